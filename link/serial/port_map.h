@@ -1,0 +1,46 @@
+// COM numbers 1..99 name serial devices through the text file Ports.map in the data directory:
+// one "COMn=/dev/..." line per port, blank lines and lines starting with # ignored and kept.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace loadlink {
+
+struct PortMapEntry {
+  int com = 0;
+  std::string device;
+};
+
+class PortMap {
+ public:
+  // The data directory: set by SetDataDirectory, else $VELDAR_DATA_DIR, else the directory of the
+  // running executable.
+  static std::filesystem::path DataDirectory();
+  static void SetDataDirectory(const std::filesystem::path& dir);
+  // In-memory assignments that take precedence over the file (a device path given on a command line).
+  static void SetOverride(int com, const std::string& device);
+  static void ClearOverrides();
+
+  explicit PortMap(std::filesystem::path dataDirectory = DataDirectory());
+
+  // The device of COM `com`. A number without an entry enumerates first; nothing when still unknown.
+  std::optional<std::string> Resolve(int com);
+  // Scans the serial devices present (unless $VELDAR_NO_PORT_SCAN is set), gives each one not yet
+  // mapped the lowest free COM number, records it, and returns the mapped ports whose device exists.
+  std::vector<PortMapEntry> Enumerate();
+  // All entries of the file, in COM order.
+  std::vector<PortMapEntry> Entries() const;
+  // Replaces (or adds) the line for `com`; the file is rewritten atomically, other lines kept.
+  bool Assign(int com, const std::string& device);
+  bool Remove(int com);
+
+  const std::filesystem::path& FilePath() const { return file_; }
+
+ private:
+  std::filesystem::path file_;
+};
+
+}  // namespace loadlink
