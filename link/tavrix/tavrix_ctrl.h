@@ -1,0 +1,144 @@
+// CTavrixCtrl: the multi-load link control. A host drives one load on one serial port, or several
+// loads on several ports as one, through this flat method set: step setters fill a table of
+// requests, SetLoadSendOneCommBuf sends one step, and the ReceiveData callback tells the host that
+// the reply (or, with several ports, the full set of replies) has arrived; the getters then return
+// the decoded values.
+//
+// Threads: every method must be called on the host's own thread. The host hands the control a post
+// function at creation; the control raises ReceiveData only through it, so the callback always runs
+// on the host's thread. The post function itself is called from the control's timer thread and must
+// be thread-safe (HostDispatcher::Poster() or a queued Qt call both are).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "link/tavrix/tavrix_export.h"
+
+namespace tavrix {
+
+// Runs a function on the host's thread, later. Called from the control's timer thread.
+using PostFunction = std::function<void(std::function<void()>)>;
+
+// Diagnostic observer of the wire: every frame sent and every chunk received, as raw bytes.
+// Called on the host's thread for sent frames and on the timer thread for received chunks.
+enum class TraceDirection { Sent, Received };
+using TraceFunction = std::function<void(TraceDirection, int port, std::span<const std::uint8_t> bytes)>;
+
+class TAVRIX_API CTavrixCtrl {
+ public:
+  // A control without its window: no engine, every method harmless until CreateControlWindow.
+  CTavrixCtrl();
+  // A control whose window is created at once with the host's post function.
+  explicit CTavrixCtrl(PostFunction post);
+  ~CTavrixCtrl();  // destroys the window: timer stopped, every port closed
+  CTavrixCtrl(const CTavrixCtrl&) = delete;
+  CTavrixCtrl& operator=(const CTavrixCtrl&) = delete;
+
+  // Creating the window creates the link engine and starts the 5 ms timer; flags set before reach
+  // the engine now. False (the control then runs without an engine) when it cannot be created or
+  // the window already exists.
+  bool CreateControlWindow(PostFunction post);
+  // Stops the timer, closes every port, deletes the engine and clears the opened flags.
+  void DestroyControlWindow();
+  bool HasControlWindow() const;
+
+  // The host's ReceiveData handler (no arguments), run on the host's thread once per notification.
+  void SetReceiveDataCallback(std::function<void()> callback);
+  void SetTraceFunction(TraceFunction trace);
+
+  // Window state kept in place of drawing.
+  bool IsWindowVisible() const;
+  bool SendIndicator() const;     // toggled on every send
+  bool ReceiveIndicator() const;  // toggled on every notification
+
+  // --- The 76 methods, in dispatch-id order ---------------------------------------------------
+  std::int16_t GetCommPortCur();
+  std::int16_t GetLoadAddress();
+  std::string GetLoadBarCode();
+  double GetLoadCurrent();
+  void GetLoadDatas(std::int16_t Port, double* Voltage, double* Current, double* Power,
+                    std::int16_t* OpterateState, std::int16_t* QueryState);
+  std::int16_t GetLoadIsHaveNewData();
+  std::int16_t GetLoadListOperationMode();
+  double GetLoadMaxCurrent(std::int16_t Port);
+  double GetLoadMaxPower(std::int16_t Port);
+  double GetLoadMaxVoltage(std::int16_t Port);
+  std::string GetLoadModel();
+  std::int16_t GetLoadOperation();
+  std::int16_t GetLoadOperationMode(std::int16_t Port);
+  double GetLoadOperationModeValue();
+  double GetLoadPower();
+  std::int16_t GetLoadQuery();
+  void GetLoadReadedDatas(std::int16_t Port, double* Voltage, double* Current, double* Power,
+                          std::int16_t* Operation, std::int16_t* Query);
+  std::int16_t GetLoadReturnParam(std::int16_t Port);
+  std::string GetLoadVersion();
+  double GetLoadVoltage();
+  std::int16_t GetLoadWorkMode();
+  void SetCommBaudrate(std::int32_t Value);
+  void SetCommParity(std::int16_t Port, std::int16_t Value);
+  void SetCommPort(std::int16_t Value);
+  void SetCommPortParam(std::int16_t m_nPortCount, const std::int32_t* m_aPortArray);
+  void SetCommPortSingeOrMul(std::int16_t Value);
+  void SetCommStop();
+  void SetGetLoadBatteriesMinVoltage(std::int16_t Port, std::int16_t Index);
+  void SetGetLoadListOneStepValue(std::int16_t Port, std::int16_t Index, std::int16_t Step, std::int16_t Mode);
+  void SetGetLoadListOperationMode(std::int16_t Index);
+  void SetGetLoadListRepeatMode(std::int16_t Port, std::int16_t Index);
+  void SetGetLoadListStepCount(std::int16_t Port, std::int16_t Index);
+  void SetGetLoadOnState(std::int16_t Port, std::int16_t Index);
+  void SetGetLoadOnValue(std::int16_t Port, std::int16_t Index);
+  void SetGetLoadRunMode(std::int16_t Port, std::int16_t Index);
+  void SetGetLoadTriggerMode(std::int16_t Port, std::int16_t Index);
+  void SetGetLoadWorkMode(std::int16_t Index);
+  void SetLoadAddress(std::int16_t Address);
+  void SetLoadBatteriesMinVoltage(std::int16_t Port, std::int16_t Index, double Value);
+  std::int16_t SetLoadCommOpen(std::int16_t Port, std::int32_t Bps, std::int16_t Parity);
+  void SetLoadControlMode(std::int16_t Index, std::int16_t Value);
+  void SetLoadInputState(std::int16_t Index, std::int16_t Value);
+  void SetLoadIsSingle(std::int16_t Port, std::int16_t Value);
+  void SetLoadListOneStepValue(std::int16_t Index, std::int16_t Step, std::int16_t Mode, double Value, double Delay);
+  void SetLoadListOperationMode(std::int16_t Index, std::int16_t Mode);
+  void SetLoadListRepeatMode(std::int16_t Index, std::int16_t Mode);
+  void SetLoadListSaveArea(std::int16_t Index, std::int16_t Area);
+  void SetLoadListSaveMode(std::int16_t Index, std::int16_t Mode);
+  void SetLoadListStepCount(std::int16_t Index, std::int16_t Count);
+  void SetLoadLocalKey(std::int16_t Index, std::int16_t Value);
+  void SetLoadMaxCurrent(std::int16_t Index, double Value);
+  void SetLoadMaxPower(std::int16_t Index, double Value);
+  void SetLoadMaxVoltage(std::int16_t Index, double Value);
+  void SetLoadOnState(std::int16_t Index, std::int16_t Value);
+  void SetLoadOnValue(std::int16_t Index, double Value);
+  void SetLoadOperationMode(std::int16_t Index, std::int16_t Mode);
+  void SetLoadOperationModeValue(std::int16_t Index, std::int16_t Mode, double Value);
+  void SetLoadReadGoNgData(std::int16_t Index);
+  void SetLoadReadInputDatas(std::int16_t Port);
+  void SetLoadReadMaxValue(std::int16_t Port, std::int16_t Index, std::int16_t Mode);
+  void SetLoadReadModel(std::int16_t Index);
+  void SetLoadReadOperationMode(std::int16_t Index);
+  void SetLoadReadOperationModeValue(std::int16_t Index, std::int16_t Mode);
+  void SetLoadRemoteMeasure(std::int16_t Index, std::int16_t Value);
+  void SetLoadRunMode(std::int16_t Index, std::int16_t Mode);
+  void SetLoadRunStep(std::int16_t Index);
+  void SetLoadSendOneCommBuf(std::int16_t Value);
+  void SetLoadSendTrigger(std::int16_t Index);
+  void SetLoadStepsCount(std::int16_t Count);
+  void SetLoadTranValue(std::int16_t Index, std::int16_t Mode, double StartA, double DelayA, double StartB,
+                        double DelayB, std::int16_t TriggerMode);
+  void SetLoadTriggerMode(std::int16_t Index, std::int16_t Value);
+  void SetWindowVisible(std::int16_t Value);
+  void SetLoadListFileName(std::int16_t Index, std::int16_t Value, const std::string& name);
+  std::int16_t SetCommStart();
+  void SetAddrFF(std::int16_t bFF);
+  void SetGetLoadBarCode(std::int16_t Index);
+
+ private:
+  struct Impl;
+  std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace tavrix
