@@ -1,0 +1,177 @@
+// CTavrixCtrl: creation, the connection methods and the getters.
+#include "link/tavrix/tavrix_ctrl.h"
+
+#include <algorithm>
+
+#include "link/protocol/reply_decoder.h"
+#include "link/tavrix/tavrix_ctrl_impl.h"
+
+namespace tavrix {
+namespace {
+
+constexpr std::int16_t kWorkModeWithoutEngine = 5;
+
+// Trims the kept text and returns it.
+std::string TrimKept(std::string& text) {
+  text = loadlink::TrimmedText(text);
+  return text;
+}
+
+}  // namespace
+
+CTavrixCtrl::CTavrixCtrl() : impl_(std::make_shared<Impl>()) {}
+
+CTavrixCtrl::CTavrixCtrl(PostFunction post) : CTavrixCtrl() { CreateControlWindow(std::move(post)); }
+
+CTavrixCtrl::~CTavrixCtrl() { impl_->DestroyWindow(); }
+
+bool CTavrixCtrl::CreateControlWindow(PostFunction post) { return impl_->CreateWindow(std::move(post)); }
+void CTavrixCtrl::DestroyControlWindow() { impl_->DestroyWindow(); }
+bool CTavrixCtrl::HasControlWindow() const { return impl_->HasEngine(); }
+
+void CTavrixCtrl::SetReceiveDataCallback(std::function<void()> callback) { impl_->receiveData = std::move(callback); }
+
+void CTavrixCtrl::SetTraceFunction(TraceFunction trace) {
+  impl_->trace = trace;
+  if (impl_->engine) impl_->engine->SetTrace(std::move(trace));
+}
+
+bool CTavrixCtrl::IsWindowVisible() const { return impl_->windowVisible; }
+bool CTavrixCtrl::SendIndicator() const { return impl_->sendIndicator; }
+bool CTavrixCtrl::ReceiveIndicator() const { return impl_->receiveIndicator; }
+
+// --- Connection and configuration ---------------------------------------------------------------
+
+void CTavrixCtrl::SetCommPort(std::int16_t Value) { impl_->singlePort = Value; }
+void CTavrixCtrl::SetCommBaudrate(std::int32_t Value) { impl_->baud = Value; }
+void CTavrixCtrl::SetCommParity(std::int16_t, std::int16_t) {}
+void CTavrixCtrl::SetLoadIsSingle(std::int16_t, std::int16_t) {}
+
+void CTavrixCtrl::SetCommPortSingeOrMul(std::int16_t Value) {
+  impl_->multiPortFlag = Value;
+  if (impl_->engine) impl_->engine->SetMultiPortMode(Value != 0);
+}
+
+void CTavrixCtrl::SetAddrFF(std::int16_t bFF) {
+  impl_->addressFFFlag = bFF;
+  if (impl_->engine) impl_->engine->SetAddressFF(bFF != 0);
+}
+
+void CTavrixCtrl::SetCommPortParam(std::int16_t m_nPortCount, const std::int32_t* m_aPortArray) {
+  Impl& d = *impl_;
+  if (!d.engine || m_nPortCount < 0 || (m_nPortCount > 0 && !m_aPortArray)) return;
+  const int count = std::min<int>(m_nPortCount, kMaxListPorts);
+  for (int i = 0; i < count; ++i) {
+    // An entry that now names another port has not been opened yet.
+    if (d.portList[static_cast<std::size_t>(i)] != m_aPortArray[i]) d.portOpened[static_cast<std::size_t>(i)] = false;
+    d.portList[static_cast<std::size_t>(i)] = m_aPortArray[i];
+  }
+  d.portListCount = static_cast<std::int16_t>(count);
+  d.engine->SetExpectedReplies(count);
+}
+
+void CTavrixCtrl::SetLoadAddress(std::int16_t Address) {
+  if (impl_->PortOpen(impl_->singlePort)) impl_->engine->SetStoredAddress(impl_->singlePort, Address);
+}
+
+std::int16_t CTavrixCtrl::SetCommStart() {
+  Impl& d = *impl_;
+  if (!d.engine) return 1;
+  if (!d.IsMultiPort()) {
+    if (d.singlePortOpen) return 1;
+    d.portListCount = 1;
+    d.engine->SetExpectedReplies(1);
+    d.singlePortOpen = d.engine->OpenPort(d.singlePort, d.baud) ? 1 : 0;
+    return static_cast<std::int16_t>(d.singlePortOpen);
+  }
+  for (std::size_t i = 0; i < static_cast<std::size_t>(d.portListCount); ++i) {
+    if (d.portOpened[i]) continue;
+    d.portOpened[i] = d.engine->OpenPort(d.portList[i], d.baud);
+    if (!d.portOpened[i]) return 0;
+  }
+  return 1;
+}
+
+void CTavrixCtrl::SetCommStop() {
+  Impl& d = *impl_;
+  if (!d.engine) return;
+  d.engine->CloseAllPorts();
+  // Every port is closed now, whichever mode opened it.
+  d.singlePortOpen = 0;
+  d.portOpened.fill(false);
+}
+
+std::int16_t CTavrixCtrl::SetLoadCommOpen(std::int16_t Port, std::int32_t Bps, std::int16_t) {
+  if (!impl_->engine || !impl_->engine->OpenPort(Port, Bps)) return 0;
+  impl_->singlePortOpen = 1;
+  return 1;
+}
+
+void CTavrixCtrl::SetWindowVisible(std::int16_t Value) {
+  if (impl_->HasEngine() && impl_->windowVisible && Value == 0) impl_->windowVisible = false;
+}
+
+// --- Getters --------------------------------------------------------------------------------------
+
+std::int16_t CTavrixCtrl::GetCommPortCur() { return impl_->HasEngine() ? impl_->values.notifiedPort : 0; }
+std::int16_t CTavrixCtrl::GetLoadAddress() { return impl_->HasEngine() ? impl_->values.address : 0; }
+std::int16_t CTavrixCtrl::GetLoadIsHaveNewData() { return impl_->HasEngine() ? impl_->values.haveNewData : 0; }
+double CTavrixCtrl::GetLoadVoltage() { return impl_->HasEngine() ? impl_->values.voltage : 0.0; }
+double CTavrixCtrl::GetLoadCurrent() { return impl_->HasEngine() ? impl_->values.current : 0.0; }
+double CTavrixCtrl::GetLoadPower() { return impl_->HasEngine() ? impl_->values.power : 0.0; }
+std::int16_t CTavrixCtrl::GetLoadOperation() { return impl_->HasEngine() ? impl_->values.operation : 0; }
+
+std::int16_t CTavrixCtrl::GetLoadQuery() {
+  return impl_->HasEngine() ? static_cast<std::int16_t>(impl_->values.query) : 0;
+}
+
+void CTavrixCtrl::GetLoadDatas(std::int16_t Port, double* Voltage, double* Current, double* Power,
+                               std::int16_t* OpterateState, std::int16_t* QueryState) {
+  if (!impl_->PortOpen(Port)) return;
+  if (Voltage) *Voltage = GetLoadVoltage();
+  if (Current) *Current = GetLoadCurrent();
+  if (Power) *Power = GetLoadPower();
+  if (OpterateState) *OpterateState = GetLoadOperation();
+  if (QueryState) *QueryState = GetLoadQuery();
+}
+
+void CTavrixCtrl::GetLoadReadedDatas(std::int16_t Port, double* Voltage, double* Current, double* Power,
+                                     std::int16_t* Operation, std::int16_t* Query) {
+  GetLoadDatas(Port, Voltage, Current, Power, Operation, Query);
+}
+
+double CTavrixCtrl::GetLoadMaxVoltage(std::int16_t) { return impl_->HasEngine() ? impl_->values.maxVoltage : 0.0; }
+double CTavrixCtrl::GetLoadMaxCurrent(std::int16_t) { return impl_->HasEngine() ? impl_->values.maxCurrent : 0.0; }
+double CTavrixCtrl::GetLoadMaxPower(std::int16_t) { return impl_->HasEngine() ? impl_->values.maxPower : 0.0; }
+
+double CTavrixCtrl::GetLoadOperationModeValue() {
+  return impl_->HasEngine() ? impl_->values.operationModeValue : 0.0;
+}
+
+std::int16_t CTavrixCtrl::GetLoadOperationMode(std::int16_t) {
+  return impl_->HasEngine() ? impl_->values.operationMode : 0;
+}
+
+std::int16_t CTavrixCtrl::GetLoadWorkMode() {
+  const Impl& d = *impl_;
+  if (!d.engine) return kWorkModeWithoutEngine;
+  if (!d.IsMultiPort()) {
+    // A single port number without a slot reads as a cleared slot.
+    return d.engine->ReplyOf(d.singlePort).bytes[0];
+  }
+  std::uint8_t combined = 255;
+  for (std::int32_t port : d.PortList()) combined &= d.engine->ReplyOf(port).bytes[0];
+  return combined;
+}
+
+std::int16_t CTavrixCtrl::GetLoadListOperationMode() { return GetLoadWorkMode(); }
+
+std::int16_t CTavrixCtrl::GetLoadReturnParam(std::int16_t Port) {
+  return impl_->PortOpen(Port) ? impl_->engine->ReplyOf(Port).bytes[0] : 0;
+}
+
+std::string CTavrixCtrl::GetLoadModel() { return impl_->HasEngine() ? TrimKept(impl_->values.model) : ""; }
+std::string CTavrixCtrl::GetLoadVersion() { return impl_->HasEngine() ? TrimKept(impl_->values.version) : ""; }
+std::string CTavrixCtrl::GetLoadBarCode() { return impl_->HasEngine() ? TrimKept(impl_->values.barCode) : ""; }
+
+}  // namespace tavrix

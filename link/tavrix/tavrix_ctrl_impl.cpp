@@ -1,0 +1,79 @@
+#include "link/tavrix/tavrix_ctrl_impl.h"
+
+#include <chrono>
+#include <system_error>
+
+namespace tavrix {
+namespace {
+constexpr std::chrono::milliseconds kPollPeriod{5};
+}
+
+CTavrixCtrl::Impl::~Impl() { DestroyWindow(); }
+
+bool CTavrixCtrl::Impl::CreateWindow(PostFunction postFunction) {
+  if (engine || !postFunction) return false;
+  post = std::move(postFunction);
+  engine = std::make_unique<TavrixEngine>();
+  engine->SetMultiPortMode(IsMultiPort());
+  engine->SetAddressFF(addressFFFlag != 0);
+  engine->SetTrace(trace);
+  ++windowGeneration;
+  try {
+    timer = std::make_unique<PeriodicTimer>(kPollPeriod, [this] { Tick(); });
+  } catch (const std::system_error&) {
+    engine.reset();
+    post = nullptr;
+    return false;
+  }
+  windowVisible = true;
+  return true;
+}
+
+void CTavrixCtrl::Impl::DestroyWindow() {
+  timer.reset();
+  engine.reset();  // closes every port
+  post = nullptr;
+  ++windowGeneration;
+  singlePortOpen = 0;
+  portOpened.fill(false);
+  windowVisible = false;
+}
+
+void CTavrixCtrl::Impl::Tick() {
+  engine->ReceivePoll();
+  std::optional<Notification> ready = engine->TakeDataReady();
+  if (!ready) return;
+  auto snapshot = std::make_shared<const Notification>(std::move(*ready));
+  post([weak = weak_from_this(), generation = windowGeneration, snapshot] {
+    const auto self = weak.lock();
+    if (self && self->windowGeneration == generation) self->HandleNotification(*snapshot);
+  });
+}
+
+void CTavrixCtrl::Impl::HandleNotification(const Notification& notification) {
+  ApplyNotification(values, notification, IsMultiPort(), PortList());
+  receiveIndicator = !receiveIndicator;
+  if (const auto handler = receiveData) handler();
+}
+
+void CTavrixCtrl::Impl::WriteStep(int index, const Step& step) {
+  if (engine) steps.Write(index, step);
+}
+
+void CTavrixCtrl::Impl::WritePortStep(int port, int index, const Step& step) {
+  if (PortOpen(port)) steps.Write(index, step);
+}
+
+void CTavrixCtrl::Impl::SendCurrentStep() {
+  const Step* step = steps.CurrentStep();
+  if (!engine || !step) return;
+  const loadlink::RequestValues request = steps.RequestValuesOf(*step);
+  if (IsMultiPort()) {
+    for (std::int32_t port : PortList()) engine->SendRequest(port, step->command, request, portListCount);
+  } else {
+    engine->SendRequest(singlePort, step->command, request, portListCount);
+  }
+  sendIndicator = !sendIndicator;
+}
+
+}  // namespace tavrix

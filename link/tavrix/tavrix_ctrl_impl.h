@@ -1,0 +1,72 @@
+// The state behind CTavrixCtrl and the helpers its methods share. Everything here except the
+// engine is touched only on the host's thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+
+#include "link/tavrix/notification_handler.h"
+#include "link/tavrix/periodic_timer.h"
+#include "link/tavrix/step_table.h"
+#include "link/tavrix/tavrix_ctrl.h"
+#include "link/tavrix/tavrix_engine.h"
+
+namespace tavrix {
+
+inline constexpr int kMaxListPorts = 100;
+
+struct CTavrixCtrl::Impl : std::enable_shared_from_this<CTavrixCtrl::Impl> {
+  ~Impl();
+
+  bool CreateWindow(PostFunction postFunction);
+  void DestroyWindow();
+
+  // Timer thread, every 5 ms: the receive-and-decode poll, then the notify poll.
+  void Tick();
+  // Host thread: the data-ready message.
+  void HandleNotification(const Notification& notification);
+
+  bool HasEngine() const { return engine != nullptr; }
+  bool IsMultiPort() const { return multiPortFlag != 0; }
+  bool PortOpen(int port) const { return engine && engine->HasOpenSlot(port); }
+  std::span<const std::int32_t> PortList() const {
+    return {portList.data(), static_cast<std::size_t>(portListCount)};
+  }
+
+  // Writes a step when the engine exists and the index is valid.
+  void WriteStep(int index, const Step& step);
+  // The same for setters that also name a port, which must have an open slot.
+  void WritePortStep(int port, int index, const Step& step);
+  // Sends the current step to the single port, or to every port of the list in order.
+  void SendCurrentStep();
+
+  // Configuration.
+  std::int32_t singlePort = 1;
+  std::int32_t baud = 9600;
+  std::int16_t multiPortFlag = 0;
+  std::int16_t addressFFFlag = 0;
+  std::array<std::int32_t, kMaxListPorts> portList{};
+  std::int16_t portListCount = 0;
+  std::array<bool, kMaxListPorts> portOpened{};
+  std::int32_t singlePortOpen = 0;
+
+  StepTable steps;
+  LoadValues values;
+
+  // The window: the engine, the timer and the host's post function live while it exists.
+  std::unique_ptr<TavrixEngine> engine;
+  std::unique_ptr<PeriodicTimer> timer;
+  PostFunction post;
+  std::uint64_t windowGeneration = 0;  // notifications posted for an older window are dropped
+  bool windowVisible = false;
+  bool sendIndicator = false;
+  bool receiveIndicator = false;
+
+  std::function<void()> receiveData;
+  TraceFunction trace;
+};
+
+}  // namespace tavrix
