@@ -31,10 +31,15 @@ class PortMap {
   // Scans the serial devices present (unless $VELDAR_NO_PORT_SCAN is set), gives each one not yet
   // mapped the lowest free COM number, records it, and returns the mapped ports whose device exists.
   std::vector<PortMapEntry> Enumerate();
+  // Gives each of `candidates` that is not mapped yet (by path or by the device it leads to) the
+  // lowest free COM number and records it; returns the new entries. Enumerate feeds it the scan.
+  std::vector<PortMapEntry> AssignNewDevices(const std::vector<std::string>& candidates);
   // All entries of the file, in COM order.
   std::vector<PortMapEntry> Entries() const;
   // Replaces (or adds) the line for `com`; the file is rewritten atomically, other lines kept.
+  // Fails for numbers outside 1..99 and device paths that cannot stand on one line.
   bool Assign(int com, const std::string& device);
+  // False when `com` had no entry or the file could not be rewritten.
   bool Remove(int com);
 
   const std::filesystem::path& FilePath() const { return file_; }

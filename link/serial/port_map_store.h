@@ -1,0 +1,30 @@
+// File-system services of the port map: where the executable lives, a lock that serialises
+// read-modify-write cycles of the map between processes, and atomic replacement of its file.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace loadlink::port_map_store {
+
+// The directory of the running executable; empty when it cannot be found.
+std::filesystem::path ExecutableDirectory();
+
+// Holds an exclusive lock on `lockFile` (created when missing) for its lifetime.
+class ExclusiveFileLock {
+ public:
+  explicit ExclusiveFileLock(const std::filesystem::path& lockFile);
+  ~ExclusiveFileLock();
+  ExclusiveFileLock(const ExclusiveFileLock&) = delete;
+  ExclusiveFileLock& operator=(const ExclusiveFileLock&) = delete;
+  bool Held() const { return handle_ >= 0; }
+
+ private:
+  int handle_ = -1;
+};
+
+// Writes `text` to a temporary file beside `file` and renames it over `file`, so that readers see
+// either the old or the new contents, never a mixture.
+bool ReplaceFileAtomically(const std::filesystem::path& file, std::string_view text);
+
+}  // namespace loadlink::port_map_store
