@@ -1,0 +1,54 @@
+// Faults a simulated load shows on demand, for reliability tests of the PC side.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+
+namespace loadsim {
+
+// A period of misbehaviour: `duration` seconds starting `start` seconds after the load starts.
+struct FaultWindow {
+  double start = 0;
+  double duration = 0;
+  bool Covers(double sinceStart) const { return duration > 0 && sinceStart >= start && sinceStart < start + duration; }
+};
+
+struct FaultSpec {
+  double drop = 0;     // fraction of replies never sent
+  double corrupt = 0;  // fraction of replies sent with a wrong checksum
+  double split = 0;    // fraction of replies sent in two parts with a gap above 100 ms
+  double stray = 0;    // fraction of replies preceded by a few stray bytes
+  FaultWindow silence; // requests read but not answered
+  FaultWindow vanish;  // the pseudo-terminal is closed, then made anew
+};
+
+// Parses "drop=0.1,corrupt=0.05,split=0.1,stray=0.05,silence=10s@30s,vanish=5s@60s" (any subset,
+// any order; fractions 0..1; times in seconds with an optional "s" or "ms" unit). An empty text
+// means no faults. Nothing and a message in `error` when the text does not parse.
+std::optional<FaultSpec> ParseFaultSpec(std::string_view text, std::string& error);
+
+// What to do to one reply.
+struct ReplyFaults {
+  bool drop = false;
+  bool corrupt = false;
+  bool split = false;
+  std::size_t strayBytes = 0;
+};
+
+// Seeded dice for the fraction-based faults, so that a run can be repeated.
+class FaultDice {
+ public:
+  FaultDice(const FaultSpec& spec, std::uint32_t seed) : spec_(spec), random_(seed) {}
+  ReplyFaults Roll();
+  std::uint8_t StrayByte() { return static_cast<std::uint8_t>(random_()); }
+
+ private:
+  bool Chance(double fraction);
+  FaultSpec spec_;
+  std::mt19937 random_;
+};
+
+}  // namespace loadsim
