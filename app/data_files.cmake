@@ -1,0 +1,42 @@
+# Generates the complete data directory beside the executable: language files, their index, the
+# model table, a default Config.dat, the icon and the help.
+set(VELDAR_DATA_SOURCE ${CMAKE_SOURCE_DIR}/data)
+set(VELDAR_DATA_OUT ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+
+set(language_sources "en_US.txt|English (United States)" "zh_CN.txt|Chinese (Simplified)")
+set(data_outputs)
+foreach(pair IN LISTS language_sources)
+  string(REPLACE "|" ";" parts "${pair}")
+  list(GET parts 0 source)
+  list(GET parts 1 target)
+  add_custom_command(OUTPUT "${VELDAR_DATA_OUT}/${target}"
+    COMMAND datagen language ${VELDAR_DATA_SOURCE}/lang/${source} "${VELDAR_DATA_OUT}/${target}"
+    DEPENDS datagen ${VELDAR_DATA_SOURCE}/lang/${source}
+    COMMENT "Language file ${target}"
+    VERBATIM)
+  list(APPEND data_outputs "${VELDAR_DATA_OUT}/${target}")
+endforeach()
+
+add_custom_command(OUTPUT ${VELDAR_DATA_OUT}/LoadType.dat
+  COMMAND datagen loadtypes ${VELDAR_DATA_SOURCE}/models.txt ${VELDAR_DATA_OUT}/LoadType.dat
+  DEPENDS datagen ${VELDAR_DATA_SOURCE}/models.txt
+  COMMENT "Model table LoadType.dat"
+  VERBATIM)
+# The default configuration is written once; a user's own Config.dat in the build folder stays.
+add_custom_command(OUTPUT ${VELDAR_DATA_OUT}/Config.dat
+  COMMAND datagen config ${VELDAR_DATA_OUT}/Config.dat
+  DEPENDS datagen
+  COMMENT "Default Config.dat"
+  VERBATIM)
+list(APPEND data_outputs ${VELDAR_DATA_OUT}/LoadType.dat ${VELDAR_DATA_OUT}/Config.dat)
+
+foreach(file CountryName.Txt icon.png help/Veldar.html)
+  get_filename_component(name ${file} NAME)
+  add_custom_command(OUTPUT ${VELDAR_DATA_OUT}/${name}
+    COMMAND ${CMAKE_COMMAND} -E copy ${VELDAR_DATA_SOURCE}/${file} ${VELDAR_DATA_OUT}/${name}
+    DEPENDS ${VELDAR_DATA_SOURCE}/${file}
+    VERBATIM)
+  list(APPEND data_outputs ${VELDAR_DATA_OUT}/${name})
+endforeach()
+
+add_custom_target(veldar_data ALL DEPENDS ${data_outputs})
