@@ -42,8 +42,9 @@ std::optional<FaultWindow> ParseWindow(const std::string& text) {
 
 std::optional<FaultSpec> ParseFaultSpec(std::string_view text, std::string& error) {
   FaultSpec spec;
+  if (text.empty()) return spec;
   std::size_t start = 0;
-  while (start < text.size()) {
+  while (start <= text.size()) {
     const std::size_t comma = std::min(text.find(',', start), text.size());
     const std::string term(text.substr(start, comma - start));
     start = comma + 1;
