@@ -20,6 +20,6 @@ function(veldar_add_gtest name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "VELDAR_NO_PORT_SCAN=1;QT_QPA_PLATFORM=offscreen"
-               LABELS "${ARG_LABELS}")
+    PROPERTIES LABELS "${ARG_LABELS}"
+               ENVIRONMENT "VELDAR_NO_PORT_SCAN=1;QT_QPA_PLATFORM=offscreen")
 endfunction()

@@ -12,6 +12,7 @@ namespace loadlink {
 struct PortMapEntry {
   int com = 0;
   std::string device;
+  bool operator==(const PortMapEntry&) const = default;
 };
 
 class PortMap {

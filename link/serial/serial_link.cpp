@@ -79,6 +79,8 @@ bool CSerialLink::Impl::Start(const std::string& path) {
   auto opened = SerialDevice::OpenExclusive(path, port);
   if (!opened) return false;
   opened->Configure(baud);
+  // Stale input is dropped here, before Open returns, so nothing that arrives afterwards is lost.
+  opened->Purge();
   {
     const std::lock_guard guard(lock);
     send.fill(0);
@@ -111,7 +113,6 @@ void CSerialLink::Impl::Stop() {
 
 void CSerialLink::Impl::RunMonitor() {
   detail::LowerCurrentThreadPriority();
-  device->Purge();
   for (;;) {
     // Stop wins over input, and input over a write request.
     signal.Clear();
@@ -188,6 +189,7 @@ bool CSerialLink::Impl::Reconnect() {
     const std::lock_guard guard(lock);
     device.reset();
   }
+  auto nextAttempt = std::chrono::steady_clock::now() + kReopenInterval;
   for (;;) {
     signal.Clear();
     if (signal.StopRequested()) return false;
@@ -195,7 +197,12 @@ bool CSerialLink::Impl::Reconnect() {
       const std::lock_guard guard(lock);
       signal.TakeWriteRequest();
     }
-    if (signal.WaitFor(kReopenInterval)) continue;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(nextAttempt - std::chrono::steady_clock::now());
+    if (left.count() > 0) {
+      signal.WaitFor(left);
+      continue;
+    }
+    nextAttempt = std::chrono::steady_clock::now() + kReopenInterval;
     const auto path = CurrentDevicePath();
     if (!path) continue;
     auto reopened = SerialDevice::OpenExclusive(*path, port);
