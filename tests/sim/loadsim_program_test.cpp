@@ -1,0 +1,115 @@
+// The loadsim program as a user runs it: pseudo-terminals published in Ports.map, served until
+// SIGTERM, lines removed afterwards.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/sim/pc_end.h"
+#include "tests/sim/request_frames.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace code = loadlink::code;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class Program {
+ public:
+  explicit Program(std::vector<std::string> args) {
+    args.insert(args.begin(), LOADSIM_PATH);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int out[2];
+    EXPECT_EQ(::pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    EXPECT_EQ(posix_spawn(&pid_, LOADSIM_PATH, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    output_ = fdopen(out[0], "r");
+  }
+  ~Program() {
+    if (pid_ > 0) Stop(SIGKILL);
+    std::fclose(output_);
+  }
+  std::string Line() {
+    char buffer[512];
+    return std::fgets(buffer, sizeof buffer, output_) ? std::string(buffer) : std::string();
+  }
+  int Stop(int signal) {
+    ::kill(pid_, signal);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return status;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  FILE* output_ = nullptr;
+};
+
+TEST(LoadsimProgram, PublishesServesAndWithdrawsItsPorts) {
+  const fs::path dir = fs::temp_directory_path() / ("loadsim-program-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "Ports.map") << "COM3=/dev/old\n# a note\nCOM7=/dev/keep\n";
+
+  Program program({"--data-dir", dir.string(), "--load", "COM3", "--load", "COM4:VM30B:SN4", "--address", "2"});
+  const std::string link3 = (dir / "loadsim-COM3").string();
+  const std::string link4 = (dir / "loadsim-COM4").string();
+  EXPECT_EQ(program.Line(), "COM3 " + link3 + " VL150 VLA1000003\n");
+  EXPECT_EQ(program.Line(), "COM4 " + link4 + " VM30B SN4\n");
+
+  const std::string map = ReadFile(dir / "Ports.map");
+  EXPECT_NE(map.find("COM3=" + link3 + "\n"), std::string::npos) << map;
+  EXPECT_NE(map.find("COM4=" + link4 + "\n"), std::string::npos) << map;
+  EXPECT_NE(map.find("COM7=/dev/keep"), std::string::npos) << map;
+  EXPECT_EQ(map.find("/dev/old"), std::string::npos) << map;
+
+  {
+    simtest::PcEnd pc(link4);
+    const auto reply = pc.Ask(simtest::Request(code::ReadBarCode, {}, 2));
+    ASSERT_EQ(reply.size(), loadlink::kFrameLength);
+    EXPECT_EQ(reply[1], 2);
+    EXPECT_EQ(std::string(reply.begin() + 4, reply.begin() + 9), "SN400");
+  }
+
+  const int status = program.Stop(SIGTERM);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::string after = ReadFile(dir / "Ports.map");
+  EXPECT_EQ(after.find("COM3="), std::string::npos) << after;
+  EXPECT_EQ(after.find("COM4="), std::string::npos) << after;
+  EXPECT_NE(after.find("COM7=/dev/keep"), std::string::npos) << after;
+  EXPECT_FALSE(fs::exists(link3));
+  fs::remove_all(dir);
+}
+
+TEST(LoadsimProgram, BadArgumentsAreRefusedWithAMessage) {
+  Program program({"--load", "COM1", "--faults", "drop=7"});
+  EXPECT_EQ(program.Line(), "");  // nothing on standard output
+  const int status = program.Stop(0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+}
+
+}  // namespace
