@@ -71,6 +71,9 @@ class LinkConnection {
   bool singlePortActive() const { return singlePortActive_; }
   int numberOfLoads() const { return numberOfLoads_; }
   const std::array<std::int32_t, kMaxPorts>& portTable() const { return portTable_; }
+  // The baud rate and port index last applied through the dialog in single-port mode (0 until then).
+  int appliedBaud() const { return appliedBaud_; }
+  int appliedPortIndex() const { return appliedPortIndex_; }
   // The COM number the last failed open tried, for the failure message.
   int lastTriedPort() const { return lastTriedPort_; }
 

@@ -1,0 +1,250 @@
+// TFormMain: creation, first showing, closing and the tool group's commands.
+#include "app/ui/form_main.h"
+
+#include "app/core/event_wait.h"
+#include "app/core/port_listing.h"
+#include "app/core/program_directory.h"
+#include "app/ui/form_about.h"
+#include "app/ui/form_config_sys.h"
+#include "app/ui/instrument_widgets.h"
+#include "app/ui/message_box.h"
+#include "link/tavrix/tavrix_ctrl.h"
+
+#include <qcustomplot.h>
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace veldar::ui {
+
+namespace {
+
+QTimer* windowTimer(const char* name, int interval, QObject* parent) {
+  auto* timer = new QTimer(parent);
+  timer->setObjectName(QString::fromLatin1(name));
+  timer->setInterval(interval);
+  return timer;
+}
+
+constexpr int kCloseSettle = 1000;
+constexpr int kCloseStepGap = 500;
+
+}  // namespace
+
+TFormMain::TFormMain(ProgramFiles files, QWidget* parent)
+    : QMainWindow(parent),
+      files_(std::move(files)),
+      LoadActiveX(std::make_unique<tavrix::CTavrixCtrl>(
+          [this](std::function<void()> fn) { QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection); })),
+      connection_(*LoadActiveX) {
+  setObjectName(QStringLiteral("TFormMain"));
+  setWindowIcon(QIcon(files_.iconPath));
+  LoadActiveX->SetReceiveDataCallback([this] { LoadActiveXReceiveData(); });
+  TimerReadNewData = windowTimer("TimerReadNewData", 150, this);
+  TimerReceiveDataTime = windowTimer("TimerReceiveDataTime", 3000, this);
+  overtime = windowTimer("overtime", 3000, this);
+  Timer1 = windowTimer("Timer1", 500, this);
+  Timer1->setSingleShot(true);
+
+  buildToolGroup();
+  auto* central = new QWidget(this);
+  central->setObjectName(QStringLiteral("PanelMain"));
+  auto* column = new QVBoxLayout(central);
+  column->setContentsMargins(10, 10, 10, 6);
+  column->setSpacing(10);
+  auto* frontPanel = new QWidget(central);
+  buildFrontPanel(frontPanel);
+  column->addWidget(frontPanel, 0);
+  auto* lower = new QWidget(central);
+  auto* lowerRow = new QHBoxLayout(lower);
+  lowerRow->setContentsMargins(0, 0, 0, 0);
+  lowerRow->setSpacing(10);
+  auto* pages = new QWidget(lower);
+  buildPages(pages);
+  auto* plots = new QWidget(lower);
+  buildPlots(plots);
+  lowerRow->addWidget(pages, 5);
+  lowerRow->addWidget(plots, 6);
+  column->addWidget(lower, 1);
+  setCentralWidget(central);
+  buildStatusBar();
+
+  applyLanguage();
+  connection_.LoadFromConfig(files_.config);
+}
+
+TFormMain::~TFormMain() { LoadActiveX->SetCommStop(); }
+
+void TFormMain::buildStatusBar() {
+  const char* names[] = {"StatusPanelModel", "StatusPanelLoad", "StatusPanelComm"};
+  for (int i = 0; i < 3; ++i) {
+    statusPanels_[i] = new QLabel(this);
+    statusPanels_[i]->setObjectName(QString::fromLatin1(names[i]));
+    statusBar()->addWidget(statusPanels_[i], i == 1 ? 1 : 0);
+  }
+  statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+}
+
+void TFormMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!firstShow_) return;
+  firstShow_ = false;
+  for (QCustomPlot* plot : {iPlotVoltage, iPlotCurrent}) {
+    plot->setInteractions(QCP::iRangeZoom | QCP::iRangeDrag);
+    plot->axisRect()->setRangeZoom(Qt::Horizontal | Qt::Vertical);
+  }
+  LoadActiveX->SetWindowVisible(0);
+  identificationPending_ = true;
+  iKnobVoltage->setUnit(QStringLiteral("A"));
+  goNgRecorderName_ = findChild<QLineEdit*>(QStringLiteral("TeThemeEdit1"))->text();
+  // Connecting waits while processing events; let the window appear first.
+  QMetaObject::invokeMethod(this, &TFormMain::StartupConnect, Qt::QueuedConnection);
+}
+
+void TFormMain::StartupConnect() {
+  if (!connection_.StartupConnect(files_.config)) {
+    showPortFailure();
+  } else {
+    TeThemePageControl->setEnabled(true);
+    readyToSend_ = true;
+    TimerReadNewData->start();
+  }
+  startupFinished_ = true;
+}
+
+void TFormMain::showPortFailure() {
+  ShowMessage(this, language().GetText(240) + QLatin1Char('\n') + DescribePortFailure(connection_.lastTriedPort()));
+}
+
+void TFormMain::closeEvent(QCloseEvent* event) {
+  if (closeSequenceDone_) {
+    event->accept();
+    return;
+  }
+  closeSequenceDone_ = true;
+  TimerReadNewData->stop();
+  WaitProcessingEvents(kCloseSettle);
+  // Leave the load safe: run mode open, input off.
+  LoadActiveX->SetLoadStepsCount(2);
+  LoadActiveX->SetLoadRunMode(0, 0);
+  LoadActiveX->SetLoadInputState(1, 0);
+  for (std::int16_t step : {std::int16_t(0), std::int16_t(1)}) {
+    LoadActiveX->SetLoadSendOneCommBuf(step);
+    WaitProcessingEvents(kCloseStepGap);
+  }
+  event->accept();
+}
+
+void TFormMain::LoadActiveXReceiveData() {
+  if (connection_.portTestActive()) {
+    TimerReceiveDataTime->stop();
+    readyToSend_ = true;
+    const std::optional<TPortEntry> found = connection_.PortTestAnswer();
+    if (found && activeConfigDialog_) activeConfigDialog_->addPortRow(*found);
+  }
+}
+
+void TFormMain::fillConfigDialog(TFormConfigSys& dialog) {
+  const TConfigRecord& record = files_.config.record;
+  dialog.setMaximumBounds(currentModel_.maxCurrent, currentModel_.maxVoltage, currentModel_.maxPower, 4000);
+  for (int mode = 0; mode < 4; ++mode)
+    for (int kind = 0; kind < 4; ++kind) dialog.setStep(mode, StepKind(kind), record.step(mode, StepKind(kind)));
+  dialog.setReload(record.reloadLastParameter());
+  dialog.setSoundPaths(record.soundPass(), record.soundFail());
+  dialog.setSinglePort(record.singlePortMode());
+  if (!record.singlePortMode()) {
+    for (const TPortEntry& entry : files_.config.entries) dialog.addPortRow(entry);
+  }
+}
+
+void TFormMain::tbConfigClick() {
+  overtime->stop();
+  TimerReadNewData->stop();
+  TFormConfigSys dialog(language(), this);
+  fillConfigDialog(dialog);
+  connection_.CloseForDialog();
+  const TConfigRecord& record = files_.config.record;
+  dialog.setAddress(record.address());
+  dialog.setBaudText(QString::number(record.baudRate()));
+  dialog.ListPorts();
+  dialog.setPortText(QStringLiteral("COM%1").arg(record.portIndex() + 1));
+  dialog.setTestPortsHandler([this, &dialog] { runPortTest(dialog); });
+  activeConfigDialog_ = &dialog;
+  const bool accepted = dialog.Run();
+  activeConfigDialog_ = nullptr;
+  if (!accepted) return;
+
+  const ConfigDialogValues values = dialog.values();
+  QString writeError;
+  switch (connection_.ApplyDialog(values, files_.config, ProgramFile(QStringLiteral("Config.dat")), writeError)) {
+    case ApplyResult::OpenFailed:
+      showPortFailure();
+      return;
+    case ApplyResult::InvalidPort:
+      ShowMessage(this, QStringLiteral("'%1' is not a valid integer value.").arg(values.portText.mid(3, 2)));
+      return;
+    case ApplyResult::Connected:
+    case ApplyResult::NotConnected:
+      break;
+  }
+  if (!writeError.isEmpty()) ShowMessage(this, writeError);
+  identificationPending_ = true;
+  TeThemePageControl->setEnabled(true);
+  readyToSend_ = connection_.numberOfLoads() != 0;
+  if (readyToSend_) {
+    TimerReadNewData->start();
+  } else {
+    TimerReadNewData->stop();
+  }
+  iPlotVoltage->setFocus();
+}
+
+void TFormMain::runPortTest(TFormConfigSys& dialog) {
+  dialog.setProgress(language().GetText(229));
+  dialog.setEnabled(false);
+  TimerReadNewData->stop();
+  dialog.clearPortRows();
+  WaitProcessingEvents(1000);
+  dialog.clearPortRows();
+  if (connection_.appliedBaud() != 0) dialog.setBaudText(QString::number(connection_.appliedBaud()));
+  dialog.ListPorts();
+  dialog.setPortText(QStringLiteral("COM%1").arg(connection_.appliedPortIndex() + 1));
+  connection_.TestPorts(dialog.portChoices(), dialog.baudText().toInt(),
+                        [&dialog](const QString& progress) { dialog.setProgress(progress); });
+  dialog.setProgress(language().GetText(230));
+  dialog.setEnabled(true);
+}
+
+void TFormMain::tbMultiRidaZuzaClick() {
+  QProcess process;
+  process.setProgram(ProgramFile(QStringLiteral("RidaZuza")));
+  if (!process.startDetached()) {
+    ShowMessage(this, QStringLiteral("%1: %2").arg(process.program(), process.errorString()));
+    return;
+  }
+  // The started program takes over the ports: end without the close sequence.
+  closeSequenceDone_ = true;
+  close();
+}
+
+void TFormMain::MenuContextClick() {
+  const QString help = ProgramFile(QStringLiteral("Veldar.html"));
+  if (QFile::exists(help)) QDesktopServices::openUrl(QUrl::fromLocalFile(help));
+}
+
+void TFormMain::MenuAboutClick() {
+  TFormAbout about(language(), files_.iconPath, this);
+  about.exec();
+}
+
+}  // namespace veldar::ui

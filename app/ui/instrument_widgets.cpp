@@ -1,0 +1,173 @@
+#include "app/ui/instrument_widgets.h"
+
+#include <QHBoxLayout>
+#include <QLCDNumber>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace veldar::ui {
+
+namespace {
+const QColor kPanel(0x1b, 0x24, 0x30);
+const QColor kAccent(0x31, 0xd0, 0xaa);
+const QColor kMuted(0x5a, 0x66, 0x75);
+}  // namespace
+
+SevenSegmentReadout::SevenSegmentReadout(const QString& objectName, const QString& unit, int digits, int decimals,
+                                         QWidget* parent)
+    : QFrame(parent), caption_(new QLabel(this)), unit_(new QLabel(unit, this)), lcd_(new QLCDNumber(digits, this)),
+      digits_(digits), decimals_(decimals) {
+  setObjectName(objectName);
+  setProperty("readout", true);
+  lcd_->setSegmentStyle(QLCDNumber::Flat);
+  lcd_->setFrameStyle(QFrame::NoFrame);
+  lcd_->setMinimumHeight(44);
+  caption_->setProperty("readoutCaption", true);
+  unit_->setProperty("readoutUnit", true);
+  auto* row = new QHBoxLayout;
+  row->addWidget(lcd_, 1);
+  row->addWidget(unit_, 0, Qt::AlignBottom);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(10, 6, 10, 6);
+  column->setSpacing(2);
+  column->addWidget(caption_);
+  column->addLayout(row, 1);
+  setValue(0);
+}
+
+void SevenSegmentReadout::setCaption(const QString& caption) { caption_->setText(caption); }
+QString SevenSegmentReadout::caption() const { return caption_->text(); }
+void SevenSegmentReadout::setUnit(const QString& unit) { unit_->setText(unit); }
+
+void SevenSegmentReadout::setDecimals(int decimals) {
+  decimals_ = decimals;
+  setValue(value_);
+}
+
+void SevenSegmentReadout::setValue(double value) {
+  value_ = value;
+  lcd_->display(QString::number(value, 'f', decimals_).right(digits_));
+}
+
+QString SevenSegmentReadout::displayedText() const { return QString::number(value_, 'f', decimals_).right(digits_); }
+
+SetpointKnob::SetpointKnob(QWidget* parent) : QDial(parent) {
+  setObjectName(QStringLiteral("iKnobVoltage"));
+  setNotchesVisible(true);
+  setWrapping(false);
+  setMinimumSize(170, 170);
+}
+
+void SetpointKnob::setUnit(const QString& unit) {
+  unit_ = unit;
+  update();
+}
+
+void SetpointKnob::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const qreal side = std::min(width(), height()) - 12;
+  const QRectF face((width() - side) / 2, (height() - side) / 2, side, side);
+  const qreal span = maximum() > minimum() ? maximum() - minimum() : 1;
+  const qreal fraction = (value() - minimum()) / span;
+  constexpr qreal kStart = 225, kSweep = 270;  // degrees, clockwise from lower left
+
+  // ticks: six major marks
+  p.setPen(QPen(kMuted, 2));
+  for (int i = 0; i <= 5; ++i) {
+    const qreal angle = qDegreesToRadians(kStart - kSweep * i / 5.0);
+    const QPointF c = face.center();
+    const qreal r = side / 2;
+    p.drawLine(c + QPointF(std::cos(angle), -std::sin(angle)) * (r - 2),
+               c + QPointF(std::cos(angle), -std::sin(angle)) * (r - 10));
+  }
+  const QRectF arcRect = face.adjusted(14, 14, -14, -14);
+  p.setPen(QPen(QColor(0x2a, 0x35, 0x44), 8, Qt::SolidLine, Qt::RoundCap));
+  p.drawArc(arcRect, int(kStart * 16), int(-kSweep * 16));
+  p.setPen(QPen(isEnabled() ? kAccent : kMuted, 8, Qt::SolidLine, Qt::RoundCap));
+  p.drawArc(arcRect, int(kStart * 16), int(-kSweep * fraction * 16));
+
+  const QRectF knob = face.adjusted(28, 28, -28, -28);
+  QRadialGradient body(knob.center() - QPointF(knob.width() / 6, knob.height() / 6), knob.width() / 1.4);
+  body.setColorAt(0, QColor(0x4a, 0x55, 0x64));
+  body.setColorAt(1, QColor(0x20, 0x28, 0x33));
+  p.setPen(QPen(QColor(0x0e, 0x13, 0x19), 2));
+  p.setBrush(body);
+  p.drawEllipse(knob);
+  const qreal angle = qDegreesToRadians(kStart - kSweep * fraction);
+  const QPointF dir(std::cos(angle), -std::sin(angle));
+  p.setPen(QPen(QColor(0xff, 0xb0, 0x00), 4, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(knob.center() + dir * knob.width() * 0.18, knob.center() + dir * knob.width() * 0.42);
+  p.setPen(palette().color(QPalette::WindowText));
+  p.drawText(QRectF(face.left(), face.bottom() - 22, face.width(), 20), Qt::AlignCenter, unit_);
+}
+
+ToggleSwitch::ToggleSwitch(const QString& objectName, QWidget* parent) : QAbstractButton(parent) {
+  setObjectName(objectName);
+  setCheckable(true);
+  setCursor(Qt::PointingHandCursor);
+  connect(this, &QAbstractButton::toggled, this, [this](bool on) { setText(on ? on_ : off_); });
+}
+
+void ToggleSwitch::setCaptions(const QString& on, const QString& off) {
+  on_ = on;
+  off_ = off;
+  setText(isChecked() ? on_ : off_);
+  updateGeometry();
+}
+
+QSize ToggleSwitch::sizeHint() const {
+  const QFontMetrics metrics(font());
+  const int textWidth = std::max(metrics.horizontalAdvance(on_), metrics.horizontalAdvance(off_));
+  return {56 + 10 + textWidth, std::max(28, metrics.height() + 8)};
+}
+
+void ToggleSwitch::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF track(1, (height() - 24) / 2.0, 52, 24);
+  p.setPen(Qt::NoPen);
+  p.setBrush(!isEnabled() ? kMuted.darker(140) : isChecked() ? kAccent : QColor(0x3a, 0x45, 0x54));
+  p.drawRoundedRect(track, 12, 12);
+  const qreal x = isChecked() ? track.right() - 22 : track.left() + 2;
+  p.setBrush(isEnabled() ? QColor(0xf0, 0xf3, 0xf6) : QColor(0x9a, 0xa3, 0xad));
+  p.drawEllipse(QRectF(x, track.top() + 2, 20, 20));
+  p.setPen(palette().color(isEnabled() ? QPalette::WindowText : QPalette::PlaceholderText));
+  p.drawText(QRectF(track.right() + 10, 0, width() - track.right() - 10, height()), Qt::AlignVCenter | Qt::AlignLeft,
+             text());
+}
+
+LedRectangle::LedRectangle(const QString& objectName, const QString& caption, const QString& hint, QColor litColor,
+                           QWidget* parent)
+    : QWidget(parent), caption_(caption), lit_(litColor) {
+  setObjectName(objectName);
+  setToolTip(hint);
+}
+
+void LedRectangle::setActive(bool active) {
+  if (active_ == active) return;
+  active_ = active;
+  update();
+}
+
+QSize LedRectangle::sizeHint() const { return {std::max(44, QFontMetrics(font()).horizontalAdvance(caption_) + 14), 24}; }
+
+void LedRectangle::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+  p.setPen(QPen(active_ ? lit_.lighter(130) : QColor(0x33, 0x3d, 0x4a), 1));
+  p.setBrush(active_ ? lit_ : kPanel.darker(115));
+  p.drawRoundedRect(r, 4, 4);
+  p.setPen(active_ ? QColor(0x10, 0x14, 0x18) : kMuted.lighter(130));
+  QFont f = font();
+  f.setBold(true);
+  p.setFont(f);
+  p.drawText(r, Qt::AlignCenter, caption_);
+}
+
+}  // namespace veldar::ui
