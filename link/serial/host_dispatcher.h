@@ -30,6 +30,12 @@ class HostDispatcher {
     return [this](Task task) { Post(std::move(task)); };
   }
 
+  // How many tasks wait to be run.
+  std::size_t PendingCount() {
+    std::lock_guard lock(mutex_);
+    return tasks_.size();
+  }
+
   // Runs every task posted so far (and those they post) and returns how many ran.
   std::size_t RunPending() {
     std::size_t ran = 0;

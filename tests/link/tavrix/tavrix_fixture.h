@@ -14,6 +14,7 @@
 
 #include "link/serial/host_dispatcher.h"
 #include "link/tavrix/tavrix_ctrl.h"
+#include "link/tavrix/tavrix_ports.h"
 #include "tests/link/tavrix/scripted_load.h"
 
 namespace tavrixtest {
