@@ -1,0 +1,305 @@
+// The main window and the configuration dialog, built from the shipped data files and connected to
+// simulated loads on pseudo-terminals named through Ports.map.
+#include "app/core/config_record.h"
+#include "app/core/language_ids.h"
+#include "app/core/program_directory.h"
+#include "app/core/program_files.h"
+#include "app/ui/form_config_sys.h"
+#include "app/ui/form_main.h"
+#include "app/ui/instrument_widgets.h"
+#include "app/ui/message_box.h"
+#include "sim/simulated_port.h"
+#include "tests/support/pty_pair.h"
+
+#include <qcustomplot.h>
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <memory>
+
+using namespace veldar;
+using namespace veldar::ui;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kBuiltData = QStringLiteral(VELDAR_BUILT_DATA_DIR);
+constexpr int kLongWait = 20000;  // generous: the connection sequence alone waits about 2 s
+
+// A data directory with the shipped files, a chosen Config.dat and a Ports.map.
+class DataDir {
+ public:
+  DataDir() {
+    for (const QString& name : {QStringLiteral("CountryName.Txt"), QStringLiteral("English (United States)"),
+                                QStringLiteral("Chinese (Simplified)"), QStringLiteral("LoadType.dat"),
+                                QStringLiteral("icon.png"), QStringLiteral("Config.dat")})
+      QFile::copy(QDir(kBuiltData).filePath(name), file(name));
+    SetProgramDirectory(dir_.path());
+    qputenv("VELDAR_DATA_DIR", QFile::encodeName(dir_.path()));
+  }
+  QString path() const { return dir_.path(); }
+  QString file(const QString& name) const { return QDir(dir_.path()).filePath(name); }
+  void mapPorts(const QList<QPair<int, QString>>& ports) const {
+    QFile map(file(QStringLiteral("Ports.map")));
+    QVERIFY(map.open(QIODevice::WriteOnly));
+    for (const auto& [com, device] : ports) map.write(QStringLiteral("COM%1=%2\n").arg(com).arg(device).toUtf8());
+  }
+  void writeConfig(const ConfigFile& config) const {
+    QString error;
+    QVERIFY2(WriteConfigFile(file(QStringLiteral("Config.dat")), config, error), qPrintable(error));
+  }
+  ConfigFile readConfig() const {
+    ConfigFile config;
+    QString error;
+    if (!ReadConfigFile(file(QStringLiteral("Config.dat")), config, error)) qWarning("%s", qPrintable(error));
+    return config;
+  }
+
+ private:
+  QTemporaryDir dir_;
+};
+
+std::unique_ptr<loadsim::SimulatedPort> simulatedLoad(const QString& linkPath) {
+  loadsim::SimulatedPortOptions options;
+  options.model = "VL150";
+  options.startUnderPcControl = true;
+  options.linkPath = linkPath.toStdString();
+  return std::make_unique<loadsim::SimulatedPort>(options);
+}
+
+std::unique_ptr<TFormMain> openMainWindow(const DataDir& data, std::uint16_t language = kLanguageEnglishUs) {
+  ProgramFiles files;
+  QString error;
+  if (!LoadProgramFiles(data.path(), language, files, error)) qFatal("%s", qPrintable(error));
+  return std::make_unique<TFormMain>(std::move(files));
+}
+
+}  // namespace
+
+class VeldarUiTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    messages_.clear();
+    SetMessageRecorder([this](const QString& text) { messages_ << text; });
+  }
+  void cleanup() { SetMessageRecorder({}); }
+
+  void mainWindowHasEveryNamedComponentCaptioned_data() {
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("config");  // tbConfig, #1
+    QTest::addColumn<QString>("scan");    // TeThemeGroupBoxScan, #127
+    QTest::newRow("English") << 0x0409 << "Config" << "Scan";
+    QTest::newRow("Chinese") << 0x0804 << QString::fromUtf8("配置") << QString::fromUtf8("扫描");
+  }
+  void mainWindowHasEveryNamedComponentCaptioned() {
+    QFETCH(int, language);
+    QFETCH(QString, config);
+    QFETCH(QString, scan);
+    DataDir data;
+    auto window = openMainWindow(data, static_cast<std::uint16_t>(language));
+    const char* names[] = {
+        "iKnobVoltage", "iPlotVoltage", "iPlotCurrent", "sbCC", "sbCV", "sbCW", "sbCR", "PanelOperationMode",
+        "TeThemeGroupBoxCtrl", "TeThemeGroupBoxRunMode", "iSwitchToggleCtrl", "iSwitchToggleRun", "iSwitchToggleLocal",
+        "iSwitchToggleRemoteMeasure", "iSwitchShort", "iLedRectangleTran", "iLedRectangleRX", "iLedRectangleUnreg",
+        "tbConfig", "tbSave", "tbOpen", "tbBattery", "tbHelp", "tbMultiRidaZuza", "TeThemePageControl",
+        "iAnalogOutputStart", "iAnalogOutputEnd", "iAnalogOutputStep", "iAnalogOutputTime", "sbStepOption",
+        "sbRunOption", "tbFastKey1", "tbFastKey6", "sbTran1", "sbTran3", "sbTrigger", "TeThemeRadioGroupTranMode",
+        "PanelScan", "QuickSetStop", "TeThemeButton3", "TeThemeStringGridList", "TeThemeRadioGroupRunTime",
+        "TeThemeSpinEdit", "ComboBox1", "sbRunProgram", "sbStepProgram", "Panel2", "StaticText9", "TeThemeButton2",
+        "TeThemeButton4", "TeThemeStringGridGoNg", "sbRunGoNg", "sbStepGoNg", "TeThemeButton1", "TeThemeEdit1",
+        "TeThemeRadioButton1", "TeThemeRadioButton2", "TeThemeSpinEdit1", "TeThemeSpeedButton1", "PanelGoNg",
+        "GoNGStop", "TeThemeButton5", "MaximizeGongPanel", "AdvStringGrid1", "TeThemeSpeedButton6",
+        "TeThemeSpeedButton7", "TeThemeSpeedButton8", "TeThemeSpeedButton11", "TeThemeEdit2", "TeThemeComboBox1",
+        "TeThemeComboBox6", "StatusPanelModel", "StatusPanelComm"};
+    for (const char* name : names) QVERIFY2(window->findChild<QWidget*>(QString::fromLatin1(name)), name);
+    const TLoadSource& text = window->language();
+    QCOMPARE(window->windowTitle(), text.GetText(0));
+    QCOMPARE(window->findChild<QAbstractButton*>("tbConfig")->text(), config);
+    QCOMPARE(window->findChild<QGroupBox*>("TeThemeGroupBoxScan")->title(), scan);
+    QCOMPARE(window->findChild<ToggleSwitch*>("iSwitchToggleRun")->text(), text.GetText(12));  // input off at start
+    QCOMPARE(window->findChild<ToggleSwitch*>("iSwitchToggleCtrl")->text(), text.GetText(9));  // PC control at start
+    QCOMPARE(window->findChild<SevenSegmentReadout*>("iSevenSegmentResistance")->caption(), text.GetText(123));
+    auto* pages = window->findChild<QTabWidget*>("TeThemePageControl");
+    QCOMPARE(pages->tabText(0), text.GetText(16));
+    QCOMPARE(pages->tabText(2), text.GetText(29));
+    QVERIFY(!window->findChild<QWidget*>("PanelScan")->isVisibleTo(window.get()));
+  }
+
+  void startupConnectsToTheConfiguredPortAndCloseLeavesTheInputOff() {
+    DataDir data;
+    auto load = simulatedLoad(data.file(QStringLiteral("load-COM1")));
+    data.mapPorts({{1, data.file(QStringLiteral("load-COM1"))}});
+    auto window = openMainWindow(data);
+    window->show();
+    QTRY_VERIFY_WITH_TIMEOUT(window->startupFinished(), kLongWait);
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
+    QVERIFY(window->findChild<QTabWidget*>("TeThemePageControl")->isEnabled());
+    QVERIFY(window->pollTimer()->isActive());
+    QVERIFY(window->connection().singlePortActive());
+
+    const auto before = load->snapshot().requestCount;
+    window->close();
+    QVERIFY(load->waitForRequests(before + 2, 10s));
+    QVERIFY(!load->snapshot().settings.inputOn);
+  }
+
+  void startupWithAnUnmappedPortExplainsAndDoesNotPoll() {
+    DataDir data;
+    ConfigFile config = DefaultConfig();
+    config.record.setPortIndex(4);  // COM5, which Ports.map does not name
+    data.writeConfig(config);
+    data.mapPorts({});
+    auto window = openMainWindow(data);
+    window->show();
+    QTRY_VERIFY_WITH_TIMEOUT(window->startupFinished(), kLongWait);
+    QCOMPARE(messages_.size(), 1);
+    QVERIFY(messages_[0].startsWith(window->language().GetText(240)));
+    QVERIFY2(messages_[0].contains("COM5 is not assigned"), qPrintable(messages_[0]));
+    QVERIFY(!window->pollTimer()->isActive());
+    QVERIFY(!window->findChild<QTabWidget*>("TeThemePageControl")->isEnabled());
+  }
+
+  void configOkInSinglePortModeConnectsAndStoresNoEntries() {
+    DataDir data;
+    auto load = simulatedLoad(data.file(QStringLiteral("load-COM12")));
+    data.mapPorts({{12, data.file(QStringLiteral("load-COM12"))}});
+    ConfigFile config = DefaultConfig();
+    config.record.setSinglePortMode(false);
+    config.entries = {{7, 1}, {8, 2}};
+    data.writeConfig(config);
+    auto window = openMainWindow(data);
+    window->show();
+    QTRY_VERIFY_WITH_TIMEOUT(window->startupFinished(), kLongWait);
+    messages_.clear();
+
+    TFormConfigSys::setNextScript([](TFormConfigSys& dialog) {
+      dialog.setSinglePort(true);
+      QVERIFY(dialog.portChoices().contains("COM12"));
+      dialog.setPortText("COM12");
+      dialog.setBaudText("19200");
+      dialog.setAddress(3);
+      dialog.setStep(1, StepKind::Maximum, 120);
+      dialog.accept();
+    });
+    window->tbConfigClick();
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
+    QVERIFY(window->pollTimer()->isActive());
+    const ConfigFile stored = data.readConfig();
+    QVERIFY(stored.record.singlePortMode());
+    QCOMPARE(stored.record.portIndex(), 11);
+    QCOMPARE(stored.record.baudRate(), 19200);
+    QCOMPARE(stored.record.address(), 3);
+    QCOMPARE(stored.record.step(1, StepKind::Maximum), 120.0);
+    QCOMPARE(stored.record.portEntryCount(), 0);
+    QCOMPARE(QFileInfo(data.file("Config.dat")).size(), qint64(TConfigRecord::kSize));
+  }
+
+  void configOkInMultiplePortModeWithoutTestStopsPolling() {
+    DataDir data;
+    data.mapPorts({});
+    ConfigFile config = DefaultConfig();
+    config.record.setSinglePortMode(false);
+    config.entries = {{3, 1}};
+    data.writeConfig(config);
+    auto window = openMainWindow(data);
+    window->show();
+    QTRY_VERIFY_WITH_TIMEOUT(window->startupFinished(), kLongWait);
+    messages_.clear();
+    TFormConfigSys::setNextScript([](TFormConfigSys& dialog) { dialog.accept(); });
+    window->tbConfigClick();
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
+    QVERIFY(!window->pollTimer()->isActive());
+    const ConfigFile stored = data.readConfig();
+    QVERIFY(!stored.record.singlePortMode());
+    QCOMPARE(stored.entries.size(), std::size_t(1));  // the stored list stays for the next start
+    QCOMPARE(stored.entries[0].port, 3);
+  }
+
+  void configClosedWithoutOkStoresNothing() {
+    DataDir data;
+    data.mapPorts({});
+    auto window = openMainWindow(data);
+    const QByteArray before = [&] {
+      QFile f(data.file("Config.dat"));
+      f.open(QIODevice::ReadOnly);
+      return f.readAll();
+    }();
+    TFormConfigSys::setNextScript([](TFormConfigSys& dialog) {
+      dialog.setBaudText("4800");
+      dialog.reject();
+    });
+    window->tbConfigClick();
+    QFile after(data.file("Config.dat"));
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), before);
+    QVERIFY(!window->pollTimer()->isActive());
+  }
+
+  void portTestOverThreePortsFindsTheOneThatAnswers() {
+    DataDir data;
+    testsupport::PtyPair silentFirst;
+    testsupport::PtyPair silentThird;
+    auto load = simulatedLoad(data.file(QStringLiteral("load-COM2")));
+    data.mapPorts({{1, QString::fromStdString(silentFirst.devicePath())},
+                   {2, data.file(QStringLiteral("load-COM2"))},
+                   {3, QString::fromStdString(silentThird.devicePath())}});
+    auto window = openMainWindow(data);
+    QStringList progress;
+    int rows = -1;
+    TFormConfigSys::setNextScript([&](TFormConfigSys& dialog) {
+      dialog.setSinglePort(false);
+      QCOMPARE(dialog.portChoices(), QStringList({"COM1", "COM2", "COM3"}));
+      QTimer watcher;
+      QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (progress.isEmpty() || progress.last() != dialog.progress()) progress << dialog.progress();
+      });
+      watcher.start(50);
+      dialog.findChild<QPushButton*>("TeThemeButtonTestSerials")->click();
+      watcher.stop();
+      rows = dialog.findChild<QTreeWidget*>("ListViewPorts")->topLevelItemCount();
+      dialog.accept();
+    });
+    window->tbConfigClick();
+    QCOMPARE(rows, 1);
+    QVERIFY2(progress.contains("2/3") && progress.contains("3/3"), qPrintable(progress.join(',')));
+    QCOMPARE(window->connection().numberOfLoads(), 1);
+    QCOMPARE(window->connection().portTable()[0], 2);
+    QVERIFY(window->pollTimer()->isActive());
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
+    const ConfigFile stored = data.readConfig();
+    QVERIFY(!stored.record.singlePortMode());
+    QCOMPARE(stored.entries.size(), std::size_t(1));
+    QCOMPARE(stored.entries[0].port, 2);
+    QCOMPARE(stored.entries[0].address, 0);
+  }
+
+  void multiRidaZuzaThatCannotStartKeepsTheProgramRunning() {
+    DataDir data;
+    data.mapPorts({});
+    auto window = openMainWindow(data);
+    window->show();
+    QTRY_VERIFY_WITH_TIMEOUT(window->startupFinished(), kLongWait);
+    messages_.clear();
+    window->tbMultiRidaZuzaClick();
+    QCOMPARE(messages_.size(), 1);
+    QVERIFY2(messages_[0].contains("RidaZuza"), qPrintable(messages_[0]));
+    QVERIFY(window->isVisible());
+  }
+
+ private:
+  QStringList messages_;
+};
+
+QTEST_MAIN(VeldarUiTest)
+#include "veldar_ui_test.moc"
