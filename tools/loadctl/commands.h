@@ -1,0 +1,17 @@
+// The commands of loadctl. Each prints `key: value` lines (or CSV) on `out` and throws
+// UsageError or LinkError on failure.
+#pragma once
+
+#include <cstdio>
+
+#include "tools/loadctl/load_session.h"
+#include "tools/loadctl/options.h"
+
+namespace loadctl {
+
+void RunCommand(LoadSession& session, const Options& options, std::FILE* out);
+
+// Stops a running monitor at its next reading (from a signal handler).
+void RequestMonitorStop();
+
+}  // namespace loadctl

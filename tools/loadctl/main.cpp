@@ -1,0 +1,46 @@
+// loadctl: drives electronic loads from a shell through the Tavrix link control.
+#include <csignal>
+#include <cstdio>
+
+#include "tools/loadctl/commands.h"
+#include "tools/loadctl/errors.h"
+#include "tools/loadctl/load_session.h"
+#include "tools/loadctl/options.h"
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+const char* const kUsage =
+    "usage: loadctl [--data-dir DIR] (--port COMn | --device PATH | --ports COMa,COMb,...) [--baud B]\n"
+    "               [--address A] [--timeout S] [--trace] COMMAND [ARGS]\n"
+    "commands: identify | read | monitor [--interval MS] [--count N] [--csv] | mode cc|cv|cw|cr |\n"
+    "          set VALUE | input on|off | control pc|panel | raw CODE [VALUE...]\n";
+
+void StopMonitor(int) { loadctl::RequestMonitorStop(); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  loadctl::Options options;
+  try {
+    options = loadctl::ParseOptions(argc, argv);
+  } catch (const loadctl::UsageError& e) {
+    std::fprintf(stderr, "loadctl: %s\n%s", e.what(), kUsage);
+    return kExitUsage;
+  }
+  std::signal(SIGINT, StopMonitor);
+  std::signal(SIGTERM, StopMonitor);
+  try {
+    loadctl::LoadSession session(options);
+    loadctl::RunCommand(session, options, stdout);
+  } catch (const loadctl::UsageError& e) {
+    std::fprintf(stderr, "loadctl: %s\n", e.what());
+    return kExitUsage;
+  } catch (const loadctl::LinkError& e) {
+    std::fprintf(stderr, "loadctl: %s\n", e.what());
+    return kExitFailure;
+  }
+  return 0;
+}

@@ -1,0 +1,67 @@
+#include "tools/loadctl/options.h"
+
+#include <charconv>
+#include <sstream>
+
+#include "tools/loadctl/errors.h"
+
+namespace loadctl {
+namespace {
+
+template <typename Number>
+Number ParseNumber(const std::string& text, const char* what) {
+  Number value{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) throw UsageError(std::string("bad ") + what + ": " + text);
+  return value;
+}
+
+std::vector<std::int32_t> ParsePortList(const std::string& text) {
+  std::vector<std::int32_t> ports;
+  std::istringstream items(text);
+  for (std::string item; std::getline(items, item, ',');) ports.push_back(ParseComPort(item));
+  if (ports.empty() || ports.size() > 100) throw UsageError("--ports needs 1 to 100 ports");
+  return ports;
+}
+
+}  // namespace
+
+std::int32_t ParseComPort(const std::string& text) {
+  const std::string digits = text.rfind("COM", 0) == 0 || text.rfind("com", 0) == 0 ? text.substr(3) : text;
+  const auto port = ParseNumber<std::int32_t>(digits, "port");
+  if (port < 1 || port > 99) throw UsageError("port out of range COM1..COM99: " + text);
+  return port;
+}
+
+Options ParseOptions(int argc, char** argv) {
+  Options options;
+  int i = 1;
+  const auto value = [&](const std::string& option) -> std::string {
+    if (i + 1 >= argc) throw UsageError(option + " needs a value");
+    return argv[++i];
+  };
+  int connections = 0;
+  for (; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--", 0) != 0) break;
+    if (arg == "--data-dir") options.dataDir = value(arg);
+    else if (arg == "--port") { options.ports = {ParseComPort(value(arg))}; ++connections; }
+    else if (arg == "--device") { options.device = value(arg); ++connections; }
+    else if (arg == "--ports") { options.ports = ParsePortList(value(arg)); options.multiPort = true; ++connections; }
+    else if (arg == "--baud") options.baud = ParseNumber<std::int32_t>(value(arg), "baud rate");
+    else if (arg == "--address") options.address = ParseNumber<std::int16_t>(value(arg), "address");
+    else if (arg == "--timeout") options.timeoutSeconds = ParseNumber<double>(value(arg), "timeout");
+    else if (arg == "--trace") options.trace = true;
+    else throw UsageError("unknown option " + arg);
+  }
+  if (connections != 1) throw UsageError("give exactly one of --port, --device, --ports");
+  if (options.baud <= 0) throw UsageError("bad baud rate");
+  if (options.address < 0 || options.address > 255) throw UsageError("address out of range 0..255");
+  if (!(options.timeoutSeconds > 0)) throw UsageError("bad timeout");
+  if (i >= argc) throw UsageError("no command");
+  options.command = argv[i++];
+  for (; i < argc; ++i) options.arguments.emplace_back(argv[i]);
+  return options;
+}
+
+}  // namespace loadctl

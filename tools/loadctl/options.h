@@ -1,0 +1,29 @@
+// The command line of loadctl.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace loadctl {
+
+struct Options {
+  std::string dataDir;
+  std::vector<std::int32_t> ports;  // one COM number, or the list of --ports
+  bool multiPort = false;
+  std::string device;               // --device PATH
+  std::int32_t baud = 9600;
+  std::int16_t address = 0;
+  double timeoutSeconds = 3.0;
+  bool trace = false;
+  std::string command;
+  std::vector<std::string> arguments;
+};
+
+// Parses argv; throws UsageError on anything it does not understand.
+Options ParseOptions(int argc, char** argv);
+
+// A COM number from "COMn" or "n" (1..99); throws UsageError otherwise.
+std::int32_t ParseComPort(const std::string& text);
+
+}  // namespace loadctl
