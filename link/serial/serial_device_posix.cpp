@@ -38,8 +38,18 @@ bool SpeedFor(int baud, speed_t& speed) {
   return false;
 }
 
-// Errors after which the device is gone rather than merely failing one operation.
-bool MeansVanished(int error) { return error == EIO || error == ENXIO || error == ENODEV || error == EPIPE; }
+// A transfer that ends early; the bytes moved so far are kept.
+IoResult EndedBy(IoResult result, IoOutcome outcome, int error = 0) {
+  result.outcome = outcome;
+  result.error = error;
+  return result;
+}
+
+// A transfer ended by a failed system call: after some errors the device is gone altogether.
+IoResult FailedWith(IoResult result, int error) {
+  const bool vanished = error == EIO || error == ENXIO || error == ENODEV || error == EPIPE;
+  return EndedBy(result, vanished ? IoOutcome::Vanished : IoOutcome::Failed, error);
+}
 
 bool HungUp(short revents) { return (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0; }
 
@@ -129,10 +139,7 @@ Readiness SerialDevice::Wait(const MonitorSignal& signal, bool block) {
 IoResult SerialDevice::ReadChunk(std::uint8_t* buffer, int capacity, std::chrono::milliseconds settle,
                                  std::chrono::milliseconds silence, MonitorSignal& signal) {
   IoResult result;
-  if (!signal.SleepUnlessStopped(settle)) {
-    result.outcome = IoOutcome::Stopped;
-    return result;
-  }
+  if (!signal.SleepUnlessStopped(settle)) return EndedBy(result, IoOutcome::Stopped);
   auto silentUntil = Clock::now() + silence;
   while (result.count < capacity) {
     const ssize_t n = ::read(handle_, buffer + result.count, static_cast<std::size_t>(capacity - result.count));
@@ -142,31 +149,17 @@ IoResult SerialDevice::ReadChunk(std::uint8_t* buffer, int capacity, std::chrono
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN) {
-      result.error = errno;
-      result.outcome = MeansVanished(errno) ? IoOutcome::Vanished : IoOutcome::Failed;
-      return result;
-    }
+    if (n < 0 && errno != EAGAIN) return FailedWith(result, errno);
     // Nothing waiting (a raw terminal with VMIN=0 reads 0 bytes): wait for more or for the silence.
     const int left = MillisecondsUntil(silentUntil);
     if (left == 0) break;
     pollfd fds[2];
     const int ready = PollWithSignal(handle_, POLLIN, signal, left, fds);
     if (ready == 0) break;
-    if (ready < 0) {
-      result.error = errno;
-      result.outcome = IoOutcome::Failed;
-      return result;
-    }
-    if (fds[0].revents != 0 && StopAfterSignal(signal)) {
-      result.outcome = IoOutcome::Stopped;
-      return result;
-    }
-    if (HungUp(fds[1].revents) && (fds[1].revents & POLLIN) == 0) {
-      result.error = EIO;
-      result.outcome = IoOutcome::Vanished;
-      return result;
-    }
+    if (ready < 0) return EndedBy(result, IoOutcome::Failed, errno);
+    if (fds[0].revents != 0 && StopAfterSignal(signal)) return EndedBy(result, IoOutcome::Stopped);
+    // Bytes still waiting are read first; the read itself then reports the hang-up.
+    if (HungUp(fds[1].revents) && (fds[1].revents & POLLIN) == 0) return EndedBy(result, IoOutcome::Vanished, EIO);
   }
   return result;
 }
@@ -182,33 +175,14 @@ IoResult SerialDevice::Write(const std::uint8_t* bytes, int count, std::chrono::
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN) {
-      result.error = errno;
-      result.outcome = MeansVanished(errno) ? IoOutcome::Vanished : IoOutcome::Failed;
-      return result;
-    }
+    if (n < 0 && errno != EAGAIN) return FailedWith(result, errno);
     const int left = MillisecondsUntil(deadline);
-    if (left == 0) {
-      result.error = ETIMEDOUT;
-      result.outcome = IoOutcome::TimedOut;
-      return result;
-    }
+    if (left == 0) return EndedBy(result, IoOutcome::TimedOut, ETIMEDOUT);
     pollfd fds[2];
     const int ready = PollWithSignal(handle_, POLLOUT, signal, left, fds);
-    if (ready < 0) {
-      result.error = errno;
-      result.outcome = IoOutcome::Failed;
-      return result;
-    }
-    if (ready > 0 && fds[0].revents != 0 && StopAfterSignal(signal)) {
-      result.outcome = IoOutcome::Stopped;
-      return result;
-    }
-    if (HungUp(fds[1].revents)) {
-      result.error = EIO;
-      result.outcome = IoOutcome::Vanished;
-      return result;
-    }
+    if (ready < 0) return EndedBy(result, IoOutcome::Failed, errno);
+    if (ready > 0 && fds[0].revents != 0 && StopAfterSignal(signal)) return EndedBy(result, IoOutcome::Stopped);
+    if (HungUp(fds[1].revents)) return EndedBy(result, IoOutcome::Vanished, EIO);
   }
   return result;
 }

@@ -33,10 +33,15 @@ class CSerialLink {
   // Copies the chunk into `destination` (room for 260 bytes), empties the area and returns the
   // length; -1 (area left as is) when it holds more than 256 bytes.
   int TakeReceived(std::uint8_t* destination);
-  // Called on the monitor thread each time a chunk has been stored in the receive area.
+  // Called on the monitor thread each time a chunk has been stored in the receive area; it may call
+  // PendingLength and TakeReceived. Setting a callback waits for a running one to return, so the
+  // callback must not set callbacks itself, nor call Close.
   void SetChunkCallback(std::function<void()> callback);
 
+  // Stops the monitor thread and releases the device.
   void Close();
+  // True from a successful open until Close, also while a vanished device is being waited for:
+  // the monitor then retries about once a second and drops the frames queued meanwhile.
   bool IsOpen() const;
   int Port() const;
 

@@ -42,8 +42,14 @@ class SerialLinkTest : public ::testing::Test {
     ASSERT_TRUE(link.Open(kCom, 9600));
   }
 
+  // Counts the chunks the port stores in `chunks`.
+  void CountChunks() {
+    link.SetChunkCallback([this] { ++chunks; });
+  }
+
   serialtest::TempDataDir dataDir;
   PtyPair pty;
+  std::atomic<int> chunks{0};  // before the link, whose monitor may count until it is closed
   CSerialLink link;
 };
 
@@ -97,8 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SerialLinkTest, AChunkEndsAt260BytesAndIsNotHandedOver) {
   OpenOn(pty);
-  std::atomic<int> chunks{0};
-  link.SetChunkCallback([&] { ++chunks; });
+  CountChunks();
   pty.write(Pattern(300));
   ASSERT_TRUE(WaitUntil([&] { return chunks >= 1; }));
   EXPECT_EQ(link.PendingLength(), 0);
@@ -118,8 +123,7 @@ TEST_F(SerialLinkTest, AChunkEndsAt260BytesAndIsNotHandedOver) {
 
 TEST_F(SerialLinkTest, AnUntakenChunkIsReplacedByTheNextOne) {
   OpenOn(pty);
-  std::atomic<int> chunks{0};
-  link.SetChunkCallback([&] { ++chunks; });
+  CountChunks();
   pty.write(Pattern(26));
   ASSERT_TRUE(WaitUntil([&] { return chunks >= 1; }));
   pty.write(Pattern(10, 0x30));
