@@ -1,0 +1,231 @@
+// loadctl run as a program against fake loads on pseudo-terminals: output and exit status.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/tools/loadctl/fake_load.h"
+
+extern char** environ;
+
+namespace loadctltest {
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadAll(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class Loadctl : public ::testing::Test {
+ protected:
+  Loadctl() : dir_(std::filesystem::path(::testing::TempDir()) / ("loadctl-" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(dir_);
+  }
+  ~Loadctl() override { std::filesystem::remove_all(dir_); }
+
+  Outcome RunLoadctl(std::vector<std::string> args) {
+    const auto outFile = dir_ / "out.txt", errFile = dir_ / "err.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    args.insert(args.begin(), LOADCTL_PATH);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    Outcome run;
+    if (posix_spawn(&pid, LOADCTL_PATH, &actions, nullptr, argv.data(), environ) == 0) {
+      int status = 0;
+      waitpid(pid, &status, 0);
+      run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.out = ReadAll(outFile);
+    run.err = ReadAll(errFile);
+    return run;
+  }
+
+  Outcome OnDevice(const FakeLoad& load, std::vector<std::string> args) {
+    args.insert(args.begin(), {"--device", load.DevicePath()});
+    return RunLoadctl(std::move(args));
+  }
+
+  void WritePortsMap(const std::string& lines) { std::ofstream(dir_ / "Ports.map") << lines; }
+  std::string DataDir() const { return dir_.string(); }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+TEST_F(Loadctl, IdentifyPrintsModelVersionAndBarCode) {
+  FakeLoad load({});
+  const Outcome run = OnDevice(load, {"identify"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "model: AB123\nversion: 2.3\nbarcode: 123456789AAAAAAAAAA\n");
+  EXPECT_EQ(run.err, "");
+}
+
+TEST_F(Loadctl, ReadPrintsValuesAndNamedFlags) {
+  FakeLoad load({});
+  const Outcome run = OnDevice(load, {"read"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const char* line : {"voltage: 12.000\n", "current: 2.0000\n", "power: 24.000\n", "resistance: 6.000\n",
+                           "input: on\n", "control: pc\n", "over-voltage: no\n", "regulation: cc\n"}) {
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << " missing in\n" << run.out;
+  }
+}
+
+TEST_F(Loadctl, MonitorWritesCsvWithAHeader) {
+  FakeLoad load({});
+  const Outcome run = OnDevice(load, {"monitor", "--interval", "10", "--count", "3", "--csv"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::istringstream lines(run.out);
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line, "time_s,voltage_v,current_a,power_w,resistance_ohm,operation,query");
+  int rows = 0;
+  while (std::getline(lines, line)) {
+    EXPECT_NE(line.find(",12.000,2.0000,24.000,6.000,12,64"), std::string::npos) << line;
+    ++rows;
+  }
+  EXPECT_EQ(rows, 3);
+}
+
+TEST_F(Loadctl, ModeSetsAndReadsBack) {
+  FakeLoad load({});
+  const Outcome run = OnDevice(load, {"mode", "cv"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "mode: cv\n");
+}
+
+TEST_F(Loadctl, SetWritesTheSetpointOfTheCurrentMode) {
+  FakeLoad load({});
+  const Outcome run = OnDevice(load, {"set", "1.5"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "mode: cc\nsetpoint: 1.5000\n");
+  const auto requests = load.Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[1][2], 42);
+  EXPECT_EQ(requests[1][3], 0x98);
+  EXPECT_EQ(requests[1][4], 0x3A);
+}
+
+struct SwitchCase {
+  std::vector<std::string> args;
+  std::string out;
+  int code;
+  std::uint8_t value;
+};
+
+void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.args.front() << ' ' << c.args.back(); }
+
+class Switches : public Loadctl, public ::testing::WithParamInterface<SwitchCase> {};
+
+TEST_P(Switches, SendTheirCommandAndConfirm) {
+  FakeLoad load({});
+  const Outcome run = OnDevice(load, GetParam().args);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, GetParam().out);
+  const auto requests = load.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0][2], GetParam().code);
+  EXPECT_EQ(requests[0][3], GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loadctl, Switches,
+                         ::testing::Values(SwitchCase{{"input", "on"}, "input: on\n", 33, 1},
+                                           SwitchCase{{"input", "off"}, "input: off\n", 33, 0},
+                                           SwitchCase{{"control", "pc"}, "control: pc\n", 32, 1},
+                                           SwitchCase{{"control", "panel"}, "control: panel\n", 32, 0}));
+
+TEST_F(Loadctl, RawPrintsTheReplyCodeAndWhatChanged) {
+  FakeLoad load({});
+  Outcome run = OnDevice(load, {"raw", "94"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "code: 94\nreturn-param: 6\nwork-mode: 6\n");
+  run = OnDevice(load, {"raw", "44", "12.5"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "code: 18\nreturn-param: 128\nwork-mode: 128\n");
+  EXPECT_EQ(load.Requests().back()[3], 0xD4);  // 12500 = D4 30
+}
+
+TEST_F(Loadctl, TracePrintsFramesBothWays) {
+  FakeLoad load({});
+  const Outcome run = OnDevice(load, {"--trace", "raw", "41"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("> COM1 aa 00 29 00"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("< COM1 aa 00 29 00"), std::string::npos) << run.err;
+}
+
+TEST_F(Loadctl, PortsRunTheLoadsInParallel) {
+  FakeLoad a({}), b({.volts = 10.0, .amperes = 1.0, .watts = 10.0});
+  WritePortsMap("COM3=" + a.DevicePath() + "\nCOM4=" + b.DevicePath() + "\n");
+  const Outcome run = RunLoadctl({"--data-dir", DataDir(), "--ports", "COM3,COM4", "read"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("voltage: 11.000\ncurrent: 3.0000\npower: 17.000\n"), std::string::npos) << run.out;
+  EXPECT_EQ(a.Requests().at(0)[1], 0xFF);
+}
+
+TEST_F(Loadctl, PortResolvesThroughThePortsMapAndAppliesTheAddress) {
+  FakeLoad load({});
+  WritePortsMap("COM5=" + load.DevicePath() + "\n");
+  const Outcome run = RunLoadctl({"--data-dir", DataDir(), "--port", "COM5", "--address", "7", "input", "on"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(load.Requests().at(0)[1], 7);
+}
+
+struct FailureCase {
+  const char* name;
+  FakeLoad::Behaviour behaviour;
+  std::vector<std::string> args;
+  int status;
+  std::string error;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class Failures : public Loadctl, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(Failures, GiveOneLineOnStderrAndAStatus) {
+  FakeLoad load(GetParam().behaviour);
+  std::vector<std::string> args = GetParam().args;
+  for (auto& a : args) if (a == "DEVICE") a = load.DevicePath();
+  const Outcome run = RunLoadctl(args);
+  EXPECT_EQ(run.status, GetParam().status);
+  EXPECT_NE(run.err.find(GetParam().error), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.rfind("loadctl: ", 0), 0u) << run.err;
+  if (GetParam().status == 1) {
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loadctl, Failures,
+    ::testing::Values(
+        FailureCase{"PortCannotOpen", {}, {"--device", "/nonexistent/tty", "read"}, 1, "cannot open /nonexistent/tty"},
+        FailureCase{"Silence", {.silent = true}, {"--device", "DEVICE", "--timeout", "0.5", "read"}, 1,
+                    "no answer from the load within 0.5 s"},
+        FailureCase{"ErrorStatus", {.status = 0xB0}, {"--device", "DEVICE", "input", "on"}, 1, "status 0xB0"},
+        FailureCase{"UnknownCommand", {}, {"--device", "DEVICE", "dance"}, 2, "unknown command dance"},
+        FailureCase{"NoConnection", {}, {"read"}, 2, "exactly one of"},
+        FailureCase{"BadMode", {}, {"--device", "DEVICE", "mode", "xx"}, 2, "mode must be"},
+        FailureCase{"RawWithoutMethod", {}, {"--device", "DEVICE", "raw", "18"}, 2, "no request has the code 18"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace loadctltest
