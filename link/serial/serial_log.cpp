@@ -17,14 +17,13 @@ struct LogFile {
     const char* path = std::getenv("VELDAR_SERIAL_LOG");
     if (path != nullptr && *path != '\0') file = std::fopen(path, "a");
   }
-  ~LogFile() {
-    if (file != nullptr) std::fclose(file);
-  }
 };
 
+// Never destroyed: a port closed during program exit may still write its last lines. Every line
+// is flushed, so nothing is lost when the process ends.
 LogFile& Log() {
-  static LogFile log;
-  return log;
+  static LogFile* log = new LogFile;
+  return *log;
 }
 
 }  // namespace
