@@ -73,20 +73,10 @@ ConfigFile DefaultConfig() {
   return config;
 }
 
-bool ReadConfigFile(const QString& path, ConfigFile& out, QString& error) {
-  QFile file(path);
-  if (!file.exists()) {
-    error = QStringLiteral("Config.dat is not exist");
-    return false;
-  }
-  if (!file.open(QIODevice::ReadOnly)) {
-    error = QStringLiteral("%1: %2").arg(path, file.errorString());
-    return false;
-  }
-  const QByteArray bytes = file.readAll();
+bool ParseConfig(const QByteArray& bytes, ConfigFile& out, QString& error) {
   if (bytes.size() < TConfigRecord::kSize) {
-    error = QStringLiteral("%1 is damaged: it holds %2 bytes, the configuration record needs %3.")
-                .arg(path).arg(bytes.size()).arg(TConfigRecord::kSize);
+    error = QStringLiteral("Config.dat is damaged: it holds %1 bytes, the configuration record needs %2.")
+                .arg(bytes.size()).arg(TConfigRecord::kSize);
     return false;
   }
   ConfigFile config{TConfigRecord(bytes.left(TConfigRecord::kSize)), {}};
@@ -94,8 +84,7 @@ bool ReadConfigFile(const QString& path, ConfigFile& out, QString& error) {
     const std::int32_t count = config.record.portEntryCount();
     const qsizetype available = (bytes.size() - TConfigRecord::kSize) / kEntryBytes;
     if (count < 0 || count > available) {
-      error = QStringLiteral("%1 is damaged: it announces %2 port entries but holds %3.")
-                  .arg(path).arg(count).arg(available);
+      error = QStringLiteral("Config.dat is damaged: it announces %1 port entries but holds %2.").arg(count).arg(available);
       return false;
     }
     const QByteArray tail = bytes.mid(TConfigRecord::kSize);
@@ -109,6 +98,21 @@ bool ReadConfigFile(const QString& path, ConfigFile& out, QString& error) {
   }
   out = std::move(config);
   return true;
+}
+
+bool ReadConfigFile(const QString& path, ConfigFile& out, QString& error) {
+  QFile file(path);
+  if (!file.exists()) {
+    error = QStringLiteral("Config.dat is not exist");
+    return false;
+  }
+  if (!file.open(QIODevice::ReadOnly)) {
+    error = QStringLiteral("%1: %2").arg(path, file.errorString());
+    return false;
+  }
+  if (ParseConfig(file.readAll(), out, error)) return true;
+  error = QStringLiteral("%1: %2").arg(path, error);
+  return false;
 }
 
 bool WriteConfigFile(const QString& path, const ConfigFile& config, QString& error) {

@@ -69,6 +69,8 @@ ConfigFile DefaultConfig();
 // Cuts an 8-bit (UTF-8) path to at most `limit` bytes without splitting a character.
 QByteArray CutAtCharacterBoundary(const QByteArray& utf8, int limit);
 
+// Parses the bytes of Config.dat; false with a message when they are short or inconsistent.
+bool ParseConfig(const QByteArray& bytes, ConfigFile& out, QString& error);
 // Reads Config.dat. On failure returns false and sets `error` to a message for the user:
 // a missing file gives "Config.dat is not exist"; short or inconsistent files say what is wrong.
 bool ReadConfigFile(const QString& path, ConfigFile& out, QString& error);
