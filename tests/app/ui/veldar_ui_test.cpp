@@ -83,6 +83,25 @@ std::unique_ptr<TFormMain> openMainWindow(const DataDir& data, std::uint16_t lan
   return std::make_unique<TFormMain>(std::move(files));
 }
 
+// The main window shown, once its start-up connection has run.
+std::unique_ptr<TFormMain> startedWindow(const DataDir& data) {
+  auto window = openMainWindow(data);
+  window->show();
+  if (!QTest::qWaitFor([&] { return window->startupFinished(); }, kLongWait)) qFatal("start-up did not finish");
+  return window;
+}
+
+// Config.dat holds multiple-port mode with exactly these entries.
+void verifyStoredPortList(const DataDir& data, const std::vector<TPortEntry>& expected) {
+  const ConfigFile stored = data.readConfig();
+  QVERIFY(!stored.record.singlePortMode());
+  QCOMPARE(stored.entries.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    QCOMPARE(stored.entries[i].port, expected[i].port);
+    QCOMPARE(stored.entries[i].address, expected[i].address);
+  }
+}
+
 }  // namespace
 
 class VeldarUiTest : public QObject {
@@ -140,9 +159,7 @@ class VeldarUiTest : public QObject {
     DataDir data;
     auto load = simulatedLoad(data.file(QStringLiteral("load-COM1")));
     data.mapPorts({{1, data.file(QStringLiteral("load-COM1"))}});
-    auto window = openMainWindow(data);
-    window->show();
-    QTRY_VERIFY_WITH_TIMEOUT(window->startupFinished(), kLongWait);
+    auto window = startedWindow(data);
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
     QVERIFY(window->findChild<QTabWidget*>("TeThemePageControl")->isEnabled());
     QVERIFY(window->pollTimer()->isActive());
@@ -160,9 +177,7 @@ class VeldarUiTest : public QObject {
     config.record.setPortIndex(4);  // COM5, which Ports.map does not name
     data.writeConfig(config);
     data.mapPorts({});
-    auto window = openMainWindow(data);
-    window->show();
-    QTRY_VERIFY_WITH_TIMEOUT(window->startupFinished(), kLongWait);
+    auto window = startedWindow(data);
     QCOMPARE(messages_.size(), 1);
     QVERIFY(messages_[0].startsWith(window->language().GetText(240)));
     QVERIFY2(messages_[0].contains("COM5 is not assigned"), qPrintable(messages_[0]));
@@ -178,9 +193,7 @@ class VeldarUiTest : public QObject {
     config.record.setSinglePortMode(false);
     config.entries = {{7, 1}, {8, 2}};
     data.writeConfig(config);
-    auto window = openMainWindow(data);
-    window->show();
-    QTRY_VERIFY_WITH_TIMEOUT(window->startupFinished(), kLongWait);
+    auto window = startedWindow(data);
     messages_.clear();
 
     TFormConfigSys::setNextScript([](TFormConfigSys& dialog) {
@@ -212,18 +225,13 @@ class VeldarUiTest : public QObject {
     config.record.setSinglePortMode(false);
     config.entries = {{3, 1}};
     data.writeConfig(config);
-    auto window = openMainWindow(data);
-    window->show();
-    QTRY_VERIFY_WITH_TIMEOUT(window->startupFinished(), kLongWait);
+    auto window = startedWindow(data);
     messages_.clear();
     TFormConfigSys::setNextScript([](TFormConfigSys& dialog) { dialog.accept(); });
     window->tbConfigClick();
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
     QVERIFY(!window->pollTimer()->isActive());
-    const ConfigFile stored = data.readConfig();
-    QVERIFY(!stored.record.singlePortMode());
-    QCOMPARE(stored.entries.size(), std::size_t(1));  // the stored list stays for the next start
-    QCOMPARE(stored.entries[0].port, 3);
+    verifyStoredPortList(data, {{3, 1}});  // the stored list stays for the next start
   }
 
   void configClosedWithoutOkStoresNothing() {
@@ -277,19 +285,13 @@ class VeldarUiTest : public QObject {
     QCOMPARE(window->connection().portTable()[0], 2);
     QVERIFY(window->pollTimer()->isActive());
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
-    const ConfigFile stored = data.readConfig();
-    QVERIFY(!stored.record.singlePortMode());
-    QCOMPARE(stored.entries.size(), std::size_t(1));
-    QCOMPARE(stored.entries[0].port, 2);
-    QCOMPARE(stored.entries[0].address, 0);
+    verifyStoredPortList(data, {{2, 0}});
   }
 
   void multiRidaZuzaThatCannotStartKeepsTheProgramRunning() {
     DataDir data;
     data.mapPorts({});
-    auto window = openMainWindow(data);
-    window->show();
-    QTRY_VERIFY_WITH_TIMEOUT(window->startupFinished(), kLongWait);
+    auto window = startedWindow(data);
     messages_.clear();
     window->tbMultiRidaZuzaClick();
     QCOMPARE(messages_.size(), 1);
