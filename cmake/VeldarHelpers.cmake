@@ -11,15 +11,14 @@ function(veldar_add_present_subdirectories)
 endfunction()
 
 # veldar_add_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...])
-# One GoogleTest executable whose cases are registered with CTest. Tests never see the machine's
-# own serial ports: port scanning is switched off and they use the pseudo-terminals they make.
+# One GoogleTest executable whose cases are registered with CTest; its main (tests/support/test_main.cpp)
+# switches port scanning off and selects the offscreen Qt platform. LABELS takes one label.
 function(veldar_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} veldar_gtest_main GTest::gtest Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABELS}"
-               ENVIRONMENT "VELDAR_NO_PORT_SCAN=1;QT_QPA_PLATFORM=offscreen")
+    PROPERTIES LABELS "${ARG_LABELS}")
 endfunction()
