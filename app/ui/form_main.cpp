@@ -1,5 +1,6 @@
 // TFormMain: creation, first showing, closing and the tool group's commands.
 #include "app/ui/form_main.h"
+#include "app/ui/main_plots.h"
 
 #include "app/core/event_wait.h"
 #include "app/core/port_listing.h"

@@ -26,6 +26,7 @@ class CTavrixCtrl;
 namespace veldar::ui {
 
 class LedRectangle;
+class MainPlots;
 class SetpointKnob;
 class SevenSegmentReadout;
 class TFormConfigSys;
@@ -89,6 +90,7 @@ class TFormMain : public QMainWindow {
   QTabWidget* TeThemePageControl = nullptr;
   QCustomPlot* iPlotVoltage = nullptr;
   QCustomPlot* iPlotCurrent = nullptr;
+  std::unique_ptr<MainPlots> plots_;
   SetpointKnob* iKnobVoltage = nullptr;
   std::array<QLabel*, 3> statusPanels_{};
 };

@@ -1,6 +1,7 @@
 // The lower half of the main window: the QuickSet, Program and GO/NG pages, the run status panels
 // shown during runs, the maximized GO/NG view and the two trend plots.
 #include "app/ui/form_main.h"
+#include "app/ui/main_plots.h"
 
 #include <qcustomplot.h>
 
@@ -287,6 +288,7 @@ void TFormMain::buildPlots(QWidget* host) {
   iPlotCurrent = trendPlot("iPlotCurrent", host, {{"A", QColor(0x31, 0xd0, 0xaa)}});
   column->addWidget(iPlotVoltage, 1);
   column->addWidget(iPlotCurrent, 1);
+  plots_ = std::make_unique<MainPlots>(iPlotVoltage, iPlotCurrent);
 
   // The maximized GO/NG view covers the lower half when shown.
   auto* maximized = named<QFrame>("MaximizeGongPanel", host->parentWidget());
