@@ -131,12 +131,12 @@ TFormConfigSys::TFormConfigSys(const TLoadSource& language, QWidget* parent) : Q
   } soundRows[] = {{"LabelSoundPass", "TeThemeEditSoundPass", "TeThemeButtonBrowsePass", &soundPass_},
                    {"LabelSoundFail", "TeThemeEditSoundFail", "TeThemeButtonBrowseFail", &soundFail_}};
   int row = 0;
-  for (const auto& spec : soundRows) {
-    *spec.target = named<QLineEdit>(QString::fromLatin1(spec.edit), this);
-    auto* browseButton = named<QPushButton>(QString::fromLatin1(spec.browse), this);
-    QLineEdit* edit = *spec.target;
+  for (const auto& sound : soundRows) {
+    *sound.target = named<QLineEdit>(QString::fromLatin1(sound.edit), this);
+    auto* browseButton = named<QPushButton>(QString::fromLatin1(sound.browse), this);
+    QLineEdit* edit = *sound.target;
     connect(browseButton, &QPushButton::clicked, this, [this, edit] { browse(edit); });
-    sounds->addWidget(named<QLabel>(QString::fromLatin1(spec.label), this), row, 0);
+    sounds->addWidget(named<QLabel>(QString::fromLatin1(sound.label), this), row, 0);
     sounds->addWidget(edit, row, 1);
     sounds->addWidget(browseButton, row++, 2);
   }
