@@ -9,6 +9,7 @@
 #include "app/ui/form_config_sys.h"
 #include "app/ui/instrument_widgets.h"
 #include "app/ui/message_box.h"
+#include "app/ui/setpoint_knob.h"
 #include "link/tavrix/tavrix_ctrl.h"
 
 #include <qcustomplot.h>
@@ -38,7 +39,6 @@ QTimer* windowTimer(const char* name, int interval, QObject* parent) {
 }
 
 constexpr int kCloseSettle = 1000;
-constexpr int kCloseStepGap = 500;
 
 }  // namespace
 
@@ -50,12 +50,14 @@ TFormMain::TFormMain(ProgramFiles files, QWidget* parent)
       connection_(*LoadActiveX) {
   setObjectName(QStringLiteral("TFormMain"));
   setWindowIcon(QIcon(files_.iconPath));
-  LoadActiveX->SetReceiveDataCallback([this] { LoadActiveXReceiveData(); });
   TimerReadNewData = windowTimer("TimerReadNewData", 150, this);
   TimerReceiveDataTime = windowTimer("TimerReceiveDataTime", 3000, this);
   overtime = windowTimer("overtime", 3000, this);
   Timer1 = windowTimer("Timer1", 500, this);
   Timer1->setSingleShot(true);
+  poll_ = std::make_unique<PollEngine>(*LoadActiveX, connection_, files_.config, static_cast<PollView&>(*this),
+                                       PollTimers{TimerReadNewData, TimerReceiveDataTime, overtime, Timer1});
+  LoadActiveX->SetReceiveDataCallback([this] { poll_->LoadActiveXReceiveData(); });
 
   buildToolGroup();
   auto* central = new QWidget(this);
@@ -81,6 +83,7 @@ TFormMain::TFormMain(ProgramFiles files, QWidget* parent)
   buildStatusBar();
 
   applyLanguage();
+  connectControls();
   connection_.LoadFromConfig(files_.config);
 }
 
@@ -105,8 +108,7 @@ void TFormMain::showEvent(QShowEvent* event) {
     plot->axisRect()->setRangeZoom(Qt::Horizontal | Qt::Vertical);
   }
   LoadActiveX->SetWindowVisible(0);
-  identificationPending_ = true;
-  iKnobVoltage->setUnit(QStringLiteral("A"));
+  ShowMode(0);
   goNgRecorderName_ = findChild<QLineEdit*>(QStringLiteral("TeThemeEdit1"))->text();
   // Connecting waits while processing events; let the window appear first.
   QMetaObject::invokeMethod(this, &TFormMain::StartupConnect, Qt::QueuedConnection);
@@ -116,8 +118,8 @@ void TFormMain::StartupConnect() {
   if (!connection_.StartupConnect(files_.config)) {
     showPortFailure();
   } else {
+    poll_->MarkConnected(true);
     TeThemePageControl->setEnabled(true);
-    readyToSend_ = true;
     TimerReadNewData->start();
   }
   startupFinished_ = true;
@@ -135,24 +137,12 @@ void TFormMain::closeEvent(QCloseEvent* event) {
   closeSequenceDone_ = true;
   TimerReadNewData->stop();
   WaitProcessingEvents(kCloseSettle);
-  // Leave the load safe: run mode open, input off.
-  LoadActiveX->SetLoadStepsCount(2);
-  LoadActiveX->SetLoadRunMode(0, 0);
-  LoadActiveX->SetLoadInputState(1, 0);
-  for (std::int16_t step : {std::int16_t(0), std::int16_t(1)}) {
-    LoadActiveX->SetLoadSendOneCommBuf(step);
-    WaitProcessingEvents(kCloseStepGap);
-  }
+  // Leave the load safe: run mode open, input off; the poll tick sends both steps.
+  poll_->InstallSafeStateBatch();
+  TimerReadNewData->start();
+  WaitProcessingEvents(kCloseSettle);
+  for (QTimer* timer : {TimerReadNewData, TimerReceiveDataTime, overtime, Timer1}) timer->stop();
   event->accept();
-}
-
-void TFormMain::LoadActiveXReceiveData() {
-  if (connection_.portTestActive()) {
-    TimerReceiveDataTime->stop();
-    readyToSend_ = true;
-    const std::optional<TPortEntry> found = connection_.PortTestAnswer();
-    if (found && activeConfigDialog_) activeConfigDialog_->addPortRow(*found);
-  }
 }
 
 void TFormMain::fillConfigDialog(TFormConfigSys& dialog) {
@@ -199,10 +189,10 @@ void TFormMain::tbConfigClick() {
       break;
   }
   if (!writeError.isEmpty()) ShowMessage(this, writeError);
-  identificationPending_ = true;
+  const bool haveLoads = connection_.numberOfLoads() != 0;
+  poll_->MarkConnected(haveLoads);
   TeThemePageControl->setEnabled(true);
-  readyToSend_ = connection_.numberOfLoads() != 0;
-  if (readyToSend_) {
+  if (haveLoads) {
     TimerReadNewData->start();
   } else {
     TimerReadNewData->stop();

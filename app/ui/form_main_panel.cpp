@@ -1,6 +1,7 @@
 // The upper half of the main window: the tool group and the load's front panel.
 #include "app/ui/form_main.h"
 #include "app/ui/instrument_widgets.h"
+#include "app/ui/setpoint_knob.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -98,14 +99,21 @@ void TFormMain::buildFrontPanel(QWidget* host) {
   runMode->setObjectName(QStringLiteral("TeThemeGroupBoxRunMode"));
   auto* readings = new QGridLayout(runMode);
   readings->setSpacing(8);
-  readings->addWidget(new SevenSegmentReadout(QStringLiteral("iSevenSegmentVoltage"), QStringLiteral("V"), 8, 3, runMode), 0, 0);
-  readings->addWidget(new SevenSegmentReadout(QStringLiteral("iSevenSegmentCurrent"), QStringLiteral("A"), 8, 4, runMode), 0, 1);
-  readings->addWidget(new SevenSegmentReadout(QStringLiteral("iSevenSegmentResistance"), QStringLiteral("Oh"), 8, 3, runMode), 1, 0);
-  readings->addWidget(new SevenSegmentReadout(QStringLiteral("iSevenSegmentPower"), QStringLiteral("W"), 8, 3, runMode), 1, 1);
+  iSevenSegmentVoltage = new SevenSegmentReadout(QStringLiteral("iSevenSegmentVoltage"), QStringLiteral("V"), 8, 3, runMode);
+  iSevenSegmentCurrent = new SevenSegmentReadout(QStringLiteral("iSevenSegmentCurrent"), QStringLiteral("A"), 8, 4, runMode);
+  iSevenSegmentResistance =
+      new SevenSegmentReadout(QStringLiteral("iSevenSegmentResistance"), QStringLiteral("Oh"), 8, 3, runMode);
+  iSevenSegmentPower = new SevenSegmentReadout(QStringLiteral("iSevenSegmentPower"), QStringLiteral("W"), 8, 3, runMode);
+  readings->addWidget(iSevenSegmentVoltage, 0, 0);
+  readings->addWidget(iSevenSegmentCurrent, 0, 1);
+  readings->addWidget(iSevenSegmentResistance, 1, 0);
+  readings->addWidget(iSevenSegmentPower, 1, 1);
   auto* present = new SevenSegmentReadout(QStringLiteral("iSevenSegmentPresentValue"), QStringLiteral("A"), 8, 4, runMode);
   auto* setup = new SevenSegmentReadout(QStringLiteral("iSevenSegmentSetupValue"), QStringLiteral("A"), 8, 4, runMode);
   present->setProperty("accent", true);
   setup->setProperty("accent", true);
+  iSevenSegmentPresentValue = present;
+  iSevenSegmentSetupValue = setup;
   readings->addWidget(present, 2, 0);
   readings->addWidget(setup, 2, 1);
   auto* modes = new QWidget(runMode);
@@ -113,6 +121,7 @@ void TFormMain::buildFrontPanel(QWidget* host) {
   auto* modeRow = new QHBoxLayout(modes);
   modeRow->setContentsMargins(0, 0, 0, 0);
   auto* modeGroup = new QButtonGroup(modes);
+  modeButtons_ = modeGroup;
   // Screen order CC, CV, CR, CW; each button carries its mode index.
   const struct {
     const char* name;
@@ -148,10 +157,17 @@ void TFormMain::buildFrontPanel(QWidget* host) {
   auto* ctrl = new QGroupBox(host);
   ctrl->setObjectName(QStringLiteral("TeThemeGroupBoxCtrl"));
   auto* ctrlColumn = new QVBoxLayout(ctrl);
-  for (const char* name : {"iSwitchToggleCtrl", "iSwitchToggleRun", "iSwitchToggleLocal", "iSwitchToggleRemoteMeasure",
-                           "iSwitchShort"})
-    ctrlColumn->addWidget(new ToggleSwitch(QString::fromLatin1(name), ctrl));
-  ctrl->findChild<ToggleSwitch*>(QStringLiteral("iSwitchToggleCtrl"))->setChecked(true);  // PC control at start
+  const struct {
+    const char* name;
+    ToggleSwitch** member;
+  } switches[] = {{"iSwitchToggleCtrl", &iSwitchToggleCtrl}, {"iSwitchToggleRun", &iSwitchToggleRun},
+                  {"iSwitchToggleLocal", &iSwitchToggleLocal}, {"iSwitchToggleRemoteMeasure", &iSwitchToggleRemoteMeasure},
+                  {"iSwitchShort", &iSwitchShort}};
+  for (const auto& spec : switches) {
+    *spec.member = new ToggleSwitch(QString::fromLatin1(spec.name), ctrl);
+    ctrlColumn->addWidget(*spec.member);
+  }
+  iSwitchToggleCtrl->setChecked(true);  // PC control at start
   auto* lamps = new QGridLayout;
   lamps->setSpacing(5);
   int index = 0;
@@ -161,6 +177,13 @@ void TFormMain::buildFrontPanel(QWidget* host) {
     lamps->addWidget(led, index / 6, index % 6);
     ++index;
   }
+  for (int lamp = 0; lamp < kLampCount; ++lamp) {
+    lamps_[lamp] = ctrl->findChild<LedRectangle*>(QStringLiteral("iLedRectangle") +
+                                                  QLatin1String(LampCaption(static_cast<Lamp>(lamp))));
+  }
+  iLedRectangleList = ctrl->findChild<LedRectangle*>(QStringLiteral("iLedRectangleList"));
+  iLedRectangleTX = ctrl->findChild<LedRectangle*>(QStringLiteral("iLedRectangleTX"));
+  iLedRectangleRX = ctrl->findChild<LedRectangle*>(QStringLiteral("iLedRectangleRX"));
   ctrlColumn->addSpacing(6);
   ctrlColumn->addLayout(lamps);
   ctrlColumn->addStretch(1);

@@ -4,10 +4,8 @@
 #include <QLCDNumber>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
-#include <cmath>
 
 namespace veldar::ui {
 
@@ -54,57 +52,6 @@ void SevenSegmentReadout::setValue(double value) {
 }
 
 QString SevenSegmentReadout::displayedText() const { return QString::number(value_, 'f', decimals_).right(digits_); }
-
-SetpointKnob::SetpointKnob(QWidget* parent) : QDial(parent) {
-  setObjectName(QStringLiteral("iKnobVoltage"));
-  setNotchesVisible(true);
-  setWrapping(false);
-  setMinimumSize(170, 170);
-}
-
-void SetpointKnob::setUnit(const QString& unit) {
-  unit_ = unit;
-  update();
-}
-
-void SetpointKnob::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const qreal side = std::min(width(), height()) - 12;
-  const QRectF face((width() - side) / 2, (height() - side) / 2, side, side);
-  const qreal span = maximum() > minimum() ? maximum() - minimum() : 1;
-  const qreal fraction = (value() - minimum()) / span;
-  constexpr qreal kStart = 225, kSweep = 270;  // degrees, clockwise from lower left
-
-  // ticks: six major marks
-  p.setPen(QPen(kMuted, 2));
-  for (int i = 0; i <= 5; ++i) {
-    const qreal angle = qDegreesToRadians(kStart - kSweep * i / 5.0);
-    const QPointF c = face.center();
-    const qreal r = side / 2;
-    p.drawLine(c + QPointF(std::cos(angle), -std::sin(angle)) * (r - 2),
-               c + QPointF(std::cos(angle), -std::sin(angle)) * (r - 10));
-  }
-  const QRectF arcRect = face.adjusted(14, 14, -14, -14);
-  p.setPen(QPen(QColor(0x2a, 0x35, 0x44), 8, Qt::SolidLine, Qt::RoundCap));
-  p.drawArc(arcRect, int(kStart * 16), int(-kSweep * 16));
-  p.setPen(QPen(isEnabled() ? kAccent : kMuted, 8, Qt::SolidLine, Qt::RoundCap));
-  p.drawArc(arcRect, int(kStart * 16), int(-kSweep * fraction * 16));
-
-  const QRectF knob = face.adjusted(28, 28, -28, -28);
-  QRadialGradient body(knob.center() - QPointF(knob.width() / 6, knob.height() / 6), knob.width() / 1.4);
-  body.setColorAt(0, QColor(0x4a, 0x55, 0x64));
-  body.setColorAt(1, QColor(0x20, 0x28, 0x33));
-  p.setPen(QPen(QColor(0x0e, 0x13, 0x19), 2));
-  p.setBrush(body);
-  p.drawEllipse(knob);
-  const qreal angle = qDegreesToRadians(kStart - kSweep * fraction);
-  const QPointF dir(std::cos(angle), -std::sin(angle));
-  p.setPen(QPen(QColor(0xff, 0xb0, 0x00), 4, Qt::SolidLine, Qt::RoundCap));
-  p.drawLine(knob.center() + dir * knob.width() * 0.18, knob.center() + dir * knob.width() * 0.42);
-  p.setPen(palette().color(QPalette::WindowText));
-  p.drawText(QRectF(face.left(), face.bottom() - 22, face.width(), 20), Qt::AlignCenter, unit_);
-}
 
 ToggleSwitch::ToggleSwitch(const QString& objectName, QWidget* parent) : QAbstractButton(parent) {
   setObjectName(objectName);

@@ -1,9 +1,8 @@
-// The instrument widgets of the front panel: seven-segment readouts, the setpoint knob, toggle
-// switches with two captions and rectangular indicator lamps.
+// The instrument widgets of the front panel: seven-segment readouts, toggle switches with two
+// captions and rectangular indicator lamps.
 #pragma once
 
 #include <QAbstractButton>
-#include <QDial>
 #include <QFrame>
 #include <QString>
 
@@ -32,21 +31,6 @@ class SevenSegmentReadout : public QFrame {
   int digits_;
   int decimals_;
   double value_ = 0;
-};
-
-// The setpoint knob: a dial drawn as an instrument knob with a value arc, ticks and the value.
-class SetpointKnob : public QDial {
-  Q_OBJECT
- public:
-  explicit SetpointKnob(QWidget* parent);
-  void setUnit(const QString& unit);
-  QString unit() const { return unit_; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  QString unit_ = QStringLiteral("A");
 };
 
 // A toggle switch showing the caption of its current position ("Input on" / "Input off").

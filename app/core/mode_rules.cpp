@@ -1,0 +1,59 @@
+#include "app/core/mode_rules.h"
+
+namespace veldar {
+
+namespace {
+constexpr double kCrMaximumWhenUnset = 0.1;
+}
+
+QString ModeUnit(int mode) {
+  static const char* const units[kModeCount] = {"A", "V", "W", "Oh"};
+  return IsMode(mode) ? QString::fromLatin1(units[mode]) : QString();
+}
+
+int ModeDecimals(int mode, int displayPrecision) {
+  switch (mode) {
+    case kModeCc: return 4;
+    case kModeCr: return 2;
+    default: return displayPrecision;
+  }
+}
+
+double ResistanceOf(const Reading& reading) { return reading.amps > 0 ? reading.volts / reading.amps : 0.0; }
+
+double PresentValue(int mode, const Reading& reading) {
+  switch (mode) {
+    case kModeCc: return reading.amps;
+    case kModeCv: return reading.volts;
+    case kModeCw: return reading.watts;
+    default: return ResistanceOf(reading);
+  }
+}
+
+double ModelMinimum(int mode, const TLoadType& model) {
+  switch (mode) {
+    case kModeCc: return model.minCurrent;
+    case kModeCv: return model.minVoltage;
+    case kModeCw: return model.minPower;
+    default: return model.minResistance;
+  }
+}
+
+ModeRange ModeRangeFor(int mode, const TLoadType& model, TConfigRecord& record) {
+  double maximum = record.step(mode, StepKind::Maximum);
+  if (maximum == 0) {
+    switch (mode) {
+      case kModeCc: maximum = model.maxCurrent; break;
+      case kModeCv: maximum = model.maxVoltage; break;
+      case kModeCr: maximum = kCrMaximumWhenUnset; break;
+      default: break;
+    }
+    record.setStep(mode, StepKind::Maximum, maximum);
+  }
+  ModeRange range;
+  range.maximum = maximum;
+  if (mode != kModeCw) range.minimum = ModelMinimum(mode, model);
+  return range;
+}
+
+}  // namespace veldar

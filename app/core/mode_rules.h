@@ -1,0 +1,47 @@
+// The operating modes as the front panel shows them: units, decimals, the value a mode regulates
+// and the setpoint range of each mode. Mode numbers: 0 CC, 1 CV, 2 CW, 3 CR.
+#pragma once
+
+#include "app/core/config_record.h"
+#include "app/core/load_types.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace veldar {
+
+inline constexpr int kModeCount = 4;
+inline constexpr int kModeCc = 0, kModeCv = 1, kModeCw = 2, kModeCr = 3;
+
+inline bool IsMode(int mode) { return mode >= 0 && mode < kModeCount; }
+
+// "A", "V", "W", "Oh".
+QString ModeUnit(int mode);
+// Decimals of the knob and of the present-value and setpoint readouts: CC 4, CR 2, CV and CW the
+// model's display precision.
+int ModeDecimals(int mode, int displayPrecision);
+
+// One readings answer.
+struct Reading {
+  double volts = 0;
+  double amps = 0;
+  double watts = 0;
+};
+// Volts over amperes, 0 when the current is not positive.
+double ResistanceOf(const Reading& reading);
+// The reading the mode regulates: current, voltage, power or resistance.
+double PresentValue(int mode, const Reading& reading);
+
+// A mode's setpoint range. The lower limit is absent in CW, where the knob keeps the one it had.
+struct ModeRange {
+  std::optional<double> minimum;
+  double maximum = 0;
+};
+// The range of `mode` for the identified model. A configured maximum of 0 is replaced in `record`
+// (CC the model's maximum current, CV its maximum voltage, CR 0.1; CW keeps 0).
+ModeRange ModeRangeFor(int mode, const TLoadType& model, TConfigRecord& record);
+// The model's smallest setpoint in `mode` (current, voltage, power, resistance).
+double ModelMinimum(int mode, const TLoadType& model);
+
+}  // namespace veldar
