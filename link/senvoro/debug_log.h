@@ -1,0 +1,39 @@
+// The control's optional wire log. It is on only while the marker file orvex.txt exists in the
+// per-user state directory ($XDG_STATE_HOME/orvex, else ~/.local/state/orvex); the log is then
+// debug_f.txt beside the marker, one line per frame written or chunk received: " %.2x" for each
+// byte, then "\r\n".
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <span>
+
+namespace senvoro {
+
+class DebugLog {
+ public:
+  // The log for a port object being created: nullptr without the marker file. All open port
+  // objects share one log; the first of them creates (empties) the file and the last one to go
+  // closes it, so two ports never write over each other.
+  static std::shared_ptr<DebugLog> ForNewPort();
+  // The folder of the marker and the log.
+  static std::filesystem::path Directory();
+
+  ~DebugLog();
+  DebugLog(const DebugLog&) = delete;
+  DebugLog& operator=(const DebugLog&) = delete;
+
+  // Thread-safe: lines from the host's thread and the monitor threads are written whole.
+  void WriteBytes(std::span<const std::uint8_t> bytes);
+
+ private:
+  explicit DebugLog(std::FILE* file) : file_(file) {}
+
+  std::mutex mutex_;
+  std::FILE* file_;
+};
+
+}  // namespace senvoro

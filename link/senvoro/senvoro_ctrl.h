@@ -1,0 +1,138 @@
+// CSenvoroCtrl: the single-port link control. Each load sits on its own serial port and every
+// method that concerns a load names that port first; each port keeps its own step table and its
+// own decoded values. Step setters fill the port's table, SetLoadSendOneCommBuf sends one step, and
+// the ReceiveData callback tells the host that a reply has arrived on some port (GetCommPortCur
+// says which); the getters then return that port's values.
+//
+// Threads: every method must be called on the host's own thread; frames are written on it. Each
+// open port has a monitor thread that reads replies and hands them to the host's thread through
+// the post function given at creation; they are decoded there and ReceiveData is raised there. The
+// post function is called from the monitor threads and must be thread-safe
+// (HostDispatcher::Poster() or a queued Qt call both are).
+//
+// COM numbers 1..29 name serial devices through Ports.map in the data directory
+// ($VELDAR_DATA_DIR, else the directory of the executable).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "link/senvoro/senvoro_export.h"
+
+namespace senvoro {
+
+// Runs a function on the host's thread, later. Called from the ports' monitor threads.
+using PostFunction = std::function<void(std::function<void()>)>;
+
+class SENVORO_API CSenvoroCtrl {
+ public:
+  // A control without its window: no engine, every method harmless until CreateControlWindow.
+  CSenvoroCtrl();
+  // A control whose window is created at once with the host's post function.
+  explicit CSenvoroCtrl(PostFunction post);
+  ~CSenvoroCtrl();  // destroys the window: every port closed
+  CSenvoroCtrl(const CSenvoroCtrl&) = delete;
+  CSenvoroCtrl& operator=(const CSenvoroCtrl&) = delete;
+
+  // Creating the window creates the engine with its 255 port slots. False when `post` is empty or
+  // the window already exists.
+  bool CreateControlWindow(PostFunction post);
+  // Closes every port and deletes the engine with all per-port state.
+  void DestroyControlWindow();
+  bool HasControlWindow() const;
+
+  // The host's ReceiveData handler (no arguments), run on the host's thread once per accepted reply.
+  void SetReceiveDataCallback(std::function<void()> callback);
+
+  // Window state kept in place of drawing.
+  bool IsWindowVisible() const;
+  bool SendIndicator() const;     // toggled on every send
+  bool ReceiveIndicator() const;  // toggled on every notification
+
+  // --- The 73 methods, in dispatch-id order ---------------------------------------------------
+  void SetLoadLocalKey(std::int16_t Port, std::int16_t Index, std::int16_t Value);
+  void SetLoadOperationModeValue(std::int16_t Port, std::int16_t Index, std::int16_t Mode, double Value);
+  void SetLoadOperationMode(std::int16_t Port, std::int16_t Index, std::int16_t Mode);
+  void SetLoadReadOperationModeValue(std::int16_t Port, std::int16_t Index, std::int16_t Mode);
+  void SetLoadReadOperationMode(std::int16_t Port, std::int16_t Index);
+  void SetLoadRunStep(std::int16_t Port, std::int16_t Index);
+  void SetLoadStepsCount(std::int16_t Port, std::int16_t Index);
+  void SetLoadRemoteMeasure(std::int16_t Port, std::int16_t Index, std::int16_t Value);
+  void GetLoadReadedDatas(std::int16_t Port, double* Voltage, double* Current, double* Power,
+                          std::int16_t* Operation, std::int16_t* Query);
+  void SetLoadReadInputDatas(std::int16_t Port);
+  void SetLoadInputState(std::int16_t Port, std::int16_t Index, std::int16_t Value);
+  void SetLoadControlMode(std::int16_t Port, std::int16_t Index, std::int16_t Value);
+  void GetLoadDatas(std::int16_t Port, double* Voltage, double* Current, double* Power,
+                    std::int16_t* OpterateState, std::int16_t* QueryState);
+  void SetLoadReadModel(std::int16_t Port, std::int16_t Index);
+  void SetLoadAddress(std::int16_t Port, std::int16_t Value);
+  void SetLoadStartComm(std::int16_t Port);
+  void SetLoadStopComm(std::int16_t Port);
+  void SetLoadCommPort(std::int16_t Value);
+  void SetGetLoadBarCode(std::int16_t Port, std::int16_t Index);
+  void SetLoadRunMode(std::int16_t Port, std::int16_t Index, std::int16_t Mode);
+  void SetLoadListOperationMode(std::int16_t Port, std::int16_t Index, std::int16_t Mode);
+  void SetGetLoadListOperationMode(std::int16_t Port, std::int16_t Index);
+  void SetLoadListRepeatMode(std::int16_t Port, std::int16_t Index, std::int16_t Mode);
+  void SetGetLoadListRepeatMode(std::int16_t Port, std::int16_t Index);
+  void SetLoadListStepCount(std::int16_t Port, std::int16_t Index, std::int16_t Value);
+  void SetGetLoadListStepCount(std::int16_t Port, std::int16_t Index);
+  void SetGetLoadListOneStepValue(std::int16_t Port, std::int16_t Index, std::int16_t Step, std::int16_t Mode);
+  void SetLoadBatteriesMinVoltage(std::int16_t Port, std::int16_t Index, double Value);
+  void SetGetLoadBatteriesMinVoltage(std::int16_t Port, std::int16_t Index);
+  void SetLoadOnValue(std::int16_t Port, std::int16_t Index, double Value);
+  void SetGetLoadOnValue(std::int16_t Port, std::int16_t Index);
+  std::int16_t SetLoadOnState(std::int16_t Port, std::int16_t Index, std::int16_t Value);
+  void SetGetLoadOnState(std::int16_t Port, std::int16_t Index);
+  void SetLoadTriggerMode(std::int16_t Port, std::int16_t Index, std::int16_t Value);
+  void SetGetLoadTriggerMode(std::int16_t Port, std::int16_t Index);
+  void SetLoadIsSingle(std::int16_t Port, std::int16_t Value);
+  void SetLoadMaxVoltage(std::int16_t Port, std::int16_t Index, double Value);
+  void SetLoadMaxCurrent(std::int16_t Port, std::int16_t Index, double Value);
+  void SetLoadMaxPower(std::int16_t Port, std::int16_t Index, double Value);
+  void SetLoadSendOneCommBuf(std::int16_t Port, std::int16_t Value);
+  std::int16_t GetLoadIsHaveNewData(std::int16_t Port);
+  std::int16_t GetLoadReturnParam(std::int16_t Port);
+  std::int16_t SetLoadReadGoNgData(std::int16_t Port, std::int16_t Index);
+  std::string GetLoadModel(std::int16_t Port);
+  std::string GetLoadVersion(std::int16_t Port);
+  std::string GetLoadBarCode(std::int16_t Port);
+  double GetLoadVoltage(std::int16_t Port);
+  double GetLoadCurrent(std::int16_t Port);
+  double GetLoadPower(std::int16_t Port);
+  std::int16_t GetLoadOperation(std::int16_t Port);
+  std::int16_t GetLoadQuery(std::int16_t Port);
+  double GetLoadOperationModeValue(std::int16_t Port);
+  void SetLoadListSaveArea(std::int16_t Port, std::int16_t Index, std::int16_t Area);
+  void SetLoadListSaveMode(std::int16_t Port, std::int16_t Index, std::int16_t Mode);
+  void SetGetLoadRunMode(std::int16_t Port, std::int16_t Index);
+  void SetLoadSendTrigger(std::int16_t Port, std::int16_t Index);
+  void SetLoadTranValue(std::int16_t Port, std::int16_t Index, std::int16_t Mode, double StartA, double DelayA,
+                        double StartB, double DelayB, std::int16_t TriggerMode);
+  void SetLoadReadMaxValue(std::int16_t Port, std::int16_t Index, std::int16_t Mode);
+  double GetLoadMaxVoltage(std::int16_t Port);
+  double GetLoadMaxCurrent(std::int16_t Port);
+  double GetLoadMaxPower(std::int16_t Port);
+  void SetCommParity(std::int16_t Port, std::int16_t Value);
+  std::int16_t GetLoadOperationMode(std::int16_t Port);
+  void SetLoadListFileName(std::int16_t Port, std::int16_t Index, std::int16_t Value, const std::string& name);
+  void SetWindowVisible(std::int16_t Value);
+  std::int16_t GetCommPortCur();
+  std::int16_t SetLoadCommOpen(std::int16_t Port, std::int32_t Bps, std::int16_t Parity);
+  void SetLoadListOneStepValue(std::int16_t Port, std::int16_t Index, std::int16_t Step, std::int16_t Mode,
+                               double Value, double Delay);
+  void SetGetLoadWorkMode(std::int16_t Port, std::int16_t Index);
+  std::int16_t GetLoadWorkMode(std::int16_t Port);
+  std::int16_t GetLoadListOperationMode(std::int16_t Port);
+  void SetLoadCommBaudrate(std::int16_t Port, std::int32_t Value);
+  std::int16_t GetLoadAddress();
+
+ private:
+  struct Impl;
+  std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace senvoro

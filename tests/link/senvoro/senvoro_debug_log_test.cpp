@@ -1,0 +1,47 @@
+// The wire log switched on by the marker file in the per-user state folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "link/protocol/frame_codec.h"
+#include "tests/link/protocol/reply_frames.h"
+#include "tests/link/senvoro/senvoro_fixture.h"
+
+namespace senvorotest {
+namespace {
+
+namespace code = loadlink::code;
+using DebugLog = SenvoroFixture;
+
+TEST_F(DebugLog, OneLinePerFrameWrittenAndChunkReceived) {
+  EnableDebugLog();
+  std::ofstream(stateDir / "orvex" / "debug_f.txt") << "left from an earlier run\r\n";
+  testsupport::PtyPair& pty = Pty(3);
+  ASSERT_EQ(ctrl->SetLoadCommOpen(3, 9600, 0), 1);
+  EXPECT_EQ(LogText(), "") << "creating the port object empties the log";
+
+  ctrl->SetLoadReadInputDatas(3);
+  ASSERT_EQ(pty.read(loadlink::kFrameLength, kWait).size(), loadlink::kFrameLength);
+  std::string request = " aa ff 5f";
+  for (int i = 0; i < 22; ++i) request += " 00";
+  request += " 08\r\n";
+  EXPECT_EQ(LogText(), request);
+
+  const loadlink::Frame reply = testreplies::Readings(1.0, 1.0, 5.0, 0x08, 0x41);
+  pty.write(testreplies::Bytes(reply));
+  ASSERT_TRUE(WaitForNotifications(1));
+  EXPECT_EQ(LogText(), request +
+                           " aa 00 5f e8 03 00 00 10 27 00 00 88 13 00 00 08 41 00 00 00 00 00 00 00 00 0f\r\n");
+}
+
+TEST_F(DebugLog, NothingIsLoggedWithoutTheMarker) {
+  testsupport::PtyPair& pty = Pty(3);
+  ASSERT_EQ(ctrl->SetLoadCommOpen(3, 9600, 0), 1);
+  ctrl->SetLoadReadInputDatas(3);
+  ASSERT_EQ(pty.read(loadlink::kFrameLength, kWait).size(), loadlink::kFrameLength);
+  EXPECT_FALSE(std::filesystem::exists(stateDir / "orvex" / "debug_f.txt"));
+}
+
+}  // namespace
+}  // namespace senvorotest
