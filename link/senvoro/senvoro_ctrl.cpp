@@ -144,6 +144,6 @@ double CSenvoroCtrl::GetLoadMaxPower(std::int16_t Port) { return ValueOf(impl_->
 
 std::string CSenvoroCtrl::GetLoadModel(std::int16_t Port) { return TrimKept(impl_->SlotOf(Port), &PortValues::model); }
 std::string CSenvoroCtrl::GetLoadVersion(std::int16_t Port) { return TrimKept(impl_->SlotOf(Port), &PortValues::version); }
-std::string CSenvoroCtrl::GetLoadBarCode(std::int16_t Port) { return TrimKept(impl_->SlotOf(Port), &PortValues::serial); }
+std::string CSenvoroCtrl::GetLoadBarCode(std::int16_t Port) { return TrimKept(impl_->SlotOf(Port), &PortValues::barCode); }
 
 }  // namespace senvoro

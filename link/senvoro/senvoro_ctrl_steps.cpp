@@ -2,18 +2,17 @@
 #include "link/senvoro/senvoro_ctrl.h"
 
 #include "link/protocol/frame_codec.h"
+#include "link/protocol/mode_commands.h"
 #include "link/senvoro/senvoro_ctrl_impl.h"
 
 namespace senvoro {
 namespace {
 
 namespace code = loadlink::code;
+using loadlink::ModeCommand;
+using loadlink::ValidMode;
 
-bool ValidMode(std::int16_t mode, int modes = 4) { return mode >= 0 && mode < modes; }
-
-// The command of a mode-indexed family: base, base + 2, base + 4, base + 6 for modes 0..3.
-int ModeCommand(int base, std::int16_t mode) { return base + 2 * mode; }
-
+// A request step carrying at most value1.
 Step Request(int command, double value1 = 0) { return Step{command, value1}; }
 
 }  // namespace

@@ -35,7 +35,7 @@ void ApplyModel(PortValues& values, const SlotReply& reply) {
   // Minor first, then major, each number becoming the character with that code.
   const std::uint8_t version[] = {bytes[kMinorAt], '.', bytes[kMajorAt]};
   values.version = CharactersText(version);
-  values.serial = CharactersText(std::span(bytes).subspan(kSerialAt, 10));
+  values.barCode = CharactersText(std::span(bytes).subspan(kSerialAt, 10));
 }
 
 }  // namespace

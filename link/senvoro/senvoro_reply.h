@@ -7,9 +7,9 @@
 
 #include <cstdint>
 #include <span>
-#include <string>
 
 #include "link/protocol/reply_decoder.h"
+#include "link/tavrix/notification_handler.h"
 
 namespace senvoro {
 
@@ -23,23 +23,10 @@ struct SlotReply {
 // any length but 26 bytes is Invalid.
 int DecodeChunk(std::span<const std::uint8_t> chunk, SlotReply& reply);
 
-// The values a port's getters return; all 0 or empty until replies change them.
-struct PortValues {
-  std::int16_t haveNewData = 0;
-  double voltage = 0;
-  double current = 0;
-  double power = 0;
-  std::uint8_t operation = 0;
-  std::uint16_t query = 0;
-  double maxVoltage = 0;
-  double maxCurrent = 0;
-  double maxPower = 0;
-  double operationModeValue = 0;
-  std::int16_t operationMode = 0;
-  std::string model;
-  std::string version;
-  std::string serial;  // returned by GetLoadBarCode
-};
+// A port's exposed values are the multi-load control's set of values, kept once per port; the
+// control-wide ones (notified port, load address) live in the control itself, and `barCode` holds
+// the serial number of the model reply.
+using PortValues = tavrix::LoadValues;
 
 // Updates the port's values for an accepted reply with command code `code`.
 void ApplyReply(PortValues& values, int code, const SlotReply& reply);
