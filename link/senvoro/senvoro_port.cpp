@@ -86,9 +86,10 @@ bool SenvoroPort::Receive() {
       return true;
     }
     total = read.count;
-    // Then keep reading while bytes come, until the chunk is longer than any reply.
+    // Then keep reading while bytes come, until the chunk is longer than any reply. Each read asks
+    // for the rest of a whole frame, so a frame that is complete ends its read at once.
     while (read.count > 0 && total < kMaxChunk) {
-      const int piece = std::min(kPiece, kMaxChunk - total);
+      const int piece = std::min(kPiece - total % kPiece, kMaxChunk - total);
       read = device_->ReadChunk(buffer.data() + total, piece, 0ms, PieceWait(piece), signal_);
       if (read.outcome != IoOutcome::Done) return read.outcome == IoOutcome::Stopped;
       total += read.count;

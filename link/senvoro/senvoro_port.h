@@ -26,7 +26,7 @@ class SenvoroPort {
  public:
   static constexpr int kMaxChunk = 29;     // reading stops once a chunk holds this many bytes
   static constexpr int kFloodLimit = 100;  // more bytes waiting than this are dropped unread
-  static constexpr int kPiece = 26;        // bytes asked for by one read
+  static constexpr int kPiece = 26;        // one frame: the most one read asks for
 
   // Opens `device` for exclusive use as COM `port`, 8-N-1 at `baud`, and starts the monitor
   // thread; nullptr when the device cannot be opened.

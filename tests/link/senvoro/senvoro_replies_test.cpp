@@ -46,11 +46,14 @@ TEST_F(Replies, OnlyTwentySixByteChunksAreDecoded) {
   withExtraByte.push_back(0x00);
   std::vector<std::uint8_t> withThreeExtraBytes = withExtraByte;
   withThreeExtraBytes.insert(withThreeExtraBytes.end(), {0x00, 0x00});
+  std::vector<std::uint8_t> twoReplies = readings;
+  twoReplies.insert(twoReplies.end(), readings.begin(), readings.end());
   const std::vector<std::vector<std::uint8_t>> rejected = {
       {0xAA},
       std::vector<std::uint8_t>(readings.begin(), readings.end() - 1),
       withExtraByte,
       withThreeExtraBytes,
+      twoReplies,
   };
   for (const auto& chunk : rejected) {
     SCOPED_TRACE(chunk.size());
