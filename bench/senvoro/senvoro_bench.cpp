@@ -3,9 +3,8 @@
 //   2. round trip from a send to ReceiveData with a simulated load at 9600 baud wire pace;
 //   3. CPU time of an idle control with 29 open ports.
 // Usage: senvoro_bench [idle-seconds (default 20)]
-#include <sys/resource.h>
+#include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,8 +13,8 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/control_bench.h"
 #include "link/senvoro/senvoro_ctrl.h"
-#include "link/serial/host_dispatcher.h"
 #include "sim/simulated_port.h"
 #include "tests/link/protocol/reply_frames.h"
 #include "tests/support/pty_pair.h"
@@ -23,23 +22,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-using Ms = std::chrono::duration<double, std::milli>;
-constexpr std::chrono::seconds kWait{10};
-
-struct Host {
-  loadlink::HostDispatcher dispatcher;
-  senvoro::CSenvoroCtrl ctrl{dispatcher.Poster()};
-  std::size_t notifications = 0;
-  Clock::time_point notifiedAt;
-  Host() {
-    ctrl.SetReceiveDataCallback([this] {
-      notifiedAt = Clock::now();
-      ++notifications;
-    });
-  }
-  bool WaitFor(std::size_t count) { return dispatcher.RunUntil([&] { return notifications >= count; }, kWait); }
-};
+using benchsupport::Clock;
+using benchsupport::CpuSeconds;
+using benchsupport::kWait;
+using benchsupport::Ms;
+using benchsupport::PrintSpread;
+using Host = benchsupport::ControlHost<senvoro::CSenvoroCtrl>;
 
 // A data folder whose Ports.map the control reads.
 struct DataFolder {
@@ -53,20 +41,6 @@ struct DataFolder {
     std::ofstream(path / "Ports.map", std::ios::app) << "COM" << com << "=" << device << "\n";
   }
 };
-
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-void PrintSpread(const char* what, std::vector<double> ms) {
-  if (ms.empty()) return void(std::printf("%s: no samples\n", what));
-  std::sort(ms.begin(), ms.end());
-  std::printf("%s: n=%zu min %.1f ms, median %.1f ms, max %.1f ms\n", what, ms.size(), ms.front(), ms[ms.size() / 2],
-              ms.back());
-}
 
 void ReplyLatency(const DataFolder& data) {
   testsupport::PtyPair pty;
