@@ -3,8 +3,6 @@
 //   2. CPU time of an idle control with one open port;
 //   3. with 32 ports in multi-port mode, the time from one send to the one notification.
 // Usage: tavrix_bench [idle-seconds (default 60)]
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -14,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "link/serial/host_dispatcher.h"
+#include "bench/support/control_bench.h"
 #include "link/tavrix/tavrix_ctrl.h"
 #include "link/tavrix/tavrix_ports.h"
 #include "tests/link/protocol/reply_frames.h"
@@ -22,36 +20,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using Ms = std::chrono::duration<double, std::milli>;
-constexpr std::chrono::seconds kWait{10};
-
-struct Host {
-  loadlink::HostDispatcher dispatcher;
-  tavrix::CTavrixCtrl ctrl{dispatcher.Poster()};
-  std::size_t notifications = 0;
-  Clock::time_point notifiedAt;
-  Host() {
-    ctrl.SetReceiveDataCallback([this] {
-      notifiedAt = Clock::now();
-      ++notifications;
-    });
-  }
-  bool WaitFor(std::size_t count) { return dispatcher.RunUntil([&] { return notifications >= count; }, kWait); }
-};
-
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-void PrintSpread(const char* what, std::vector<double> ms) {
-  std::sort(ms.begin(), ms.end());
-  std::printf("%s: n=%zu min %.1f ms, median %.1f ms, max %.1f ms\n", what, ms.size(), ms.front(), ms[ms.size() / 2],
-              ms.back());
-}
+using benchsupport::Clock;
+using benchsupport::CpuSeconds;
+using benchsupport::Ms;
+using benchsupport::PrintSpread;
+using Host = benchsupport::ControlHost<tavrix::CTavrixCtrl>;
 
 void ReplyLatency() {
   tavrixtest::ScriptedLoad load;

@@ -2,6 +2,7 @@
 #include "link/tavrix/tavrix_ctrl.h"
 
 #include "link/protocol/frame_codec.h"
+#include "link/protocol/mode_commands.h"
 #include "link/tavrix/tavrix_ctrl_impl.h"
 
 namespace tavrix {
@@ -9,10 +10,8 @@ namespace {
 
 namespace code = loadlink::code;
 
-bool ValidMode(std::int16_t mode, int modes = 4) { return mode >= 0 && mode < modes; }
-
-// The command of a mode-indexed family: base, base + 2, base + 4, base + 6 for modes 0..3.
-int ModeCommand(int base, std::int16_t mode) { return base + 2 * mode; }
+using loadlink::ModeCommand;
+using loadlink::ValidMode;
 
 Step Request(int command, double value1 = 0) { return Step{command, value1}; }
 
