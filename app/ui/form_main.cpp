@@ -103,10 +103,7 @@ void TFormMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (!firstShow_) return;
   firstShow_ = false;
-  for (QCustomPlot* plot : {iPlotVoltage, iPlotCurrent}) {
-    plot->setInteractions(QCP::iRangeZoom | QCP::iRangeDrag);
-    plot->axisRect()->setRangeZoom(Qt::Horizontal | Qt::Vertical);
-  }
+  plots_->EnterZoomAxesMode();
   LoadActiveX->SetWindowVisible(0);
   ShowMode(0);
   goNgRecorderName_ = findChild<QLineEdit*>(QStringLiteral("TeThemeEdit1"))->text();

@@ -48,6 +48,7 @@ class TFormMain : public QMainWindow, private PollView {
   const TLoadSource& language() const { return *files_.language; }
   bool startupFinished() const { return startupFinished_; }
   QTimer* pollTimer() const { return TimerReadNewData; }
+  MainPlots& plots() const { return *plots_; }
   PollEngine& poll() { return *poll_; }
   const TLoadType& currentModel() const { return currentModel_; }
   double highestVoltage() const { return highestVoltage_; }

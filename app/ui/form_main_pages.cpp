@@ -2,6 +2,7 @@
 // shown during runs, the maximized GO/NG view and the two trend plots.
 #include "app/ui/form_main.h"
 #include "app/ui/main_plots.h"
+#include "app/ui/plot_style.h"
 
 #include <qcustomplot.h>
 
@@ -230,31 +231,9 @@ QWidget* runPanel(const char* name, QWidget* parent, std::initializer_list<const
 QCustomPlot* trendPlot(const char* name, QWidget* parent, std::initializer_list<std::pair<const char*, QColor>> channels) {
   auto* plot = named<QCustomPlot>(name, parent);
   plot->setMinimumHeight(150);
-  plot->setBackground(QColor(0x12, 0x18, 0x20));
-  plot->axisRect()->setBackground(QColor(0x0d, 0x12, 0x18));
-  for (QCPAxis* axis : {plot->xAxis, plot->yAxis}) {
-    axis->setBasePen(QPen(QColor(0x5a, 0x66, 0x75)));
-    axis->setTickPen(QPen(QColor(0x5a, 0x66, 0x75)));
-    axis->setSubTickPen(QPen(QColor(0x3a, 0x45, 0x54)));
-    axis->setTickLabelColor(QColor(0xc8, 0xd0, 0xd8));
-    axis->setLabelColor(QColor(0xc8, 0xd0, 0xd8));
-    axis->grid()->setPen(QPen(QColor(0x26, 0x30, 0x3c), 1, Qt::DotLine));
-    axis->setRange(0, 100);
-  }
-  for (const auto& [title, colour] : channels) {
-    QCPGraph* graph = plot->addGraph();
-    graph->setName(QString::fromLatin1(title));
-    graph->setPen(QPen(colour, 1.6));
-  }
+  StyleTrendPlot(plot);
+  for (const auto& [title, colour] : channels) AddChannel(plot, QString::fromLatin1(title), colour);
   plot->legend->setVisible(channels.size() > 1);
-  plot->legend->setBrush(QColor(0x1b, 0x24, 0x30, 200));
-  plot->legend->setTextColor(QColor(0xc8, 0xd0, 0xd8));
-  plot->legend->setBorderPen(QPen(QColor(0x3a, 0x45, 0x54)));
-  plot->plotLayout()->insertRow(0);
-  auto* title = new QCPTextElement(plot, QString(), QFont(QStringLiteral("DejaVu Sans"), 10, QFont::Bold));
-  title->setObjectName(QStringLiteral("title"));
-  title->setTextColor(QColor(0xe8, 0xee, 0xf2));
-  plot->plotLayout()->addElement(0, 0, title);
   auto* menu = named<QMenu>((QByteArray(name) + "Menu").constData(), plot);
   menu->addAction(QString())->setObjectName(QStringLiteral("MenuItemAutoScale"));
   menu->addAction(QString())->setObjectName(QStringLiteral("MenuItemLargePlot"));
@@ -283,12 +262,11 @@ void TFormMain::buildPlots(QWidget* host) {
   auto* column = new QVBoxLayout(host);
   column->setContentsMargins(0, 0, 0, 0);
   iPlotVoltage = trendPlot("iPlotVoltage", host,
-                           {{"Voltage", QColor(0xff, 0xb0, 0x00)}, {"Resistance", QColor(0x3d, 0xdc, 0x84)},
-                            {"Power", QColor(0x4d, 0xa3, 0xff)}});
-  iPlotCurrent = trendPlot("iPlotCurrent", host, {{"A", QColor(0x31, 0xd0, 0xaa)}});
+                           {{"Voltage", kVoltageColour}, {"Resistance", kResistanceColour}, {"Power", kPowerColour}});
+  iPlotCurrent = trendPlot("iPlotCurrent", host, {{"A", kCurrentColour}});
   column->addWidget(iPlotVoltage, 1);
   column->addWidget(iPlotCurrent, 1);
-  plots_ = std::make_unique<MainPlots>(iPlotVoltage, iPlotCurrent);
+  plots_ = std::make_unique<MainPlots>(iPlotVoltage, iPlotCurrent, language());
 
   // The maximized GO/NG view covers the lower half when shown.
   auto* maximized = named<QFrame>("MaximizeGongPanel", host->parentWidget());

@@ -40,8 +40,7 @@ void TFormMain::ShowReadings() {
   // A configured CV maximum of 0 means no maximum is set: no voltage is left out then.
   const double cvMaximum = files_.config.record.step(kModeCv, StepKind::Maximum);
   const bool voltageInRange = cvMaximum <= 0 || reading.volts <= cvMaximum;
-  plots_->AppendReading(voltageInRange ? std::optional<double>(reading.volts) : std::nullopt, reading.amps, ohms,
-                        reading.watts);
+  plots_->AppendReading(reading.volts, !voltageInRange, reading.amps, ohms, reading.watts);
   BatteryReadingStep();
 }
 
