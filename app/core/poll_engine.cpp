@@ -64,10 +64,14 @@ void PollEngine::fill(const PollBatch& batch) {
 
 void PollEngine::Install(const PollBatch& batch) {
   stepIndex_ = 0;
+  // A step of the replaced batch still waiting for its answer: that answer must not count as the
+  // answer to the new batch's step 0, or step 0 (the user's command) would never be sent.
+  answerOfReplacedBatch_ = !readyToSend_;
   fill(batch);
 }
 
 void PollEngine::SendFirstStepNow() {
+  answerOfReplacedBatch_ = false;  // sending purges the line: the old answer is gone
   link_.SetLoadSendOneCommBuf(0);
   readyToSend_ = false;
   timers_.answer->start();
@@ -119,7 +123,9 @@ StepWriter PollEngine::OperationModeStep() const {
 
 void PollEngine::StartIdentification() {
   Install(IdentificationBatch());
-  link_.SetLoadSendOneCommBuf(0);
+  // Step 0 is out: the next tick waits for its answer (or the answer timer) instead of sending it
+  // again while the reply is still on the line.
+  SendFirstStepNow();
 }
 
 void PollEngine::SetLoadMaxValue() { Install(LimitsBatch()); }
@@ -136,7 +142,8 @@ void PollEngine::InstallSafeStateBatch() {
       [](tavrix::CTavrixCtrl& link, std::int16_t i) { link.SetLoadRunMode(i, 0); },
       [](tavrix::CTavrixCtrl& link, std::int16_t i) { link.SetLoadInputState(i, 0); },
   });
-  readyToSend_ = true;
+  readyToSend_ = true;  // sent at the next tick whatever was in flight
+  answerOfReplacedBatch_ = false;
 }
 
 void PollEngine::TimerReadNewDataTimer() {
@@ -160,7 +167,10 @@ void PollEngine::TimerReadNewDataTimer() {
   view_.EnableControls(false);
 }
 
-void PollEngine::TimerReceiveDataTimeTimer() { readyToSend_ = true; }
+void PollEngine::TimerReceiveDataTimeTimer() {
+  readyToSend_ = true;
+  answerOfReplacedBatch_ = false;
+}
 
 void PollEngine::overtimeTimer() {
   link_.SetLoadSendOneCommBuf(stepIndex_);
@@ -191,7 +201,9 @@ void PollEngine::LoadActiveXReceiveData() {
   }
   timers_.watchdog->stop();
   view_.EnableControls(true);
-  dispatch();
+  const bool ofReplacedBatch = answerOfReplacedBatch_;
+  answerOfReplacedBatch_ = false;
+  dispatch(ofReplacedBatch);
 }
 
 std::int16_t PollEngine::statusPort() const {
@@ -199,7 +211,7 @@ std::int16_t PollEngine::statusPort() const {
   return static_cast<std::int16_t>(connection_.portTable()[0]);
 }
 
-void PollEngine::dispatch() {
+void PollEngine::dispatch(bool ofReplacedBatch) {
   const int code = link_.GetLoadIsHaveNewData();
   const std::int16_t port = statusPort();
   const auto status = static_cast<std::uint8_t>(link_.GetLoadReturnParam(port));
@@ -247,7 +259,7 @@ void PollEngine::dispatch() {
     } else if (code != kBarCodeAnswer) {
       advance = false;
     }
-    if (advance) ++stepIndex_;
+    if (advance && !ofReplacedBatch) ++stepIndex_;
   }
   if (stepIndex_ >= batchLength_) {
     view_.EndOfCycle();

@@ -110,7 +110,9 @@ class PollEngine {
 
  private:
   void fill(const PollBatch& batch);
-  void dispatch();
+  // `ofReplacedBatch`: the answer is to a step of a batch replaced since it was sent; it is shown
+  // but does not advance the new batch.
+  void dispatch(bool ofReplacedBatch);
   void reportLinkDown();
   std::int16_t statusPort() const;
   void toggleTx();
@@ -125,6 +127,7 @@ class PollEngine {
   std::int16_t stepIndex_ = 0;
   std::int32_t batchLength_ = 0;
   bool readyToSend_ = true;
+  bool answerOfReplacedBatch_ = false;
   bool identificationPending_ = false;
   std::uint8_t identificationTrigger_ = 0;
   bool sequenceRunning_ = false;

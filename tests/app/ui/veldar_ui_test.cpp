@@ -10,6 +10,7 @@
 #include "app/ui/message_box.h"
 #include "sim/simulated_port.h"
 #include "tests/support/pty_pair.h"
+#include "tests/app/ui/window_fixture.h"
 
 #include <qcustomplot.h>
 
@@ -28,68 +29,10 @@
 
 using namespace veldar;
 using namespace veldar::ui;
+using namespace veldar::testing;
 using namespace std::chrono_literals;
 
 namespace {
-
-const QString kBuiltData = QStringLiteral(VELDAR_BUILT_DATA_DIR);
-constexpr int kLongWait = 20000;  // generous: the connection sequence alone waits about 2 s
-
-// A data directory with the shipped files, a chosen Config.dat and a Ports.map.
-class DataDir {
- public:
-  DataDir() {
-    for (const QString& name : {QStringLiteral("CountryName.Txt"), QStringLiteral("English (United States)"),
-                                QStringLiteral("Chinese (Simplified)"), QStringLiteral("LoadType.dat"),
-                                QStringLiteral("icon.png"), QStringLiteral("Config.dat")})
-      QFile::copy(QDir(kBuiltData).filePath(name), file(name));
-    SetProgramDirectory(dir_.path());
-    qputenv("VELDAR_DATA_DIR", QFile::encodeName(dir_.path()));
-  }
-  QString path() const { return dir_.path(); }
-  QString file(const QString& name) const { return QDir(dir_.path()).filePath(name); }
-  void mapPorts(const QList<QPair<int, QString>>& ports) const {
-    QFile map(file(QStringLiteral("Ports.map")));
-    QVERIFY(map.open(QIODevice::WriteOnly));
-    for (const auto& [com, device] : ports) map.write(QStringLiteral("COM%1=%2\n").arg(com).arg(device).toUtf8());
-  }
-  void writeConfig(const ConfigFile& config) const {
-    QString error;
-    QVERIFY2(WriteConfigFile(file(QStringLiteral("Config.dat")), config, error), qPrintable(error));
-  }
-  ConfigFile readConfig() const {
-    ConfigFile config;
-    QString error;
-    if (!ReadConfigFile(file(QStringLiteral("Config.dat")), config, error)) qWarning("%s", qPrintable(error));
-    return config;
-  }
-
- private:
-  QTemporaryDir dir_;
-};
-
-std::unique_ptr<loadsim::SimulatedPort> simulatedLoad(const QString& linkPath) {
-  loadsim::SimulatedPortOptions options;
-  options.model = "VL150";
-  options.startUnderPcControl = true;
-  options.linkPath = linkPath.toStdString();
-  return std::make_unique<loadsim::SimulatedPort>(options);
-}
-
-std::unique_ptr<TFormMain> openMainWindow(const DataDir& data, std::uint16_t language = kLanguageEnglishUs) {
-  ProgramFiles files;
-  QString error;
-  if (!LoadProgramFiles(data.path(), language, files, error)) qFatal("%s", qPrintable(error));
-  return std::make_unique<TFormMain>(std::move(files));
-}
-
-// The main window shown, once its start-up connection has run.
-std::unique_ptr<TFormMain> startedWindow(const DataDir& data) {
-  auto window = openMainWindow(data);
-  window->show();
-  if (!QTest::qWaitFor([&] { return window->startupFinished(); }, kLongWait)) qFatal("start-up did not finish");
-  return window;
-}
 
 // Config.dat holds multiple-port mode with exactly these entries.
 void verifyStoredPortList(const DataDir& data, const std::vector<TPortEntry>& expected) {
