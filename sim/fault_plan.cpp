@@ -41,8 +41,8 @@ std::optional<FaultWindow> ParseWindow(const std::string& text) {
 }  // namespace
 
 std::optional<FaultSpec> ParseFaultSpec(std::string_view text, std::string& error) {
-  FaultSpec spec;
-  if (text.empty()) return spec;
+  FaultSpec plan;
+  if (text.empty()) return plan;
   std::size_t start = 0;
   while (start <= text.size()) {
     const std::size_t comma = std::min(text.find(',', start), text.size());
@@ -51,12 +51,12 @@ std::optional<FaultSpec> ParseFaultSpec(std::string_view text, std::string& erro
     const std::size_t equals = term.find('=');
     const std::string name = term.substr(0, equals);
     const std::string value = equals == std::string::npos ? "" : term.substr(equals + 1);
-    double* fraction = name == "drop"      ? &spec.drop
-                       : name == "corrupt" ? &spec.corrupt
-                       : name == "split"   ? &spec.split
-                       : name == "stray"   ? &spec.stray
+    double* fraction = name == "drop"      ? &plan.drop
+                       : name == "corrupt" ? &plan.corrupt
+                       : name == "split"   ? &plan.split
+                       : name == "stray"   ? &plan.stray
                                            : nullptr;
-    FaultWindow* window = name == "silence" ? &spec.silence : name == "vanish" ? &spec.vanish : nullptr;
+    FaultWindow* window = name == "silence" ? &plan.silence : name == "vanish" ? &plan.vanish : nullptr;
     if (fraction) {
       const auto parsed = ParseNumber(value);
       if (!parsed || *parsed < 0 || *parsed > 1) return error = name + " needs a fraction 0..1", std::nullopt;
@@ -69,7 +69,7 @@ std::optional<FaultSpec> ParseFaultSpec(std::string_view text, std::string& erro
       return error = "unknown fault \"" + term + "\"", std::nullopt;
     }
   }
-  return spec;
+  return plan;
 }
 
 bool FaultDice::Chance(double fraction) {
@@ -78,10 +78,10 @@ bool FaultDice::Chance(double fraction) {
 
 ReplyFaults FaultDice::Roll() {
   ReplyFaults f;
-  f.drop = Chance(spec_.drop);
-  f.corrupt = Chance(spec_.corrupt);
-  f.split = Chance(spec_.split);
-  if (Chance(spec_.stray)) f.strayBytes = 1 + random_() % kMaxStrayBytes;
+  f.drop = Chance(plan_.drop);
+  f.corrupt = Chance(plan_.corrupt);
+  f.split = Chance(plan_.split);
+  if (Chance(plan_.stray)) f.strayBytes = 1 + random_() % kMaxStrayBytes;
   return f;
 }
 

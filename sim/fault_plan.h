@@ -41,13 +41,13 @@ struct ReplyFaults {
 // Seeded dice for the fraction-based faults, so that a run can be repeated.
 class FaultDice {
  public:
-  FaultDice(const FaultSpec& spec, std::uint32_t seed) : spec_(spec), random_(seed) {}
+  FaultDice(const FaultSpec& plan, std::uint32_t seed) : plan_(plan), random_(seed) {}
   ReplyFaults Roll();
   std::uint8_t StrayByte() { return static_cast<std::uint8_t>(random_()); }
 
  private:
   bool Chance(double fraction);
-  FaultSpec spec_;
+  FaultSpec plan_;
   std::mt19937 random_;
 };
 

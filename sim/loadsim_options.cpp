@@ -21,22 +21,22 @@ std::optional<T> ParseInteger(const std::string& text, T low, T high) {
 }
 
 std::optional<LoadSpec> ParseLoad(const std::string& text, std::string& error) {
-  LoadSpec spec;
+  LoadSpec parsed;
   const std::size_t first = text.find(':');
   const std::string port = text.substr(0, first);
   const auto com = port.size() > 3 && port.compare(0, 3, "COM") == 0 ? ParseInteger(port.substr(3), 1, 99)
                                                                      : std::nullopt;
   if (!com) return error = "--load needs COMn with n in 1..99, got \"" + text + "\"", std::nullopt;
-  spec.com = *com;
+  parsed.com = *com;
   if (first != std::string::npos) {
     const std::size_t second = text.find(':', first + 1);
-    spec.model = text.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
-    if (second != std::string::npos) spec.serial = text.substr(second + 1);
+    parsed.model = text.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+    if (second != std::string::npos) parsed.serial = text.substr(second + 1);
   }
-  if (!spec.model.empty() && !FindBuiltInModel(spec.model))
-    return error = "unknown model \"" + spec.model + "\" (see --help)", std::nullopt;
-  if (spec.serial.size() > kMaxSerialLength) return error = "a serial number has at most 10 characters", std::nullopt;
-  return spec;
+  if (!parsed.model.empty() && !FindBuiltInModel(parsed.model))
+    return error = "unknown model \"" + parsed.model + "\" (see --help)", std::nullopt;
+  if (parsed.serial.size() > kMaxSerialLength) return error = "a serial number has at most 10 characters", std::nullopt;
+  return parsed;
 }
 
 }  // namespace
@@ -98,7 +98,7 @@ std::optional<ProgramOptions> ParseProgramOptions(const std::vector<std::string>
 
 const char* UsageText() {
   return R"(usage: loadsim [--data-dir DIR] --load COMn[:MODEL[:SERIAL]] [--load ...] [--baud B]
-               [--address A] [--source SPEC] [--speed X] [--faults SPEC] [--seed N] [--delay MS]
+               [--address A] [--source SOURCE] [--speed X] [--faults FAULTS] [--seed N] [--delay MS]
 
 Simulates electronic loads, each on its own pseudo-terminal. For every load it writes the line
 COMn=DIR/loadsim-COMn into DIR/Ports.map (DIR/loadsim-COMn is a link to the pseudo-terminal),
@@ -110,12 +110,12 @@ prints "COMn <device> <model> <serial>", serves until SIGINT or SIGTERM and then
                    SERIAL at most 10 characters (default: the model's prefix and n)
   --baud B         line speed that paces the replies (default 9600)
   --address A      the loads' address 0..255 (default 0); requests for 255 reach every load
-  --source SPEC    what each load sinks from (default dc:24V,0.05ohm,20A):
+  --source SOURCE  what each load sinks from (default dc:24V,0.05ohm,20A):
                      dc:VOLTSV,OHMSohm,AMPSA          a supply; a negative voltage is reversed
                      battery:AHAh,FULLV-EMPTYV,OHMSohm  a battery, e.g. battery:10Ah,12.6V-10.5V,0.05ohm
                    terms in any order, missing ones keep their defaults
   --speed X        the battery's clock runs X times faster (default 1)
-  --faults SPEC    comma-separated, any subset:
+  --faults FAULTS  comma-separated, any subset:
                      drop=F       fraction F of replies not sent
                      corrupt=F    fraction F of replies with a wrong checksum
                      split=F      fraction F of replies sent in two parts 150 ms apart

@@ -110,8 +110,8 @@ void Source::Draw(double amps, double seconds) {
 
 double Source::StateOfCharge() const { return isBattery_ ? 1.0 - drawnAh_ / capacityAh_ : 1.0; }
 
-std::optional<Source> ParseSourceSpec(std::string_view spec, std::string& error) {
-  const std::string text = Lower(spec);
+std::optional<Source> ParseSourceSpec(std::string_view description, std::string& error) {
+  const std::string text = Lower(description);
   const std::size_t colon = text.find(':');
   const std::string kind = text.substr(0, colon);
   const std::vector<std::string> terms =

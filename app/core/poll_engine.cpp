@@ -72,7 +72,7 @@ void PollEngine::Install(const PollBatch& batch) {
 
 void PollEngine::SendFirstStepNow() {
   answerOfReplacedBatch_ = false;  // sending purges the line: the old answer is gone
-  link_.SetLoadSendOneCommBuf(0);
+  sendStep(0);
   readyToSend_ = false;
   timers_.answer->start();
 }
@@ -152,7 +152,7 @@ void PollEngine::TimerReadNewDataTimer() {
     if (stepIndex_ < batchLength_ && readyToSend_) {
       timers_.answer->start();
       toggleTx();
-      link_.SetLoadSendOneCommBuf(stepIndex_);
+      sendStep(stepIndex_);
       readyToSend_ = false;
     }
     return;
@@ -172,8 +172,13 @@ void PollEngine::TimerReceiveDataTimeTimer() {
   answerOfReplacedBatch_ = false;
 }
 
+void PollEngine::sendStep(std::int16_t index) {
+  stepAnswered_ = false;
+  link_.SetLoadSendOneCommBuf(index);
+}
+
 void PollEngine::overtimeTimer() {
-  link_.SetLoadSendOneCommBuf(stepIndex_);
+  sendStep(stepIndex_);
   reportLinkDown();
 }
 
@@ -259,7 +264,13 @@ void PollEngine::dispatch(bool ofReplacedBatch) {
     } else if (code != kBarCodeAnswer) {
       advance = false;
     }
-    if (advance && !ofReplacedBatch) ++stepIndex_;
+    // The watchdog and the poll tick can both send the same step (their 3 s timers run in step);
+    // when the load answers both, only the first answer moves the batch on, or the next step
+    // would be skipped.
+    if (advance && !ofReplacedBatch && !stepAnswered_) {
+      ++stepIndex_;
+      stepAnswered_ = true;
+    }
   }
   if (stepIndex_ >= batchLength_) {
     view_.EndOfCycle();

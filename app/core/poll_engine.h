@@ -113,6 +113,7 @@ class PollEngine {
   // `ofReplacedBatch`: the answer is to a step of a batch replaced since it was sent; it is shown
   // but does not advance the new batch.
   void dispatch(bool ofReplacedBatch);
+  void sendStep(std::int16_t index);
   void reportLinkDown();
   std::int16_t statusPort() const;
   void toggleTx();
@@ -128,6 +129,7 @@ class PollEngine {
   std::int32_t batchLength_ = 0;
   bool readyToSend_ = true;
   bool answerOfReplacedBatch_ = false;
+  bool stepAnswered_ = false;  // an answer since the last send has already moved the batch on
   bool identificationPending_ = false;
   std::uint8_t identificationTrigger_ = 0;
   bool sequenceRunning_ = false;

@@ -128,13 +128,13 @@ void TFormMain::buildFrontPanel(QWidget* host) {
     const char* caption;
     int mode;
   } modeButtons[] = {{"sbCC", "CC Mode", 0}, {"sbCV", "CV Mode", 1}, {"sbCR", "CR  Mode", 3}, {"sbCW", "CW Mode", 2}};
-  for (const auto& spec : modeButtons) {
-    auto* button = new QPushButton(QString::fromLatin1(spec.caption), modes);
-    button->setObjectName(QString::fromLatin1(spec.name));
+  for (const auto& entry : modeButtons) {
+    auto* button = new QPushButton(QString::fromLatin1(entry.caption), modes);
+    button->setObjectName(QString::fromLatin1(entry.name));
     button->setCheckable(true);
-    button->setProperty("mode", spec.mode);
+    button->setProperty("mode", entry.mode);
     button->setProperty("modeButton", true);
-    modeGroup->addButton(button, spec.mode);
+    modeGroup->addButton(button, entry.mode);
     modeRow->addWidget(button);
   }
   modeGroup->button(0)->setChecked(true);
@@ -163,17 +163,17 @@ void TFormMain::buildFrontPanel(QWidget* host) {
   } switches[] = {{"iSwitchToggleCtrl", &iSwitchToggleCtrl}, {"iSwitchToggleRun", &iSwitchToggleRun},
                   {"iSwitchToggleLocal", &iSwitchToggleLocal}, {"iSwitchToggleRemoteMeasure", &iSwitchToggleRemoteMeasure},
                   {"iSwitchShort", &iSwitchShort}};
-  for (const auto& spec : switches) {
-    *spec.member = new ToggleSwitch(QString::fromLatin1(spec.name), ctrl);
-    ctrlColumn->addWidget(*spec.member);
+  for (const auto& entry : switches) {
+    *entry.member = new ToggleSwitch(QString::fromLatin1(entry.name), ctrl);
+    ctrlColumn->addWidget(*entry.member);
   }
   iSwitchToggleCtrl->setChecked(true);  // PC control at start
   auto* lamps = new QGridLayout;
   lamps->setSpacing(5);
   int index = 0;
-  for (const IndicatorSpec& spec : kIndicators) {
-    auto* led = new LedRectangle(QString::fromLatin1(spec.name), QString::fromLatin1(spec.caption),
-                                 QString::fromLatin1(spec.hint), spec.lit, ctrl);
+  for (const IndicatorSpec& entry : kIndicators) {
+    auto* led = new LedRectangle(QString::fromLatin1(entry.name), QString::fromLatin1(entry.caption),
+                                 QString::fromLatin1(entry.hint), entry.lit, ctrl);
     lamps->addWidget(led, index / 6, index % 6);
     ++index;
   }

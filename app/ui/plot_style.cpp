@@ -29,7 +29,9 @@ void StyleTrendPlot(QCustomPlot* plot) {
 QCPGraph* AddChannel(QCustomPlot* plot, const QString& title, const QColor& colour) {
   QCPGraph* graph = plot->addGraph();
   graph->setName(title);
-  graph->setPen(QPen(colour, 1.6));
+  // A one-pixel pen: wider pens make every redraw of a long run stroke each sampled segment
+  // the slow way (seconds at 10^6 points instead of milliseconds).
+  graph->setPen(QPen(colour, 1));
   graph->setAdaptiveSampling(true);
   return graph;
 }

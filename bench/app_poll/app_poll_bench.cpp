@@ -26,7 +26,7 @@ constexpr int kClicks = 12;
 
 struct WireWatch {
   std::atomic<long> readingsAnswers{0};
-  Clock::time_point lastModeRequest{};  // host thread only
+  std::atomic<Clock::rep> lastModeRequest{0};  // written on whichever thread traces the frame
 };
 
 void Measure(int baud) {
@@ -41,7 +41,7 @@ void Measure(int baud) {
   window->link().SetTraceFunction([&watch](tavrix::TraceDirection direction, int, std::span<const std::uint8_t> bytes) {
     if (bytes.size() < loadlink::kFrameLength) return;
     if (direction == tavrix::TraceDirection::Received && bytes[2] == loadlink::code::ReadInputs) ++watch.readingsAnswers;
-    if (direction == tavrix::TraceDirection::Sent && bytes[2] == loadlink::code::SetMode) watch.lastModeRequest = Clock::now();
+    if (direction == tavrix::TraceDirection::Sent && bytes[2] == loadlink::code::SetMode) watch.lastModeRequest = Clock::now().time_since_epoch().count();
   });
   window->show();
   if (!QTest::qWaitFor([&] { return window->startupFinished() && watch.readingsAnswers > 3; }, 30000)) {
@@ -58,8 +58,8 @@ void Measure(int baud) {
     auto* target = window->findChild<QPushButton*>(i % 2 == 0 ? QStringLiteral("sbCV") : QStringLiteral("sbCC"));
     const Clock::time_point clicked = Clock::now();
     target->click();
-    if (!QTest::qWaitFor([&] { return watch.lastModeRequest > clicked; }, 5000)) continue;
-    latencies.push_back(std::chrono::duration<double, std::milli>(watch.lastModeRequest - clicked).count());
+    if (!QTest::qWaitFor([&] { return watch.lastModeRequest.load() > clicked.time_since_epoch().count(); }, 5000)) continue;
+    latencies.push_back(std::chrono::duration<double, std::milli>(Clock::duration(watch.lastModeRequest.load()) - clicked.time_since_epoch()).count());
     QTest::qWait(700);  // let the batch settle into readings again
   }
   std::sort(latencies.begin(), latencies.end());

@@ -40,19 +40,19 @@ TEST(SourceSpec, RejectsNonsense) {
 
 TEST(FaultSpec, ParsesFractionsAndWindows) {
   std::string error;
-  const auto spec =
+  const auto parsed =
       loadsim::ParseFaultSpec("drop=0.1,corrupt=0.05,split=0.2,stray=1,silence=10s@30s,vanish=500ms@1.5", error);
-  ASSERT_TRUE(spec) << error;
-  EXPECT_DOUBLE_EQ(spec->drop, 0.1);
-  EXPECT_DOUBLE_EQ(spec->corrupt, 0.05);
-  EXPECT_DOUBLE_EQ(spec->split, 0.2);
-  EXPECT_DOUBLE_EQ(spec->stray, 1);
-  EXPECT_DOUBLE_EQ(spec->silence.duration, 10);
-  EXPECT_DOUBLE_EQ(spec->silence.start, 30);
-  EXPECT_TRUE(spec->silence.Covers(35));
-  EXPECT_FALSE(spec->silence.Covers(40));
-  EXPECT_DOUBLE_EQ(spec->vanish.duration, 0.5);
-  EXPECT_DOUBLE_EQ(spec->vanish.start, 1.5);
+  ASSERT_TRUE(parsed) << error;
+  EXPECT_DOUBLE_EQ(parsed->drop, 0.1);
+  EXPECT_DOUBLE_EQ(parsed->corrupt, 0.05);
+  EXPECT_DOUBLE_EQ(parsed->split, 0.2);
+  EXPECT_DOUBLE_EQ(parsed->stray, 1);
+  EXPECT_DOUBLE_EQ(parsed->silence.duration, 10);
+  EXPECT_DOUBLE_EQ(parsed->silence.start, 30);
+  EXPECT_TRUE(parsed->silence.Covers(35));
+  EXPECT_FALSE(parsed->silence.Covers(40));
+  EXPECT_DOUBLE_EQ(parsed->vanish.duration, 0.5);
+  EXPECT_DOUBLE_EQ(parsed->vanish.start, 1.5);
   EXPECT_TRUE(loadsim::ParseFaultSpec("", error));
 }
 
@@ -67,8 +67,8 @@ TEST(FaultSpec, RejectsNonsense) {
 
 TEST(FaultDice, SameSeedSameFaults) {
   std::string error;
-  const auto spec = loadsim::ParseFaultSpec("drop=0.3,corrupt=0.3,split=0.3,stray=0.3", error);
-  loadsim::FaultDice a(*spec, 7), b(*spec, 7);
+  const auto parsed = loadsim::ParseFaultSpec("drop=0.3,corrupt=0.3,split=0.3,stray=0.3", error);
+  loadsim::FaultDice a(*parsed, 7), b(*parsed, 7);
   int drops = 0;
   for (int i = 0; i < 1000; ++i) {
     const auto x = a.Roll();

@@ -91,7 +91,7 @@ TEST(SimulatedPort, BadChecksumGetsStatus90) {
 }
 
 struct FaultCase {
-  const char* spec;
+  const char* faults;
   void (*check)(const std::vector<std::vector<std::uint8_t>>& chunks);
 };
 
@@ -124,10 +124,10 @@ TEST(SimulatedPort, EachFaultKindShowsOnTheWire) {
        }},
   };
   for (const FaultCase& c : cases) {
-    SCOPED_TRACE(c.spec);
+    SCOPED_TRACE(c.faults);
     std::string error;
     loadsim::SimulatedPortOptions options;
-    options.faults = *loadsim::ParseFaultSpec(c.spec, error);
+    options.faults = *loadsim::ParseFaultSpec(c.faults, error);
     loadsim::SimulatedPort load(options);
     PcEnd pc(load.devicePath());
     pc.Send(Request(code::ReadInputs));
