@@ -30,6 +30,11 @@ double PresentValue(int mode, const Reading& reading) {
   }
 }
 
+double MaximumToSend(double configured, double rating) {
+  if (rating <= 0) return configured;  // no model identified: nothing to compare with
+  return configured <= 0 || configured > rating ? rating : configured;
+}
+
 double ModelMinimum(int mode, const TLoadType& model) {
   switch (mode) {
     case kModeCc: return model.minCurrent;

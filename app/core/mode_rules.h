@@ -41,6 +41,10 @@ struct ModeRange {
 // The range of `mode` for the identified model. A configured maximum of 0 is replaced in `record`
 // (CC the model's maximum current, CV its maximum voltage, CR 0.1; CW keeps 0).
 ModeRange ModeRangeFor(int mode, const TLoadType& model, TConfigRecord& record);
+// The maximum the limits batch sends to the load: the configured one, or the identified model's
+// rating when none is configured (0) or the configured one is above the rating. The load refuses
+// a maximum it cannot take, and a refusal raises no answer, so the batch would stall on it.
+double MaximumToSend(double configured, double rating);
 // The model's smallest setpoint in `mode` (current, voltage, power, resistance).
 double ModelMinimum(int mode, const TLoadType& model);
 

@@ -88,9 +88,9 @@ PollBatch PollEngine::IdentificationBatch() {
 
 PollBatch PollEngine::LimitsBatch() const {
   const TConfigRecord& record = config_.record;
-  const double maxVoltage = record.step(kModeCv, StepKind::Maximum);
-  const double maxCurrent = record.step(kModeCc, StepKind::Maximum);
-  const double maxPower = record.step(kModeCw, StepKind::Maximum);
+  const double maxVoltage = MaximumToSend(record.step(kModeCv, StepKind::Maximum), model_.maxVoltage);
+  const double maxCurrent = MaximumToSend(record.step(kModeCc, StepKind::Maximum), model_.maxCurrent);
+  const double maxPower = MaximumToSend(record.step(kModeCw, StepKind::Maximum), model_.maxPower);
   return {
       [](tavrix::CTavrixCtrl& link, std::int16_t i) { link.SetLoadControlMode(i, 1); },
       [maxVoltage](tavrix::CTavrixCtrl& link, std::int16_t i) { link.SetLoadMaxVoltage(i, maxVoltage); },

@@ -10,6 +10,8 @@
 // coordination.
 #pragma once
 
+#include "app/core/load_types.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -101,6 +103,8 @@ class PollEngine {
   void setModeIndex(int mode) { modeIndex_ = static_cast<std::uint8_t>(mode); }
   bool sequenceRunning() const { return sequenceRunning_; }
   void setSequenceRunning(bool running) { sequenceRunning_ = running; }
+  // Limits of the identified model, which bound the maxima of the limits batch.
+  void setModelLimits(const TLoadType& model) { model_ = model; }
   void clearIdentificationTrigger() { identificationTrigger_ = 0; }
   std::int16_t stepIndex() const { return stepIndex_; }
   int batchLength() const { return batchLength_; }
@@ -134,6 +138,7 @@ class PollEngine {
   std::uint8_t identificationTrigger_ = 0;
   bool sequenceRunning_ = false;
   std::uint8_t modeIndex_ = 0;
+  TLoadType model_;
   bool linkUp_ = false;
   bool tx_ = false;
   bool rx_ = false;

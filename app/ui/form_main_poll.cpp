@@ -57,6 +57,7 @@ void TFormMain::ApplyModel(const QString& code) {
     return;
   }
   currentModel_ = *found;
+  poll_->setModelLimits(currentModel_);
   displayPrecision_ = found->precision;
   for (const char* name : {"iAnalogOutputStart", "iAnalogOutputEnd", "iAnalogOutputStep"}) {
     auto* field = findChild<QDoubleSpinBox*>(QString::fromLatin1(name));

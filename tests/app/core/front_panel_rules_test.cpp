@@ -101,6 +101,19 @@ TEST(ModeRules, RangesReplaceUnsetMaximaInTheConfiguration) {
   }
 }
 
+TEST(ModeRules, LimitsSentAreTheConfiguredOnesWithinTheModelRating) {
+  struct Case {
+    double configured, rating, sent;
+  } cases[] = {
+      {100, 150, 100},  // configured and within the rating
+      {0, 150, 150},    // none configured
+      {200, 150, 150},  // above the rating: the load would refuse it
+      {100, 0, 100},    // no model identified
+      {0, 0, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MaximumToSend(c.configured, c.rating), c.sent) << c.configured << " " << c.rating;
+}
+
 TEST(LoadLamps, QueryBitsLightTheirLampsAndUnregFollowsTheInput) {
   constexpr std::uint8_t kInputOn = 1u << 3;
   struct Case {

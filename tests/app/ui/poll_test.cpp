@@ -121,6 +121,20 @@ class PollTest : public QObject {
     QVERIFY(messages_.isEmpty());
   }
 
+  void shippedConfigurationWithoutMaximaReachesTheReadings() {
+    data_ = std::make_unique<DataDir>();  // the built Config.dat: no maxima configured
+    load_ = simulatedLoad(data_->file("load-COM1"), "VL150");
+    data_->mapPorts({{1, data_->file("load-COM1")}});
+    window_ = startedWindow(*data_);
+    waitForReadings();
+    // The limits sent are the model's own, which the load accepts.
+    const auto settings = load_->snapshot().settings;
+    QCOMPARE(settings.maxVoltage, load_->model().maxVoltage);
+    QCOMPARE(settings.maxCurrent, load_->model().maxCurrent);
+    QCOMPARE(settings.maxPower, load_->model().maxPower);
+    QCOMPARE(label("StatusPanelComm")->text(), text(55));
+  }
+
   void modelCodesResolveThroughTheAliasTable_data() {
     QTest::addColumn<QString>("model");
     QTest::addColumn<QString>("shown");
