@@ -56,7 +56,9 @@ ModeRange ModeRangeFor(int mode, const TLoadType& model, TConfigRecord& record) 
     record.setStep(mode, StepKind::Maximum, maximum);
   }
   ModeRange range;
-  range.maximum = maximum;
+  // An unset CW maximum stays unset in the configuration, but the knob still reaches the model's
+  // rated power rather than being pinned at 0.
+  range.maximum = mode == kModeCw && maximum == 0 ? model.maxPower : maximum;
   if (mode != kModeCw) range.minimum = ModelMinimum(mode, model);
   return range;
 }

@@ -39,7 +39,8 @@ struct ModeRange {
   double maximum = 0;
 };
 // The range of `mode` for the identified model. A configured maximum of 0 is replaced in `record`
-// (CC the model's maximum current, CV its maximum voltage, CR 0.1; CW keeps 0).
+// (CC the model's maximum current, CV its maximum voltage, CR 0.1; CW keeps 0 there, and its range
+// then ends at the model's maximum power).
 ModeRange ModeRangeFor(int mode, const TLoadType& model, TConfigRecord& record);
 // The maximum the limits batch sends to the load: the configured one, or the identified model's
 // rating when none is configured (0) or the configured one is above the rating. The load refuses

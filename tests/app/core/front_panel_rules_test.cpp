@@ -87,9 +87,11 @@ TEST(ModeRules, RangesReplaceUnsetMaximaInTheConfiguration) {
     double configured;
     std::optional<double> minimum;
     double maximum;
+    double stored;  // the configured maximum afterwards
   } cases[] = {
-      {kModeCc, 0, 0.01, 30}, {kModeCv, 0, 0.5, 150}, {kModeCw, 0, std::nullopt, 0}, {kModeCr, 0, 0.05, 0.1},
-      {kModeCc, 12, 0.01, 12}, {kModeCr, 500, 0.05, 500},
+      {kModeCc, 0, 0.01, 30, 30},      {kModeCv, 0, 0.5, 150, 150},   {kModeCw, 0, std::nullopt, 300, 0},
+      {kModeCr, 0, 0.05, 0.1, 0.1},    {kModeCc, 12, 0.01, 12, 12},   {kModeCr, 500, 0.05, 500, 500},
+      {kModeCw, 120, std::nullopt, 120, 120},
   };
   for (const Case& c : cases) {
     TConfigRecord record;
@@ -97,7 +99,7 @@ TEST(ModeRules, RangesReplaceUnsetMaximaInTheConfiguration) {
     const ModeRange range = ModeRangeFor(c.mode, model, record);
     EXPECT_EQ(range.minimum, c.minimum) << c.mode;
     EXPECT_EQ(range.maximum, c.maximum) << c.mode;
-    EXPECT_EQ(record.step(c.mode, StepKind::Maximum), c.maximum) << c.mode;  // kept for the next "Ok"
+    EXPECT_EQ(record.step(c.mode, StepKind::Maximum), c.stored) << c.mode;  // kept for the next "Ok"
   }
 }
 
