@@ -133,9 +133,14 @@ QWidget* LargeChart::buildSidePanel(const TLoadSource& language, const LargeChar
   legend_->setHorizontalHeaderLabels(headings);
   legend_->verticalHeader()->setVisible(false);
   legend_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  legend_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   legend_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   legend_->setSelectionMode(QAbstractItemView::NoSelection);
-  legend_->setFixedHeight(legend_->horizontalHeader()->sizeHint().height() + 4 + 26 * legend_->rowCount());
+  // Tall enough for every curve's row, so that no row hides behind a scroll bar.
+  legend_->verticalHeader()->setDefaultSectionSize(legend_->fontMetrics().height() + 8);
+  legend_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  legend_->setFixedHeight(legend_->horizontalHeader()->sizeHint().height() + 2 * legend_->frameWidth() +
+                          legend_->verticalHeader()->defaultSectionSize() * legend_->rowCount());
   for (int r = 0; r < legend_->rowCount(); ++r) {
     for (int c = 0; c < 4; ++c) legend_->setItem(r, c, new QTableWidgetItem);
     legend_->item(r, 0)->setText(layout.channels[std::size_t(r)].title);
