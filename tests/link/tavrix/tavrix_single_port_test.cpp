@@ -172,6 +172,8 @@ TEST_F(SinglePort, IndicatorsToggleOnSendAndNotification) {
   const bool receive = ctrl->ReceiveIndicator();
   ctrl->SetLoadReadInputDatas(kCom);
   EXPECT_NE(ctrl->SendIndicator(), send);
+  // The port purges its input before it writes: answer only once the request is out.
+  EXPECT_EQ(Request(kCom)[2], code::ReadInputs);
   Answer(kCom, Readings(1, 1, 1));
   ASSERT_TRUE(WaitForNotifications(1));
   EXPECT_NE(ctrl->ReceiveIndicator(), receive);
