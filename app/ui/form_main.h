@@ -109,12 +109,14 @@ class TFormMain : public QMainWindow, private PollView {
   void iSwitchToggleRemoteMeasureChange();
   void iSwitchShortMouseUp();
   void installSwitchBatch(const StepWriter& first);
+  void tbBatteryClick();
 
   // Steps that belong to features built later (form_main_extensions.cpp).
   void HideSweepProgress();
   void GoNgEvaluate();
   void ResetGoNgStepPosition();
   void BatteryReadingStep();
+  void ShowBatteryWindow();
   bool TransientActive() const;
 
   ProgramFiles files_;

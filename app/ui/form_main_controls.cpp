@@ -1,10 +1,13 @@
-// The direct controls of the front panel: mode buttons, setpoint knob and the five switches. Each
-// installs a poll batch and returns; the answers update the displays later.
+// The direct controls of the front panel: mode buttons, setpoint knob, the five switches and the
+// Battery button. Each installs a poll batch (or opens its window) and returns; the answers update
+// the displays later.
 #include "app/ui/form_main.h"
 #include "app/ui/instrument_widgets.h"
 #include "app/ui/message_box.h"
 #include "app/ui/setpoint_knob.h"
 #include "link/tavrix/tavrix_ctrl.h"
+
+#include <qcustomplot.h>
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -100,6 +103,12 @@ void TFormMain::iSwitchToggleCtrlMouseUp() {
   const std::int16_t pc = iSwitchToggleCtrl->isChecked() ? 1 : 0;
   poll_->Install({[pc](tavrix::CTavrixCtrl& link, std::int16_t i) { link.SetLoadControlMode(i, pc); }});
   Timer1->start();
+}
+
+void TFormMain::tbBatteryClick() {
+  if (!PcControlCheck()) return;
+  ShowBatteryWindow();
+  iPlotCurrent->setFocus();
 }
 
 }  // namespace veldar::ui

@@ -19,6 +19,9 @@ void TFormMain::ResetGoNgStepPosition() {}
 // The battery discharge test's step for each reading while its window shows and the test runs.
 void TFormMain::BatteryReadingStep() {}
 
+// Prepares the battery window (first curve cleared, Start released) and shows it modally.
+void TFormMain::ShowBatteryWindow() {}
+
 // Whether transient operation is active (its last key is down).
 bool TFormMain::TransientActive() const { return false; }
 

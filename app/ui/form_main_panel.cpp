@@ -67,7 +67,9 @@ void TFormMain::buildToolGroup() {
   bar->addWidget(config);
   bar->addWidget(toolButton("tbSave", bar));
   bar->addWidget(toolButton("tbOpen", bar));
-  bar->addWidget(toolButton("tbBattery", bar));
+  auto* battery = toolButton("tbBattery", bar);
+  connect(battery, &QToolButton::clicked, this, &TFormMain::tbBatteryClick);
+  bar->addWidget(battery);
   auto* help = toolButton("tbHelp", bar);
   auto* helpMenu = new QMenu(help);
   helpMenu->setObjectName(QStringLiteral("PopupMenuHelp"));

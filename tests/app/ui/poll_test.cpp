@@ -15,6 +15,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QTest>
+#include <QToolButton>
 
 #include <unistd.h>
 
@@ -231,6 +232,8 @@ class PollTest : public QObject {
     QCOMPARE(readout("iSevenSegmentSetupValue")->value(), 1.1);
     button("sbCV")->click();
     QCOMPARE(messages_.size(), 2);
+    window_->findChild<QToolButton*>("tbBattery")->click();
+    QCOMPARE(messages_.size(), 3);
     QVERIFY(button("sbCC")->isChecked());
     QTest::qWait(1000);
     const std::vector<int> codes = codesOf(*load_);
