@@ -52,7 +52,8 @@ ConfigFile configWithSteps() {
 }
 
 // A load played by the test on a pty, answering every request with a status reply: 0x90 to the
-// first request with `refusedCode`, 0x80 otherwise. Runs on the test's own event loop.
+// first request with `refusedCode`, 0x80 otherwise. Runs on the test's own event loop. While held,
+// it keeps its replies until the test sends them one at a time.
 class StatusOnlyLoad {
  public:
   explicit StatusOnlyLoad(int refusedCode) : refusedCode_(refusedCode), notifier_(pty_.masterFd(), QSocketNotifier::Read) {
@@ -60,6 +61,12 @@ class StatusOnlyLoad {
   }
   QString devicePath() const { return QString::fromStdString(pty_.devicePath()); }
   const std::vector<int>& codes() const { return codes_; }
+  void hold() { holding_ = true; }
+  void sendHeldReply() {
+    if (held_.empty()) return;
+    pty_.write(held_.front());
+    held_.erase(held_.begin());
+  }
 
  private:
   void serve() {
@@ -78,13 +85,18 @@ class StatusOnlyLoad {
       reply[2] = loadlink::code::Status;
       reply[3] = refuse ? 0x90 : 0x80;
       reply[25] = loadlink::Checksum(reply);
-      pty_.write(reply);
+      if (holding_)
+        held_.push_back(reply);
+      else
+        pty_.write(reply);
     }
   }
 
   testsupport::PtyPair pty_;
   int refusedCode_;
   bool refused_ = false;
+  bool holding_ = false;
+  std::vector<std::vector<std::uint8_t>> held_;
   QSocketNotifier notifier_;
   std::vector<std::uint8_t> buffer_;
   std::vector<int> codes_;
@@ -263,6 +275,29 @@ class PollTest : public QObject {
     QVERIFY2(codes.front() == 32 && std::all_of(codes.begin() + 1, model, [](int code) { return code == 107; }) &&
                  model - codes.begin() >= 3,
              qPrintable(joined(codes)));
+  }
+
+  void stepSentTwiceAndAnsweredTwiceMovesOnOnce() {
+    data_ = std::make_unique<DataDir>();
+    StatusOnlyLoad scripted(-1);
+    data_->mapPorts({{1, scripted.devicePath()}});
+    window_ = startedWindow(*data_);
+    QTRY_VERIFY_WITH_TIMEOUT(scripted.codes().size() >= 2, kWait);
+    window_->pollTimer()->stop();
+    QTest::qWait(500);  // the last answer is in
+    PollEngine& poll = window_->poll();
+    poll.Install(poll.SettingBatch({poll.OperationModeStep()}));
+    scripted.hold();
+    const std::size_t before = scripted.codes().size();
+    poll.TimerReadNewDataTimer();  // the poll tick sends step 0
+    QTRY_COMPARE_WITH_TIMEOUT(scripted.codes().size(), before + 1, kWait);
+    poll.overtimeTimer();  // the watchdog sends it again before any answer
+    QTRY_COMPARE_WITH_TIMEOUT(scripted.codes().size(), before + 2, kWait);
+    for (int answer = 0; answer < 2; ++answer) {
+      scripted.sendHeldReply();
+      QTest::qWait(400);  // each reply in a chunk of its own
+    }
+    QCOMPARE(int(poll.stepIndex()), 1);
   }
 
   void linkDownIsReportedAndRecoversByItself() {
