@@ -40,8 +40,8 @@ std::optional<FaultWindow> ParseWindow(const std::string& text) {
 
 }  // namespace
 
-std::optional<FaultSpec> ParseFaultSpec(std::string_view text, std::string& error) {
-  FaultSpec plan;
+std::optional<FaultSettings> ParseFaults(std::string_view text, std::string& error) {
+  FaultSettings plan;
   if (text.empty()) return plan;
   std::size_t start = 0;
   while (start <= text.size()) {

@@ -16,7 +16,7 @@ struct FaultWindow {
   bool Covers(double sinceStart) const { return duration > 0 && sinceStart >= start && sinceStart < start + duration; }
 };
 
-struct FaultSpec {
+struct FaultSettings {
   double drop = 0;     // fraction of replies never sent
   double corrupt = 0;  // fraction of replies sent with a wrong checksum
   double split = 0;    // fraction of replies sent in two parts with a gap above 100 ms
@@ -28,7 +28,7 @@ struct FaultSpec {
 // Parses "drop=0.1,corrupt=0.05,split=0.1,stray=0.05,silence=10s@30s,vanish=5s@60s" (any subset,
 // any order; fractions 0..1; times in seconds with an optional "s" or "ms" unit). An empty text
 // means no faults. Nothing and a message in `error` when the text does not parse.
-std::optional<FaultSpec> ParseFaultSpec(std::string_view text, std::string& error);
+std::optional<FaultSettings> ParseFaults(std::string_view text, std::string& error);
 
 // What to do to one reply.
 struct ReplyFaults {
@@ -41,13 +41,13 @@ struct ReplyFaults {
 // Seeded dice for the fraction-based faults, so that a run can be repeated.
 class FaultDice {
  public:
-  FaultDice(const FaultSpec& plan, std::uint32_t seed) : plan_(plan), random_(seed) {}
+  FaultDice(const FaultSettings& plan, std::uint32_t seed) : plan_(plan), random_(seed) {}
   ReplyFaults Roll();
   std::uint8_t StrayByte() { return static_cast<std::uint8_t>(random_()); }
 
  private:
   bool Chance(double fraction);
-  FaultSpec plan_;
+  FaultSettings plan_;
   std::mt19937 random_;
 };
 

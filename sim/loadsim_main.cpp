@@ -32,7 +32,7 @@ int Run(const loadsim::ProgramOptions& options, const sigset_t& stopSignals) {
   std::vector<int> published;
   int status = 0;
   try {
-    for (const loadsim::LoadSpec& load : options.loads) {
+    for (const loadsim::LoadOption& load : options.loads) {
       loadsim::SimulatedPortOptions port;
       port.model = load.model;
       port.serial = load.serial;

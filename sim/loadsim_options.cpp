@@ -20,8 +20,8 @@ std::optional<T> ParseInteger(const std::string& text, T low, T high) {
   return value;
 }
 
-std::optional<LoadSpec> ParseLoad(const std::string& text, std::string& error) {
-  LoadSpec parsed;
+std::optional<LoadOption> ParseLoad(const std::string& text, std::string& error) {
+  LoadOption parsed;
   const std::size_t first = text.find(':');
   const std::string port = text.substr(0, first);
   const auto com = port.size() > 3 && port.compare(0, 3, "COM") == 0 ? ParseInteger(port.substr(3), 1, 99)
@@ -56,7 +56,7 @@ std::optional<ProgramOptions> ParseProgramOptions(const std::vector<std::string>
     } else if (name == "--load") {
       auto load = ParseLoad(value, error);
       if (!load) return std::nullopt;
-      for (const LoadSpec& other : options.loads)
+      for (const LoadOption& other : options.loads)
         if (other.com == load->com) return error = "COM" + std::to_string(load->com) + " given twice", std::nullopt;
       options.loads.push_back(*load);
     } else if (name == "--baud") {
@@ -68,7 +68,7 @@ std::optional<ProgramOptions> ParseProgramOptions(const std::vector<std::string>
       if (!address) return error = "--address needs 0..255", std::nullopt;
       options.address = static_cast<std::uint8_t>(*address);
     } else if (name == "--source") {
-      auto source = ParseSourceSpec(value, error);
+      auto source = ParseSource(value, error);
       if (!source) return std::nullopt;
       options.source = *source;
     } else if (name == "--speed") {
@@ -77,7 +77,7 @@ std::optional<ProgramOptions> ParseProgramOptions(const std::vector<std::string>
       if (end != value.c_str() + value.size() || !(options.speed > 0) || !std::isfinite(options.speed))
         return error = "--speed needs a positive factor", std::nullopt;
     } else if (name == "--faults") {
-      auto faults = ParseFaultSpec(value, error);
+      auto faults = ParseFaults(value, error);
       if (!faults) return std::nullopt;
       options.faults = *faults;
     } else if (name == "--seed") {

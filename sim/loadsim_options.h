@@ -12,7 +12,7 @@
 
 namespace loadsim {
 
-struct LoadSpec {
+struct LoadOption {
   int com = 0;
   std::string model;   // empty for the default model
   std::string serial;  // empty for the model's default serial number
@@ -20,12 +20,12 @@ struct LoadSpec {
 
 struct ProgramOptions {
   std::filesystem::path dataDir;  // empty for the port map's default data directory
-  std::vector<LoadSpec> loads;
+  std::vector<LoadOption> loads;
   int baud = 9600;
   std::uint8_t address = 0;
   Source source;
   double speed = 1.0;
-  FaultSpec faults;
+  FaultSettings faults;
   std::uint32_t seed = 1;
   int delayMs = 3;
   bool help = false;

@@ -43,7 +43,7 @@ struct SimulatedPortOptions {
   std::uint8_t address = 0;
   int baud = 9600;
   Source source;                // 24 V, 50 mΩ, 20 A by default
-  FaultSpec faults;
+  FaultSettings faults;
   std::uint32_t seed = 1;       // noise and fault dice
   double batterySpeed = 1.0;
   double noiseFraction = 0.0005;

@@ -110,7 +110,7 @@ void Source::Draw(double amps, double seconds) {
 
 double Source::StateOfCharge() const { return isBattery_ ? 1.0 - drawnAh_ / capacityAh_ : 1.0; }
 
-std::optional<Source> ParseSourceSpec(std::string_view description, std::string& error) {
+std::optional<Source> ParseSource(std::string_view description, std::string& error) {
   const std::string text = Lower(description);
   const std::size_t colon = text.find(':');
   const std::string kind = text.substr(0, colon);

@@ -51,6 +51,6 @@ class Source {
 // Parses "dc:24V,0.05ohm,20A", "dc:-12V", "battery:10Ah,12.6V-10.5V,0.05ohm". Terms are
 // comma-separated, recognised by their unit, in any order; missing terms keep their defaults.
 // Nothing and a message in `error` when the text does not parse.
-std::optional<Source> ParseSourceSpec(std::string_view description, std::string& error);
+std::optional<Source> ParseSource(std::string_view description, std::string& error);
 
 }  // namespace loadsim

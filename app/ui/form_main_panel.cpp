@@ -18,7 +18,7 @@ namespace veldar::ui {
 
 namespace {
 
-struct IndicatorSpec {
+struct IndicatorEntry {
   const char* name;
   const char* caption;
   const char* hint;
@@ -27,7 +27,7 @@ struct IndicatorSpec {
 
 const QColor kGreen(0x3d, 0xdc, 0x84), kAmber(0xff, 0xb0, 0x00), kRed(0xff, 0x55, 0x55), kBlue(0x4d, 0xa3, 0xff);
 
-const IndicatorSpec kIndicators[] = {
+const IndicatorEntry kIndicators[] = {
     {"iLedRectangleSense", "Sense", "Indicates that the electronic load is in Remote sensing state", kBlue},
     {"iLedRectangleTrigger", "Trigger", "Indicates that the electronic load is waiting an initiate and trigger to occur", kAmber},
     {"iLedRectangleRV", "RV", "Voltage verse", kRed},
@@ -173,7 +173,7 @@ void TFormMain::buildFrontPanel(QWidget* host) {
   auto* lamps = new QGridLayout;
   lamps->setSpacing(5);
   int index = 0;
-  for (const IndicatorSpec& entry : kIndicators) {
+  for (const IndicatorEntry& entry : kIndicators) {
     auto* led = new LedRectangle(QString::fromLatin1(entry.name), QString::fromLatin1(entry.caption),
                                  QString::fromLatin1(entry.hint), entry.lit, ctrl);
     lamps->addWidget(led, index / 6, index % 6);

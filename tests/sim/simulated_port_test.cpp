@@ -127,7 +127,7 @@ TEST(SimulatedPort, EachFaultKindShowsOnTheWire) {
     SCOPED_TRACE(c.faults);
     std::string error;
     loadsim::SimulatedPortOptions options;
-    options.faults = *loadsim::ParseFaultSpec(c.faults, error);
+    options.faults = *loadsim::ParseFaults(c.faults, error);
     loadsim::SimulatedPort load(options);
     PcEnd pc(load.devicePath());
     pc.Send(Request(code::ReadInputs));
@@ -141,7 +141,7 @@ TEST(SimulatedPort, EachFaultKindShowsOnTheWire) {
 TEST(SimulatedPort, SilencePeriodThenAnswersAgain) {
   std::string error;
   loadsim::SimulatedPortOptions options;
-  options.faults = *loadsim::ParseFaultSpec("silence=3s@0s", error);
+  options.faults = *loadsim::ParseFaults("silence=3s@0s", error);
   loadsim::SimulatedPort load(options);
   PcEnd pc(load.devicePath());
   EXPECT_TRUE(pc.Ask(Request(code::ReadMode)).empty());
@@ -182,7 +182,7 @@ TEST(SimulatedPort, ScheduledVanishClosesAndReopens) {
   std::string error;
   loadsim::SimulatedPortOptions options;
   options.linkPath = TempLink("scheduled");
-  options.faults = *loadsim::ParseFaultSpec("vanish=1s@500ms", error);
+  options.faults = *loadsim::ParseFaults("vanish=1s@500ms", error);
   loadsim::SimulatedPort load(options);
   EXPECT_TRUE(Eventually([&] { return !std::filesystem::exists(options.linkPath); }));
   EXPECT_TRUE(Eventually([&] { return std::filesystem::exists(options.linkPath); }));

@@ -7,41 +7,41 @@
 
 namespace {
 
-TEST(SourceSpec, ParsesSuppliesAndBatteries) {
+TEST(SourceOption, ParsesSuppliesAndBatteries) {
   std::string error;
-  const auto dc = loadsim::ParseSourceSpec("dc:30V,0.1ohm,5A", error);
+  const auto dc = loadsim::ParseSource("dc:30V,0.1ohm,5A", error);
   ASSERT_TRUE(dc) << error;
   EXPECT_FALSE(dc->IsBattery());
   EXPECT_DOUBLE_EQ(dc->OpenCircuitVoltage(), 30);
   EXPECT_DOUBLE_EQ(dc->InternalResistance(), 0.1);
   EXPECT_DOUBLE_EQ(dc->CurrentLimit(), 5);
 
-  const auto reversed = loadsim::ParseSourceSpec("DC:-12V", error);
+  const auto reversed = loadsim::ParseSource("DC:-12V", error);
   ASSERT_TRUE(reversed) << error;
   EXPECT_DOUBLE_EQ(reversed->OpenCircuitVoltage(), -12);
   EXPECT_DOUBLE_EQ(reversed->CurrentLimit(), 20) << "missing terms keep their defaults";
 
-  const auto battery = loadsim::ParseSourceSpec("battery:0.05ohm,12.6V-10.5V,10Ah", error);
+  const auto battery = loadsim::ParseSource("battery:0.05ohm,12.6V-10.5V,10Ah", error);
   ASSERT_TRUE(battery) << error;
   EXPECT_TRUE(battery->IsBattery());
   EXPECT_NEAR(battery->OpenCircuitVoltage(), 12.6, 1e-6);
   EXPECT_DOUBLE_EQ(battery->InternalResistance(), 0.05);
 }
 
-TEST(SourceSpec, RejectsNonsense) {
+TEST(SourceOption, RejectsNonsense) {
   const char* bad[] = {"ac:230V", "dc:24", "dc:24V,,20A", "dc:0A", "battery:10.5V-12.6V", "battery:-1Ah",
                        "battery:12V-0V", "dc:xV", ""};
   for (const char* text : bad) {
     std::string error;
-    EXPECT_FALSE(loadsim::ParseSourceSpec(text, error)) << text;
+    EXPECT_FALSE(loadsim::ParseSource(text, error)) << text;
     EXPECT_FALSE(error.empty()) << text;
   }
 }
 
-TEST(FaultSpec, ParsesFractionsAndWindows) {
+TEST(FaultSettings, ParsesFractionsAndWindows) {
   std::string error;
   const auto parsed =
-      loadsim::ParseFaultSpec("drop=0.1,corrupt=0.05,split=0.2,stray=1,silence=10s@30s,vanish=500ms@1.5", error);
+      loadsim::ParseFaults("drop=0.1,corrupt=0.05,split=0.2,stray=1,silence=10s@30s,vanish=500ms@1.5", error);
   ASSERT_TRUE(parsed) << error;
   EXPECT_DOUBLE_EQ(parsed->drop, 0.1);
   EXPECT_DOUBLE_EQ(parsed->corrupt, 0.05);
@@ -53,21 +53,21 @@ TEST(FaultSpec, ParsesFractionsAndWindows) {
   EXPECT_FALSE(parsed->silence.Covers(40));
   EXPECT_DOUBLE_EQ(parsed->vanish.duration, 0.5);
   EXPECT_DOUBLE_EQ(parsed->vanish.start, 1.5);
-  EXPECT_TRUE(loadsim::ParseFaultSpec("", error));
+  EXPECT_TRUE(loadsim::ParseFaults("", error));
 }
 
-TEST(FaultSpec, RejectsNonsense) {
+TEST(FaultSettings, RejectsNonsense) {
   const char* bad[] = {"drop=2", "drop=-0.1", "drop", "flood=0.1", "silence=10s", "vanish=a@b", "split=0.1,"};
   for (const char* text : bad) {
     std::string error;
-    EXPECT_FALSE(loadsim::ParseFaultSpec(text, error)) << text;
+    EXPECT_FALSE(loadsim::ParseFaults(text, error)) << text;
     EXPECT_FALSE(error.empty()) << text;
   }
 }
 
 TEST(FaultDice, SameSeedSameFaults) {
   std::string error;
-  const auto parsed = loadsim::ParseFaultSpec("drop=0.3,corrupt=0.3,split=0.3,stray=0.3", error);
+  const auto parsed = loadsim::ParseFaults("drop=0.3,corrupt=0.3,split=0.3,stray=0.3", error);
   loadsim::FaultDice a(*parsed, 7), b(*parsed, 7);
   int drops = 0;
   for (int i = 0; i < 1000; ++i) {
