@@ -1,5 +1,6 @@
 #include "frame_codec.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -8,10 +9,14 @@ namespace {
 
 enum class Layout { None, Byte, Scaled, Word, Transient, ListStep, FileName };
 
+// How a level is shared out when several loads in parallel act as one: a current or a power is
+// split between them, a resistance is N times the whole on each load, a voltage is the same on all.
+enum class Parallel { Same, Divided, Multiplied };
+
 struct RequestRule {
   Layout layout = Layout::None;
   double factor = 0;        // scale factor of the level field
-  bool dividedByPorts = false;
+  Parallel parallel = Parallel::Same;
   bool known = false;
 };
 
@@ -21,24 +26,29 @@ RequestRule RuleFor(int command) {
     case code::ListRepeatMode: case code::ListStepCount: case code::ListSaveMode: case code::ListSaveArea:
     case code::LoadOnState: case code::LocalKey: case code::RemoteSense: case code::TriggerMode:
     case code::RunMode: case 65: case 67: case 69: case 71:
-      return {Layout::Byte, 0, false, true};
-    case code::SetMaxVoltage: case code::SetMaxPower: case code::SetCvVoltage: case code::SetCwPower:
-    case code::SetCrResistance: case code::BatteryMinVoltage:
-      return {Layout::Scaled, kMilliFactor, false, true};
-    case code::SetMaxCurrent:
-      return {Layout::Scaled, kTenthMilliFactor, false, true};
-    case code::SetCcCurrent:
-      return {Layout::Scaled, kTenthMilliFactor, true, true};
+      return {Layout::Byte, 0, Parallel::Same, true};
+    case code::SetMaxVoltage: case code::SetCvVoltage: case code::BatteryMinVoltage:
+      return {Layout::Scaled, kMilliFactor, Parallel::Same, true};
+    case code::SetMaxPower: case code::SetCwPower:
+      return {Layout::Scaled, kMilliFactor, Parallel::Divided, true};
+    case code::SetCrResistance:
+      return {Layout::Scaled, kMilliFactor, Parallel::Multiplied, true};
+    case code::SetMaxCurrent: case code::SetCcCurrent:
+      return {Layout::Scaled, kTenthMilliFactor, Parallel::Divided, true};
     case code::LoadOnValue:
-      return {Layout::Word, 0, false, true};
-    case 50: return {Layout::Transient, kTenthMilliFactor, true, true};
-    case 52: case 54: case 56: return {Layout::Transient, kMilliFactor, false, true};
-    case 64: return {Layout::ListStep, kTenthMilliFactor, true, true};
-    case 66: case 68: case 70: return {Layout::ListStep, kMilliFactor, false, true};
-    case code::ListFileName: return {Layout::FileName, 0, false, true};
+      return {Layout::Word, 0, Parallel::Same, true};
+    case 50: return {Layout::Transient, kTenthMilliFactor, Parallel::Divided, true};
+    case 52: return {Layout::Transient, kMilliFactor, Parallel::Same, true};
+    case 54: return {Layout::Transient, kMilliFactor, Parallel::Divided, true};
+    case 56: return {Layout::Transient, kMilliFactor, Parallel::Multiplied, true};
+    case 64: return {Layout::ListStep, kTenthMilliFactor, Parallel::Divided, true};
+    case 66: return {Layout::ListStep, kMilliFactor, Parallel::Same, true};
+    case 68: return {Layout::ListStep, kMilliFactor, Parallel::Divided, true};
+    case 70: return {Layout::ListStep, kMilliFactor, Parallel::Multiplied, true};
+    case code::ListFileName: return {Layout::FileName, 0, Parallel::Same, true};
     case 35: case 37: case 39: case 41: case 43: case 45: case 47: case 49: case 59: case 61: case 63:
     case 75: case 79: case 81: case 83: case 89: case 90: case 94: case 95: case 106: case 107:
-      return {Layout::None, 0, false, true};
+      return {Layout::None, 0, Parallel::Same, true};
     default:
       return {};
   }
@@ -52,6 +62,14 @@ std::int64_t TruncateWide(double x) {
   if (x <= -limit) return static_cast<std::int64_t>(-limit);
   return static_cast<std::int64_t>(x);
 }
+
+// Whether a field holds the value as it is, without wrapping. Values that round or truncate to 0
+// from just below it still fit.
+bool FitsScaled(double scaled) { return std::isfinite(scaled) && scaled >= -0.5 && scaled < 4294967295.5; }
+bool FitsWord(double scaled) { return std::isfinite(scaled) && scaled > -1.0 && scaled < 65536.0; }
+bool FitsByte(double value) { return std::isfinite(value) && value > -1.0 && value < 256.0; }
+// File-name characters arrive as signed character codes.
+bool FitsCharacter(double value) { return std::isfinite(value) && value > -129.0 && value < 256.0; }
 
 void PutU32(Frame& f, std::size_t dataIndex, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) f[kDataOffset + dataIndex + i] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -86,18 +104,49 @@ std::optional<Frame> Encode(int command, std::uint8_t address, const RequestValu
   const RequestRule rule = RuleFor(command);
   if (!rule.known) return std::nullopt;
 
+  const bool shared = multiPortMode && ports > 0;
+  auto levelOf = [&](double v) {
+    const double x = v * rule.factor;
+    if (!shared) return x;
+    switch (rule.parallel) {
+      case Parallel::Divided: return x / ports;
+      case Parallel::Multiplied: return x * ports;
+      case Parallel::Same: break;
+    }
+    return x;
+  };
+  auto widthOf = [](double seconds) { return seconds * kTenthMilliFactor; };
+
+  bool fits = true;
+  switch (rule.layout) {
+    case Layout::None:
+      break;
+    case Layout::Byte:
+      fits = FitsByte(values[0]);
+      break;
+    case Layout::Scaled:
+      fits = FitsScaled(levelOf(values[0]));
+      break;
+    case Layout::Word:
+      fits = FitsWord(values[0]);
+      break;
+    case Layout::Transient:
+      fits = FitsScaled(levelOf(values[0])) && FitsWord(widthOf(values[1])) && FitsScaled(levelOf(values[2])) &&
+             FitsWord(widthOf(values[3])) && FitsByte(values[4]);
+      break;
+    case Layout::ListStep:
+      fits = FitsScaled(levelOf(values[0])) && FitsWord(values[1]) && FitsWord(widthOf(values[2]));
+      break;
+    case Layout::FileName:
+      fits = std::all_of(values.begin(), values.end(), FitsCharacter);
+      break;
+  }
+  if (!fits) return std::nullopt;
+
   Frame f{};
   f[0] = kStartByte;
   f[1] = address;
   f[2] = static_cast<std::uint8_t>(command);
-
-  const bool divide = rule.dividedByPorts && multiPortMode && ports > 0;
-  auto level = [&](double v) {
-    double x = v * rule.factor;
-    if (divide) x /= ports;
-    return ScaleRoundHalfUp(x);
-  };
-
   switch (rule.layout) {
     case Layout::None:
       break;
@@ -105,22 +154,22 @@ std::optional<Frame> Encode(int command, std::uint8_t address, const RequestValu
       f[kDataOffset] = TruncateByte(values[0]);
       break;
     case Layout::Scaled:
-      PutU32(f, 0, level(values[0]));
+      PutU32(f, 0, ScaleRoundHalfUp(levelOf(values[0])));
       break;
     case Layout::Word:
       PutU16(f, 0, Truncate16(values[0]));
       break;
     case Layout::Transient:
-      PutU32(f, 0, level(values[0]));
-      PutU16(f, 4, Truncate16(values[1] * kTenthMilliFactor));
-      PutU32(f, 6, level(values[2]));
-      PutU16(f, 10, Truncate16(values[3] * kTenthMilliFactor));
+      PutU32(f, 0, ScaleRoundHalfUp(levelOf(values[0])));
+      PutU16(f, 4, Truncate16(widthOf(values[1])));
+      PutU32(f, 6, ScaleRoundHalfUp(levelOf(values[2])));
+      PutU16(f, 10, Truncate16(widthOf(values[3])));
       f[kDataOffset + 12] = TruncateByte(values[4]);
       break;
     case Layout::ListStep:
       PutU16(f, 0, Truncate16(values[1]));
-      PutU32(f, 2, level(values[0]));
-      PutU16(f, 6, Truncate16(values[2] * kTenthMilliFactor));
+      PutU32(f, 2, ScaleRoundHalfUp(levelOf(values[0])));
+      PutU16(f, 6, Truncate16(widthOf(values[2])));
       break;
     case Layout::FileName:
       // Ten characters are given but only nine reach the wire: data[9] onwards stays zero.

@@ -121,8 +121,11 @@ std::uint8_t TruncateByte(double value);
 
 bool IsRequestCode(int command);
 
-// Builds a request frame, or nothing when `command` is not a request code. In multi-port mode
-// current levels are divided by `ports` (the parallel divisor); a divisor of 0 divides nothing.
+// Builds a request frame, or nothing when `command` is not a request code or a value does not fit
+// its field as it is (negative, not finite, or beyond the field's range: nothing is wrapped).
+// In multi-port mode the `ports` loads in parallel act as one: current and power levels and maxima
+// are divided by `ports`, resistance levels multiplied by it, voltages and times sent as they are;
+// 0 ports shares nothing.
 std::optional<Frame> Encode(int command, std::uint8_t address, const RequestValues& values,
                             bool multiPortMode, int ports);
 

@@ -26,14 +26,15 @@ void StoreModel(FrameView f, ReplyState& state) {
 }
 
 std::string TextOfBytes(const ReplyState& state, std::size_t first, std::size_t count) {
-  std::string text;
-  for (std::size_t i = first; i < first + count && state.bytes[i] != 0; ++i) {
-    text.push_back(static_cast<char>(state.bytes[i]));
-  }
-  return text;
+  return CharactersText(std::span<const std::uint8_t>(state.bytes).subspan(first, count));
 }
 
 }  // namespace
+
+std::string CharactersText(std::span<const std::uint8_t> characters) {
+  const auto end = std::find(characters.begin(), characters.end(), std::uint8_t{0});
+  return std::string(characters.begin(), end);
+}
 
 FrameBuffer FrameBufferFromChunk(std::span<const std::uint8_t> chunk) {
   FrameBuffer buffer{};

@@ -44,6 +44,9 @@ inline FrameView FrameOf(const FrameBuffer& buffer) { return FrameView(buffer.da
 // Readings of reply 95 as kept: value1..3, operation state in byte 0, query word in bytes 1..2.
 std::uint16_t QueryWord(const ReplyState& state);
 
+// Characters taken one by one into a text, which ends at the first NUL among them.
+std::string CharactersText(std::span<const std::uint8_t> characters);
+
 // Texts of reply 106 and 107 as kept in the state. A text ends at its first NUL character.
 std::string ModelText(const ReplyState& state);     // bytes 1..5
 std::string VersionText(const ReplyState& state);   // "major.minor" from bytes 7 and 6

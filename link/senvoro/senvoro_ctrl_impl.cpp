@@ -57,8 +57,9 @@ void CSenvoroCtrl::Impl::CloseAllPorts() {
   for (PortSlot& slot : slots) slot.link.reset();
 }
 
-void CSenvoroCtrl::Impl::WritePortStep(int port, int index, const Step& step) {
-  if (PortSlot* slot = SlotOf(port)) slot->steps.Write(index, step);
+void CSenvoroCtrl::Impl::WritePortStep(int port, int index, const loadlink::request::MaybeStep& step) {
+  PortSlot* slot = step ? SlotOf(port) : nullptr;
+  if (slot) slot->steps.Write(index, *step);
 }
 
 void CSenvoroCtrl::Impl::SendCurrentStep(PortSlot& slot) {
@@ -74,9 +75,12 @@ void CSenvoroCtrl::Impl::SendCurrentStep(PortSlot& slot) {
 void CSenvoroCtrl::Impl::HandleChunk(int port, std::span<const std::uint8_t> chunk) {
   PortSlot* slot = SlotOf(port);
   if (!slot || chunk.empty()) return;
-  if (DecodeChunk(chunk, slot->reply) != loadlink::decode_result::Accepted) return;
-  // Every accepted reply notifies at once, for its own port.
-  const int code = chunk[2];
+  const int result = DecodeChunk(chunk, slot->reply);
+  if (result == loadlink::decode_result::Invalid) return;
+  const int code = chunk[2];  // a decoded chunk is a whole frame
+  // Every accepted reply notifies at once, for its own port; so does every status reply, a refused
+  // setting as much as an accepted one.
+  if (result != loadlink::decode_result::Accepted && code != loadlink::code::Status) return;
   notifiedPort = static_cast<std::int16_t>(port);
   ApplyReply(slot->values, code, slot->reply);
   if (code == loadlink::code::ReadModel) loadAddress = slot->reply.loadAddress;

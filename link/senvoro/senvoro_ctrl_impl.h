@@ -9,14 +9,15 @@
 #include <span>
 #include <vector>
 
+#include "link/protocol/step_requests.h"
+#include "link/protocol/step_table.h"
 #include "link/senvoro/senvoro_ctrl.h"
 #include "link/senvoro/senvoro_port.h"
 #include "link/senvoro/senvoro_reply.h"
-#include "link/tavrix/step_table.h"
 
 namespace senvoro {
 
-using tavrix::Step;
+using loadlink::Step;
 
 inline constexpr int kSlotCount = 255;
 inline constexpr int kFirstPort = 1;   // COM numbers that can be opened
@@ -27,7 +28,7 @@ struct PortSlot {
   int port = 0;  // the COM number the slot was opened for; 0 while unused
   std::unique_ptr<SenvoroPort> link;
   bool opened = false;
-  tavrix::StepTable steps;
+  loadlink::StepTable steps;
   SlotReply reply;
   PortValues values;
 };
@@ -47,8 +48,8 @@ struct CSenvoroCtrl::Impl : std::enable_shared_from_this<CSenvoroCtrl::Impl> {
   bool OpenPort(int port, int baud);
   void CloseAllPorts();
 
-  // Writes a step into the port's table when the port has a slot and the index is valid.
-  void WritePortStep(int port, int index, const Step& step);
+  // Writes a step into the port's table when there is one, the port has a slot and the index is valid.
+  void WritePortStep(int port, int index, const loadlink::request::MaybeStep& step);
   // Sends the slot's current step to its port.
   void SendCurrentStep(PortSlot& slot);
 

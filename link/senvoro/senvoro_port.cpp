@@ -14,7 +14,7 @@ using loadlink::detail::IoOutcome;
 using loadlink::detail::IoResult;
 using loadlink::detail::Readiness;
 
-constexpr auto kWriteLimit = 1s;
+constexpr auto kHostBudget = 60ms;  // the longest a send may hold the host's thread
 constexpr auto kStopPoll = 1s;
 
 // A read of `piece` bytes gives up once the line has been silent for 2 ms per byte asked for plus
@@ -46,9 +46,12 @@ SenvoroPort::~SenvoroPort() {
 
 int SenvoroPort::WriteFrame(std::span<const std::uint8_t> frame) {
   const int length = static_cast<int>(frame.size());
-  const std::lock_guard lock(mutex_);
+  const auto deadline = std::chrono::steady_clock::now() + kHostBudget;
+  std::unique_lock lock(mutex_, deadline);
+  if (!lock.owns_lock()) return 0;
   device_->Purge();
-  const IoResult written = device_->Write(frame.data(), length, kWriteLimit, signal_);
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  const IoResult written = device_->Write(frame.data(), length, std::max(left, 1ms), signal_);
   if (written.outcome != IoOutcome::Done) return 0;
   if (log_) log_->WriteBytes(frame);
   return written.count;

@@ -35,8 +35,9 @@ class SenvoroPort {
   SenvoroPort(const SenvoroPort&) = delete;
   SenvoroPort& operator=(const SenvoroPort&) = delete;
 
-  // Drops everything pending in both directions and writes `frame`, waiting up to a second for it
-  // to go out. Returns the bytes written: 0 when the write failed or did not complete in time.
+  // Drops everything pending in both directions and writes `frame`. The host's thread is never held
+  // for more than about 60 ms, also on a stalled line or while a reply is being read: returns the
+  // bytes written, 0 when the write failed or could not be done within that time.
   int WriteFrame(std::span<const std::uint8_t> frame);
 
  private:
@@ -52,7 +53,7 @@ class SenvoroPort {
   ChunkSink sink_;
   std::shared_ptr<DebugLog> log_;
   loadlink::detail::MonitorSignal signal_;  // raised only to stop the monitor
-  std::mutex mutex_;                        // one write or one read at a time
+  std::timed_mutex mutex_;                  // one write or one read at a time
   std::thread monitor_;
 };
 

@@ -23,11 +23,7 @@ void StoreModel(loadlink::FrameView f, SlotReply& reply) {
   std::copy(info.serial.begin(), info.serial.end(), bytes.begin() + kSerialAt);
 }
 
-// Characters formatted one by one into a C text: the text ends at the first NUL among them.
-std::string CharactersText(std::span<const std::uint8_t> characters) {
-  const auto end = std::find(characters.begin(), characters.end(), std::uint8_t{0});
-  return std::string(characters.begin(), end);
-}
+using loadlink::CharactersText;
 
 void ApplyModel(PortValues& values, const SlotReply& reply) {
   const auto& bytes = reply.state.bytes;
@@ -55,22 +51,15 @@ void ApplyReply(PortValues& values, int replyCode, const SlotReply& reply) {
   const loadlink::ReplyState& state = reply.state;
   values.haveNewData = static_cast<std::int16_t>(replyCode);
   switch (replyCode) {
-    case code::ReadInputs:
-      values.voltage = state.value1;
-      values.current = state.value2;
-      values.power = state.value3;
-      values.operation = state.bytes[0];
-      values.query = loadlink::QueryWord(state);
-      break;
+    case code::ReadInputs: loadlink::TakeReadings(values, state); break;
     case code::ReadMaxVoltage: values.maxVoltage = state.value1; break;
     case code::ReadMaxCurrent: values.maxCurrent = state.value1; break;
     case code::ReadMaxPower: values.maxPower = state.value1; break;
     case code::ReadMode: values.operationMode = state.bytes[0]; break;
-    case code::ReadCcCurrent: case code::ReadCvVoltage: case code::ReadCwPower: case code::ReadCrResistance:
-      values.operationModeValue = state.value1;
-      break;
     case code::ReadModel: ApplyModel(values, reply); break;
-    default: break;
+    default:
+      if (loadlink::IsSetpointReadBack(replyCode)) values.operationModeValue = state.value1;
+      break;
   }
 }
 

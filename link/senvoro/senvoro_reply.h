@@ -9,7 +9,7 @@
 #include <span>
 
 #include "link/protocol/reply_decoder.h"
-#include "link/tavrix/notification_handler.h"
+#include "link/protocol/load_values.h"
 
 namespace senvoro {
 
@@ -23,10 +23,10 @@ struct SlotReply {
 // any length but 26 bytes is Invalid.
 int DecodeChunk(std::span<const std::uint8_t> chunk, SlotReply& reply);
 
-// A port's exposed values are the multi-load control's set of values, kept once per port; the
-// control-wide ones (notified port, load address) live in the control itself, and `barCode` holds
-// the serial number of the model reply.
-using PortValues = tavrix::LoadValues;
+// A port's exposed values are a link control's set of values, kept once per port; the control-wide
+// ones (notified port, load address) live in the control itself, and `barCode` holds the serial
+// number of the model reply.
+using PortValues = loadlink::LoadValues;
 
 // Updates the port's values for an accepted reply with command code `code`.
 void ApplyReply(PortValues& values, int code, const SlotReply& reply);

@@ -7,25 +7,43 @@ CCommPortProcess::CCommPortProcess() = default;
 CCommPortProcess::~CCommPortProcess() { CloseAllSlots(); }
 
 bool CCommPortProcess::OpenSlot(int port, int baud) {
-  PortSlot* slot = Slot(port);
-  if (slot == nullptr) return false;
-  if (slot->link) ResetSlot(*slot);
-  slot->link = std::make_unique<CSerialLink>();
-  slot->port = port;
-  slot->baud = baud;
-  slot->parity = 'N';
-  slot->dataBits = 8;
-  slot->stopBits = 1;
-  slot->frame.fill(0);
-  slot->frameLength = 0;
+  if (Slot(port) == nullptr) return false;
+  DetachLink(port).reset();  // the device is free again before it is reopened
+  auto link = std::make_unique<CSerialLink>();
   // Every port runs 8-N-1 whatever the slot records.
-  return slot->link->Open(port, baud, 'N', 8, 1, 9);
+  const bool opened = link->Open(port, baud, 'N', 8, 1, 9);
+  AttachLink(port, baud, std::move(link));
+  return opened;
 }
 
-void CCommPortProcess::CloseAllSlots() {
+void CCommPortProcess::CloseAllSlots() { DetachAllLinks().clear(); }
+
+std::unique_ptr<CSerialLink> CCommPortProcess::DetachLink(int port) {
+  PortSlot* slot = Slot(port);
+  if (slot == nullptr) return nullptr;
+  std::unique_ptr<CSerialLink> link = std::move(slot->link);
+  *slot = PortSlot{};
+  return link;
+}
+
+std::vector<std::unique_ptr<CSerialLink>> CCommPortProcess::DetachAllLinks() {
+  std::vector<std::unique_ptr<CSerialLink>> links;
   for (PortSlot& slot : slots_) {
-    if (slot.link) ResetSlot(slot);
+    if (slot.link) links.push_back(std::move(slot.link));
+    slot = PortSlot{};
   }
+  return links;
+}
+
+bool CCommPortProcess::AttachLink(int port, int baud, std::unique_ptr<CSerialLink> link) {
+  PortSlot* slot = Slot(port);
+  if (slot == nullptr) return false;
+  *slot = PortSlot{};
+  slot->link = std::move(link);
+  slot->port = port;
+  slot->baud = baud;
+  slot->dataBits = 8;
+  return true;
 }
 
 bool CCommPortProcess::HasSlot(int port) const {
@@ -49,11 +67,6 @@ bool CCommPortProcess::WriteFrame(int port, std::span<const std::uint8_t> frame)
   if (slot == nullptr || !slot->link || !slot->link->IsOpen() || frame.size() > CSerialLink::kBufferSize) return false;
   slot->link->QueueWrite(frame.data(), static_cast<int>(frame.size()));
   return true;
-}
-
-void CCommPortProcess::ResetSlot(PortSlot& slot) {
-  if (slot.link) slot.link->Close();
-  slot = PortSlot{};
 }
 
 }  // namespace loadlink

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "link/serial/serial_link.h"
 
@@ -33,6 +34,15 @@ class CCommPortProcess {
   // records the port even when the device fails to open. Ports 0 and >= 100 are refused.
   bool OpenSlot(int port, int baud);
   void CloseAllSlots();
+
+  // The same in steps, for an owner that guards the slots with its own lock but must not hold it
+  // while a port closes (which joins its monitor) or opens (which may scan devices and rewrite the
+  // port map): take the links out under the lock, close or open them outside it, then put the
+  // opened link in under the lock again.
+  std::unique_ptr<CSerialLink> DetachLink(int port);  // the slot is reset; nullptr when it held none
+  std::vector<std::unique_ptr<CSerialLink>> DetachAllLinks();
+  // Records `port` and `link` (opened or not) in the port's slot; false for ports outside 1..99.
+  bool AttachLink(int port, int baud, std::unique_ptr<CSerialLink> link);
   // Whether a slot records `port` as its port number.
   bool HasSlot(int port) const;
   PortSlot* Slot(int port);              // nullptr outside 1..99
@@ -41,7 +51,6 @@ class CCommPortProcess {
   bool WriteFrame(int port, std::span<const std::uint8_t> frame);
 
  private:
-  void ResetSlot(PortSlot& slot);
   std::array<PortSlot, kSlotCount> slots_;
 };
 

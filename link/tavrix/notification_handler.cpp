@@ -8,32 +8,46 @@ namespace {
 using loadlink::ReplyState;
 namespace code = loadlink::code;
 
-// Sum of value1 over the list, or the notified port's value1 in single-port mode.
+// How the values of loads in parallel make the value of the whole.
+enum class Whole { Sum, Average, Parallel };
+
+Whole WholeOf(int replyCode) {
+  switch (replyCode) {
+    case code::ReadMaxVoltage: case code::ReadCvVoltage: return Whole::Average;
+    case code::ReadCrResistance: return Whole::Parallel;
+    default: return Whole::Sum;  // currents and powers
+  }
+}
+
+// value1 of the notified port in single-port mode; in multi-port mode value1 combined over the list
+// as the reply's quantity combines. An empty list leaves the plain sum (0).
 double CombinedValue1(const Notification& n, bool multi, std::span<const std::int32_t> list) {
   if (!multi) return ReplyOfPort(n, n.port).value1;
   double sum = 0;
-  for (std::int32_t port : list) sum += ReplyOfPort(n, port).value1;
+  double conductance = 0;
+  bool shorted = false;
+  for (std::int32_t port : list) {
+    const double value = ReplyOfPort(n, port).value1;
+    sum += value;
+    if (value > 0) conductance += 1.0 / value;
+    else shorted = true;
+  }
+  switch (WholeOf(n.code)) {
+    case Whole::Sum: return sum;
+    case Whole::Average: return list.empty() ? sum : sum / static_cast<double>(list.size());
+    case Whole::Parallel: return shorted || conductance == 0 ? 0.0 : 1.0 / conductance;
+  }
   return sum;
 }
 
-// Voltages, powers and resistances of loads in parallel are averaged; N = 0 leaves the sum.
-double Averaged(double sum, bool multi, std::size_t ports) {
-  return multi && ports > 0 ? sum / static_cast<double>(ports) : sum;
-}
-
 void ApplyReadings(LoadValues& v, const Notification& n, bool multi, std::span<const std::int32_t> list) {
+  if (!multi) {
+    loadlink::TakeReadings(v, ReplyOfPort(n, n.port));
+    return;
+  }
   v.voltage = v.current = v.power = 0;
   v.operation = 255;
   v.query = 65535;
-  if (!multi) {
-    const ReplyState& r = ReplyOfPort(n, n.port);
-    v.voltage = r.value1;
-    v.current = r.value2;
-    v.power = r.value3;
-    v.operation = r.bytes[0];
-    v.query = loadlink::QueryWord(r);
-    return;
-  }
   for (std::int32_t port : list) {
     const ReplyState& r = ReplyOfPort(n, port);
     v.voltage += r.value1;
@@ -42,25 +56,17 @@ void ApplyReadings(LoadValues& v, const Notification& n, bool multi, std::span<c
     v.operation &= r.bytes[0];
     v.query &= loadlink::QueryWord(r);
   }
-  v.voltage = Averaged(v.voltage, multi, list.size());
-  v.power = Averaged(v.power, multi, list.size());
+  if (!list.empty()) v.voltage /= static_cast<double>(list.size());
 }
 
 void ApplyMaximum(LoadValues& v, const Notification& n, bool multi, std::span<const std::int32_t> list) {
   v.maxVoltage = v.maxCurrent = v.maxPower = 0;
   const double value = CombinedValue1(n, multi, list);
   switch (n.code) {
-    case code::ReadMaxVoltage: v.maxVoltage = Averaged(value, multi, list.size()); break;
+    case code::ReadMaxVoltage: v.maxVoltage = value; break;
     case code::ReadMaxCurrent: v.maxCurrent = value; break;
-    default: v.maxPower = Averaged(value, multi, list.size()); break;
+    default: v.maxPower = value; break;
   }
-}
-
-void ApplySetpoint(LoadValues& v, const Notification& n, bool multi, std::span<const std::int32_t> list) {
-  v.operationModeValue = 0;
-  if (n.code == code::ReadBatteryMinVoltage) return;
-  const double value = CombinedValue1(n, multi, list);
-  v.operationModeValue = n.code == code::ReadCcCurrent ? value : Averaged(value, multi, list.size());
 }
 
 void ApplyModel(LoadValues& v, const ReplyState& r) {
@@ -87,9 +93,11 @@ void ApplyNotification(LoadValues& values, const Notification& n, bool multi, st
     case code::ReadMaxVoltage: case code::ReadMaxCurrent: case code::ReadMaxPower:
       ApplyMaximum(values, n, multi, list);
       break;
-    case code::ReadCcCurrent: case code::ReadCvVoltage: case code::ReadCwPower: case code::ReadCrResistance:
     case code::ReadBatteryMinVoltage:
-      ApplySetpoint(values, n, multi, list);
+      values.operationModeValue = 0;  // its value is not exposed
+      break;
+    case code::ReadCcCurrent: case code::ReadCvVoltage: case code::ReadCwPower: case code::ReadCrResistance:
+      values.operationModeValue = CombinedValue1(n, multi, list);
       break;
     case code::ReadMode:
       values.operationMode = ReplyOfPort(n, n.port).bytes[0];

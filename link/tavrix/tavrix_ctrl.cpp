@@ -68,6 +68,7 @@ void CTavrixCtrl::SetCommPortParam(std::int16_t m_nPortCount, const std::int32_t
   }
   d.portListCount = static_cast<std::int16_t>(count);
   d.engine->SetExpectedReplies(count);
+  d.engine->SetPortList(d.PortList());
 }
 
 void CTavrixCtrl::SetLoadAddress(std::int16_t Address) {
@@ -78,15 +79,19 @@ std::int16_t CTavrixCtrl::SetCommStart() {
   Impl& d = *impl_;
   if (!d.engine) return 1;
   if (!d.IsMultiPort()) {
-    if (d.singlePortOpen) return 1;
+    if (d.singlePortOpen != 0 && d.singlePortOpen == d.singlePort) return 1;
     d.portListCount = 1;
     d.engine->SetExpectedReplies(1);
-    d.singlePortOpen = d.engine->OpenPort(d.singlePort, d.baud) ? 1 : 0;
-    return static_cast<std::int16_t>(d.singlePortOpen);
+    d.singlePortOpen = d.engine->OpenPort(d.singlePort, d.baud) ? d.singlePort : 0;
+    return d.singlePortOpen != 0 ? 1 : 0;
   }
   for (std::size_t i = 0; i < static_cast<std::size_t>(d.portListCount); ++i) {
     if (d.portOpened[i]) continue;
-    d.portOpened[i] = d.engine->OpenPort(d.portList[i], d.baud);
+    // A port named again later in the list is the one already open, not to be opened anew.
+    const auto* const first = d.portList.begin();
+    const auto* const earlier = std::find(first, first + i, d.portList[i]);
+    d.portOpened[i] = earlier != first + i ? d.portOpened[static_cast<std::size_t>(earlier - first)]
+                                           : d.engine->OpenPort(d.portList[i], d.baud);
     if (!d.portOpened[i]) return 0;
   }
   return 1;
@@ -102,9 +107,13 @@ void CTavrixCtrl::SetCommStop() {
 }
 
 std::int16_t CTavrixCtrl::SetLoadCommOpen(std::int16_t Port, std::int32_t Bps, std::int16_t) {
-  if (!impl_->engine || !impl_->engine->OpenPort(Port, Bps)) return 0;
-  impl_->singlePortOpen = 1;
-  return 1;
+  Impl& d = *impl_;
+  if (!d.engine) return 0;
+  const bool opened = d.engine->OpenPort(Port, Bps);
+  // Only this port counts as the open single port: SetCommStart still opens the configured one.
+  if (opened) d.singlePortOpen = Port;
+  else if (d.singlePortOpen == Port) d.singlePortOpen = 0;
+  return opened ? 1 : 0;
 }
 
 void CTavrixCtrl::SetWindowVisible(std::int16_t Value) {
@@ -155,19 +164,17 @@ std::int16_t CTavrixCtrl::GetLoadOperationMode(std::int16_t) {
 std::int16_t CTavrixCtrl::GetLoadWorkMode() {
   const Impl& d = *impl_;
   if (!d.engine) return kWorkModeWithoutEngine;
-  if (!d.IsMultiPort()) {
-    // A single port number without a slot reads as a cleared slot.
-    return d.engine->ReplyOf(d.singlePort).bytes[0];
-  }
+  // A single port number without a slot reads as a cleared slot.
+  if (!d.IsMultiPort()) return d.DeliveredByte0(d.singlePort);
   std::uint8_t combined = 255;
-  for (std::int32_t port : d.PortList()) combined &= d.engine->ReplyOf(port).bytes[0];
+  for (std::int32_t port : d.PortList()) combined &= d.DeliveredByte0(port);
   return combined;
 }
 
 std::int16_t CTavrixCtrl::GetLoadListOperationMode() { return GetLoadWorkMode(); }
 
 std::int16_t CTavrixCtrl::GetLoadReturnParam(std::int16_t Port) {
-  return impl_->PortOpen(Port) ? impl_->engine->ReplyOf(Port).bytes[0] : 0;
+  return impl_->PortOpen(Port) ? impl_->DeliveredByte0(Port) : 0;
 }
 
 std::string CTavrixCtrl::GetLoadModel() { return impl_->HasEngine() ? TrimKept(impl_->values.model) : ""; }

@@ -46,33 +46,33 @@ void CTavrixCtrl::Impl::Tick() {
   auto snapshot = std::make_shared<const Notification>(std::move(*ready));
   post([weak = weak_from_this(), generation = windowGeneration, snapshot] {
     const auto self = weak.lock();
-    if (self && self->windowGeneration == generation) self->HandleNotification(*snapshot);
+    if (self && self->windowGeneration == generation) self->HandleNotification(snapshot);
   });
 }
 
-void CTavrixCtrl::Impl::HandleNotification(const Notification& notification) {
-  ApplyNotification(values, notification, IsMultiPort(), PortList());
+void CTavrixCtrl::Impl::HandleNotification(const std::shared_ptr<const Notification>& notification) {
+  delivered = notification;
+  ApplyNotification(values, *notification, IsMultiPort(), PortList());
   receiveIndicator = !receiveIndicator;
   if (const auto handler = receiveData) handler();
 }
 
-void CTavrixCtrl::Impl::WriteStep(int index, const Step& step) {
-  if (engine) steps.Write(index, step);
+void CTavrixCtrl::Impl::WriteStep(int index, const loadlink::request::MaybeStep& step) {
+  if (engine && step) steps.Write(index, *step);
 }
 
-void CTavrixCtrl::Impl::WritePortStep(int port, int index, const Step& step) {
-  if (PortOpen(port)) steps.Write(index, step);
+void CTavrixCtrl::Impl::WritePortStep(int port, int index, const loadlink::request::MaybeStep& step) {
+  if (step && PortOpen(port)) steps.Write(index, *step);
 }
+
+std::uint8_t CTavrixCtrl::Impl::DeliveredByte0(int port) const { return ReplyOfPort(*delivered, port).bytes[0]; }
 
 void CTavrixCtrl::Impl::SendCurrentStep() {
-  const Step* step = steps.CurrentStep();
+  const loadlink::Step* step = steps.CurrentStep();
   if (!engine || !step) return;
-  const loadlink::RequestValues request = steps.RequestValuesOf(*step);
-  if (IsMultiPort()) {
-    for (std::int32_t port : PortList()) engine->SendRequest(port, step->command, request, portListCount);
-  } else {
-    engine->SendRequest(singlePort, step->command, request, portListCount);
-  }
+  const std::int32_t single[] = {singlePort};
+  engine->SendRequest(IsMultiPort() ? PortList() : std::span<const std::int32_t>(single), step->command,
+                      steps.RequestValuesOf(*step));
   sendIndicator = !sendIndicator;
 }
 

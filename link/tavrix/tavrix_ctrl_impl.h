@@ -8,9 +8,10 @@
 #include <memory>
 #include <span>
 
+#include "link/protocol/step_requests.h"
+#include "link/protocol/step_table.h"
 #include "link/tavrix/notification_handler.h"
 #include "link/tavrix/periodic_timer.h"
-#include "link/tavrix/step_table.h"
 #include "link/tavrix/tavrix_ctrl.h"
 #include "link/tavrix/tavrix_engine.h"
 
@@ -27,7 +28,7 @@ struct CTavrixCtrl::Impl : std::enable_shared_from_this<CTavrixCtrl::Impl> {
   // Timer thread, every 5 ms: the receive-and-decode poll, then the notify poll.
   void Tick();
   // Host thread: the data-ready message.
-  void HandleNotification(const Notification& notification);
+  void HandleNotification(const std::shared_ptr<const Notification>& notification);
 
   bool HasEngine() const { return engine != nullptr; }
   bool IsMultiPort() const { return multiPortFlag != 0; }
@@ -36,10 +37,12 @@ struct CTavrixCtrl::Impl : std::enable_shared_from_this<CTavrixCtrl::Impl> {
     return {portList.data(), static_cast<std::size_t>(portListCount)};
   }
 
-  // Writes a step when the engine exists and the index is valid.
-  void WriteStep(int index, const Step& step);
+  // Writes a step when there is one, the engine exists and the index is valid.
+  void WriteStep(int index, const loadlink::request::MaybeStep& step);
   // The same for setters that also name a port, which must have an open slot.
-  void WritePortStep(int port, int index, const Step& step);
+  void WritePortStep(int port, int index, const loadlink::request::MaybeStep& step);
+  // The first reply byte of `port` in the notification being delivered (or last delivered).
+  std::uint8_t DeliveredByte0(int port) const;
   // Sends the current step to the single port, or to every port of the list in order.
   void SendCurrentStep();
 
@@ -51,10 +54,13 @@ struct CTavrixCtrl::Impl : std::enable_shared_from_this<CTavrixCtrl::Impl> {
   std::array<std::int32_t, kMaxListPorts> portList{};
   std::int16_t portListCount = 0;
   std::array<bool, kMaxListPorts> portOpened{};
-  std::int32_t singlePortOpen = 0;
+  std::int32_t singlePortOpen = 0;  // the port number the single port was opened as; 0 while closed
 
-  StepTable steps;
+  loadlink::StepTable steps;
   LoadValues values;
+  // The reply states of the notification being delivered, which the byte getters read; a reply
+  // decoded meanwhile does not change them.
+  std::shared_ptr<const Notification> delivered = std::make_shared<const Notification>();
 
   // The window: the engine, the timer and the host's post function live while it exists.
   std::unique_ptr<TavrixEngine> engine;

@@ -1,21 +1,12 @@
 // CTavrixCtrl: the step table methods, the step setters and sending.
 #include "link/tavrix/tavrix_ctrl.h"
 
-#include "link/protocol/frame_codec.h"
-#include "link/protocol/mode_commands.h"
+#include "link/protocol/step_requests.h"
 #include "link/tavrix/tavrix_ctrl_impl.h"
 
 namespace tavrix {
-namespace {
 
-namespace code = loadlink::code;
-
-using loadlink::ModeCommand;
-using loadlink::ValidMode;
-
-Step Request(int command, double value1 = 0) { return Step{command, value1}; }
-
-}  // namespace
+namespace request = loadlink::request;
 
 void CTavrixCtrl::SetLoadStepsCount(std::int16_t Count) {
   if (impl_->HasEngine()) impl_->steps.SetCount(Count);
@@ -33,161 +24,159 @@ void CTavrixCtrl::SetLoadSendOneCommBuf(std::int16_t Value) {
 
 void CTavrixCtrl::SetLoadReadInputDatas(std::int16_t Port) {
   if (!impl_->PortOpen(Port)) return;
-  impl_->steps.ReplaceWith(Request(code::ReadInputs));
+  impl_->steps.ReplaceWith(*request::ReadInputs());
   impl_->SendCurrentStep();
 }
 
 void CTavrixCtrl::SetLoadControlMode(std::int16_t Index, std::int16_t Value) {
-  impl_->WriteStep(Index, Request(code::ControlMode, Value));
+  impl_->WriteStep(Index, request::ControlMode(Value));
 }
 
 void CTavrixCtrl::SetLoadInputState(std::int16_t Index, std::int16_t Value) {
-  impl_->WriteStep(Index, Request(code::InputState, Value));
+  impl_->WriteStep(Index, request::InputState(Value));
 }
 
 void CTavrixCtrl::SetLoadMaxVoltage(std::int16_t Index, double Value) {
-  impl_->WriteStep(Index, Request(code::SetMaxVoltage, Value));
+  impl_->WriteStep(Index, request::MaxVoltage(Value));
 }
 
 void CTavrixCtrl::SetLoadMaxCurrent(std::int16_t Index, double Value) {
-  impl_->WriteStep(Index, Request(code::SetMaxCurrent, Value));
+  impl_->WriteStep(Index, request::MaxCurrent(Value));
 }
 
 void CTavrixCtrl::SetLoadMaxPower(std::int16_t Index, double Value) {
-  impl_->WriteStep(Index, Request(code::SetMaxPower, Value));
+  impl_->WriteStep(Index, request::MaxPower(Value));
 }
 
 void CTavrixCtrl::SetLoadReadMaxValue(std::int16_t Port, std::int16_t Index, std::int16_t Mode) {
-  if (ValidMode(Mode, 3)) impl_->WritePortStep(Port, Index, Request(ModeCommand(code::ReadMaxVoltage, Mode)));
+  impl_->WritePortStep(Port, Index, request::ReadMaxValue(Mode));
 }
 
 void CTavrixCtrl::SetLoadOperationMode(std::int16_t Index, std::int16_t Mode) {
-  impl_->WriteStep(Index, Request(code::SetMode, Mode));
+  impl_->WriteStep(Index, request::OperationMode(Mode));
 }
 
 void CTavrixCtrl::SetLoadReadOperationMode(std::int16_t Index) {
-  impl_->WriteStep(Index, Request(code::ReadMode));
+  impl_->WriteStep(Index, request::ReadOperationMode());
 }
 
 void CTavrixCtrl::SetLoadOperationModeValue(std::int16_t Index, std::int16_t Mode, double Value) {
-  if (ValidMode(Mode)) impl_->WriteStep(Index, Request(ModeCommand(code::SetCcCurrent, Mode), Value));
+  impl_->WriteStep(Index, request::OperationModeValue(Mode, Value));
 }
 
 void CTavrixCtrl::SetLoadReadOperationModeValue(std::int16_t Index, std::int16_t Mode) {
   if (!impl_->HasEngine()) return;
   // The mode is taken whatever the index: the host reads it back with GetLoadOperationMode.
   impl_->values.operationMode = Mode;
-  if (ValidMode(Mode)) impl_->WriteStep(Index, Request(ModeCommand(code::ReadCcCurrent, Mode)));
+  impl_->WriteStep(Index, request::ReadOperationModeValue(Mode));
 }
 
 void CTavrixCtrl::SetLoadTranValue(std::int16_t Index, std::int16_t Mode, double StartA, double DelayA,
                                    double StartB, double DelayB, std::int16_t TriggerMode) {
-  if (!ValidMode(Mode)) return;
-  impl_->WriteStep(Index, Step{ModeCommand(code::TransientCc, Mode), StartA, DelayA, StartB, DelayB, TriggerMode});
+  impl_->WriteStep(Index, request::TranValue(Mode, StartA, DelayA, StartB, DelayB, TriggerMode));
 }
 
 void CTavrixCtrl::SetLoadListOperationMode(std::int16_t Index, std::int16_t Mode) {
-  impl_->WriteStep(Index, Request(code::ListOperationMode, Mode));
+  impl_->WriteStep(Index, request::ListOperationMode(Mode));
 }
 
 void CTavrixCtrl::SetGetLoadListOperationMode(std::int16_t Index) {
-  impl_->WriteStep(Index, Request(code::ReadListOperationMode));
+  impl_->WriteStep(Index, request::ReadListOperationMode());
 }
 
 void CTavrixCtrl::SetLoadListRepeatMode(std::int16_t Index, std::int16_t Mode) {
-  impl_->WriteStep(Index, Request(code::ListRepeatMode, Mode));
+  impl_->WriteStep(Index, request::ListRepeatMode(Mode));
 }
 
 void CTavrixCtrl::SetGetLoadListRepeatMode(std::int16_t Port, std::int16_t Index) {
-  impl_->WritePortStep(Port, Index, Request(code::ReadListRepeatMode));
+  impl_->WritePortStep(Port, Index, request::ReadListRepeatMode());
 }
 
 void CTavrixCtrl::SetLoadListStepCount(std::int16_t Index, std::int16_t Count) {
-  impl_->WriteStep(Index, Request(code::ListStepCount, Count));
+  impl_->WriteStep(Index, request::ListStepCount(Count));
 }
 
 void CTavrixCtrl::SetGetLoadListStepCount(std::int16_t Port, std::int16_t Index) {
-  impl_->WritePortStep(Port, Index, Request(code::ReadListStepCount));
+  impl_->WritePortStep(Port, Index, request::ReadListStepCount());
 }
 
 void CTavrixCtrl::SetLoadListOneStepValue(std::int16_t Index, std::int16_t Step, std::int16_t Mode, double Value,
                                           double Delay) {
-  if (!ValidMode(Mode)) return;
-  impl_->WriteStep(Index, tavrix::Step{ModeCommand(code::ListStepCc, Mode), Value, static_cast<double>(Step), Delay});
+  impl_->WriteStep(Index, request::ListOneStepValue(Step, Mode, Value, Delay));
 }
 
 void CTavrixCtrl::SetGetLoadListOneStepValue(std::int16_t Port, std::int16_t Index, std::int16_t Step,
                                              std::int16_t Mode) {
-  if (ValidMode(Mode)) impl_->WritePortStep(Port, Index, Request(ModeCommand(code::ReadListStepCc, Mode), Step));
+  impl_->WritePortStep(Port, Index, request::ReadListOneStepValue(Step, Mode));
 }
 
 void CTavrixCtrl::SetLoadListFileName(std::int16_t Index, std::int16_t Value, const std::string& name) {
   if (!impl_->HasEngine() || !impl_->steps.ValidIndex(Index)) return;
-  impl_->steps.Write(Index, Request(code::ListFileName, Value));
+  impl_->steps.Write(Index, *request::ListFileName(Value));
   impl_->steps.SetFileName(name, Value);
 }
 
 void CTavrixCtrl::SetLoadListSaveMode(std::int16_t Index, std::int16_t Mode) {
-  impl_->WriteStep(Index, Request(code::ListSaveMode, Mode));
+  impl_->WriteStep(Index, request::ListSaveMode(Mode));
 }
 
 void CTavrixCtrl::SetGetLoadRunMode(std::int16_t Port, std::int16_t Index) {
-  impl_->WritePortStep(Port, Index, Request(code::ReadRunModePair));
+  impl_->WritePortStep(Port, Index, request::ReadRunModePair());
 }
 
 void CTavrixCtrl::SetLoadListSaveArea(std::int16_t Index, std::int16_t Area) {
-  impl_->WriteStep(Index, Request(code::ListSaveArea, Area));
+  impl_->WriteStep(Index, request::ListSaveArea(Area));
 }
 
 void CTavrixCtrl::SetLoadBatteriesMinVoltage(std::int16_t Port, std::int16_t Index, double Value) {
-  impl_->WritePortStep(Port, Index, Request(code::BatteryMinVoltage, Value));
+  impl_->WritePortStep(Port, Index, request::BatteriesMinVoltage(Value));
 }
 
 void CTavrixCtrl::SetGetLoadBatteriesMinVoltage(std::int16_t Port, std::int16_t Index) {
-  impl_->WritePortStep(Port, Index, Request(code::ReadBatteryMinVoltage));
+  impl_->WritePortStep(Port, Index, request::ReadBatteriesMinVoltage());
 }
 
 void CTavrixCtrl::SetLoadOnValue(std::int16_t Index, double Value) {
-  impl_->WriteStep(Index, Request(code::LoadOnValue, Value));
+  impl_->WriteStep(Index, request::LoadOnValue(Value));
 }
 
 void CTavrixCtrl::SetGetLoadOnValue(std::int16_t Port, std::int16_t Index) {
-  impl_->WritePortStep(Port, Index, Request(code::ReadLoadOnValue));
+  impl_->WritePortStep(Port, Index, request::ReadLoadOnValue());
 }
 
 void CTavrixCtrl::SetLoadOnState(std::int16_t Index, std::int16_t Value) {
-  impl_->WriteStep(Index, Request(code::LoadOnState, Value));
+  impl_->WriteStep(Index, request::LoadOnState(Value));
 }
 
 void CTavrixCtrl::SetGetLoadOnState(std::int16_t Port, std::int16_t Index) {
-  impl_->WritePortStep(Port, Index, Request(code::ReadLoadOnState));
+  impl_->WritePortStep(Port, Index, request::ReadLoadOnState());
 }
 
 void CTavrixCtrl::SetLoadLocalKey(std::int16_t Index, std::int16_t Value) {
-  impl_->WriteStep(Index, Request(code::LocalKey, Value));
+  impl_->WriteStep(Index, request::LocalKey(Value));
 }
 
 void CTavrixCtrl::SetLoadRemoteMeasure(std::int16_t Index, std::int16_t Value) {
-  impl_->WriteStep(Index, Request(code::RemoteSense, Value));
+  impl_->WriteStep(Index, request::RemoteMeasure(Value));
 }
 
 void CTavrixCtrl::SetLoadTriggerMode(std::int16_t Index, std::int16_t Value) {
-  impl_->WriteStep(Index, Request(code::TriggerMode, Value));
+  impl_->WriteStep(Index, request::TriggerMode(Value));
 }
 
 void CTavrixCtrl::SetGetLoadTriggerMode(std::int16_t Port, std::int16_t Index) {
-  impl_->WritePortStep(Port, Index, Request(code::ReadTriggerMode));
+  impl_->WritePortStep(Port, Index, request::ReadTriggerMode());
 }
 
-void CTavrixCtrl::SetLoadSendTrigger(std::int16_t Index) { impl_->WriteStep(Index, Request(code::Trigger)); }
+void CTavrixCtrl::SetLoadSendTrigger(std::int16_t Index) { impl_->WriteStep(Index, request::SendTrigger()); }
 
 void CTavrixCtrl::SetLoadRunMode(std::int16_t Index, std::int16_t Mode) {
-  impl_->WriteStep(Index, Request(code::RunMode, Mode));
+  impl_->WriteStep(Index, request::RunMode(Mode));
 }
 
-void CTavrixCtrl::SetGetLoadWorkMode(std::int16_t Index) { impl_->WriteStep(Index, Request(code::ReadRunMode)); }
-void CTavrixCtrl::SetLoadReadGoNgData(std::int16_t Index) { impl_->WriteStep(Index, Request(code::ReadInputs)); }
-void CTavrixCtrl::SetLoadReadModel(std::int16_t Index) { impl_->WriteStep(Index, Request(code::ReadModel)); }
-void CTavrixCtrl::SetGetLoadBarCode(std::int16_t Index) { impl_->WriteStep(Index, Request(code::ReadBarCode)); }
+void CTavrixCtrl::SetGetLoadWorkMode(std::int16_t Index) { impl_->WriteStep(Index, request::ReadWorkMode()); }
+void CTavrixCtrl::SetLoadReadGoNgData(std::int16_t Index) { impl_->WriteStep(Index, request::ReadInputs()); }
+void CTavrixCtrl::SetLoadReadModel(std::int16_t Index) { impl_->WriteStep(Index, request::ReadModel()); }
+void CTavrixCtrl::SetGetLoadBarCode(std::int16_t Index) { impl_->WriteStep(Index, request::ReadBarCode()); }
 
 }  // namespace tavrix

@@ -1,6 +1,7 @@
 #include "link/tavrix/tavrix_engine.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "link/protocol/reply_decoder.h"
 #include "link/serial/serial_link.h"
@@ -8,8 +9,12 @@
 namespace tavrix {
 namespace {
 
+namespace result = loadlink::decode_result;
+
 bool HasSlotNumber(int port) { return port >= 0 && port < kSlotCount; }
 bool UsablePort(int port) { return port >= 1 && port < kSlotCount; }
+
+bool IsRefusal(int decodeResult) { return decodeResult <= result::Status90 && decodeResult >= result::StatusC0; }
 
 }  // namespace
 
@@ -30,22 +35,45 @@ void TavrixEngine::SetExpectedReplies(int count) {
   expectedReplies_ = count;
 }
 
+void TavrixEngine::SetPortList(std::span<const std::int32_t> ports) {
+  std::lock_guard lock(mutex_);
+  portList_.assign(ports.begin(), ports.end());
+}
+
 void TavrixEngine::SetTrace(TraceFunction trace) {
   std::lock_guard lock(mutex_);
   trace_ = std::move(trace);
 }
 
-bool TavrixEngine::OpenPort(int port, int baud) {
+TraceFunction TavrixEngine::Trace() const {
   std::lock_guard lock(mutex_);
+  return trace_;
+}
+
+bool TavrixEngine::OpenPort(int port, int baud) {
   if (!UsablePort(port)) return false;
-  replies_[static_cast<std::size_t>(port)] = {};
-  return ports_.OpenSlot(port, baud);
+  std::unique_ptr<loadlink::CSerialLink> previous;
+  {
+    std::lock_guard lock(mutex_);
+    previous = ports_.DetachLink(port);
+    replies_[static_cast<std::size_t>(port)] = {};
+  }
+  previous.reset();  // the device is free again before it is reopened
+  auto link = std::make_unique<loadlink::CSerialLink>();
+  const bool opened = link->Open(port, baud);
+  std::lock_guard lock(mutex_);
+  ports_.AttachLink(port, baud, std::move(link));
+  return opened;
 }
 
 void TavrixEngine::CloseAllPorts() {
-  std::lock_guard lock(mutex_);
-  ports_.CloseAllSlots();
-  replies_.fill({});
+  std::vector<std::unique_ptr<loadlink::CSerialLink>> links;
+  {
+    std::lock_guard lock(mutex_);
+    links = ports_.DetachAllLinks();
+    replies_.fill({});
+  }
+  links.clear();  // each joins its monitor thread
 }
 
 bool TavrixEngine::HasOpenSlot(int port) const {
@@ -58,38 +86,57 @@ void TavrixEngine::SetStoredAddress(int port, int address) {
   if (loadlink::PortSlot* slot = UsablePort(port) ? ports_.Slot(port) : nullptr) slot->address = address;
 }
 
-loadlink::ReplyState TavrixEngine::ReplyOf(int port) const {
-  std::lock_guard lock(mutex_);
-  return HasSlotNumber(port) ? replies_[static_cast<std::size_t>(port)] : loadlink::ReplyState{};
+void TavrixEngine::SendRequest(std::span<const std::int32_t> ports, int command,
+                               const loadlink::RequestValues& values) {
+  std::vector<std::pair<int, loadlink::Frame>> written;
+  {
+    std::lock_guard lock(mutex_);
+    const int sharing = static_cast<int>(portList_.size());
+    bool started = false;
+    for (std::int32_t port : ports) {
+      if (!HasSlotNumber(port)) continue;
+      loadlink::PortSlot* slot = UsablePort(port) ? ports_.Slot(port) : nullptr;
+      const int storedAddress = slot ? slot->address : 0;
+      const std::uint8_t address = addressFF_ ? loadlink::kAddressAll : static_cast<std::uint8_t>(storedAddress);
+      const auto frame = loadlink::Encode(command, address, values, multiPortMode_, sharing);
+      if (!frame) return;
+      if (!started) StartExchange();
+      started = true;
+      if (!slot) continue;
+      std::copy(frame->begin(), frame->end(), slot->frame.begin());
+      slot->frameLength = static_cast<int>(frame->size());
+      if (ports_.WriteFrame(port, *frame)) written.emplace_back(port, *frame);
+    }
+  }
+  if (const TraceFunction trace = Trace()) {
+    for (const auto& [port, frame] : written) trace(TraceDirection::Sent, port, frame);
+  }
 }
 
-void TavrixEngine::SendRequest(int port, int command, const loadlink::RequestValues& values, int portCount) {
-  std::lock_guard lock(mutex_);
-  if (!HasSlotNumber(port)) return;
-  loadlink::PortSlot* slot = UsablePort(port) ? ports_.Slot(port) : nullptr;
-  const int storedAddress = slot ? slot->address : 0;
-  const std::uint8_t address = addressFF_ ? loadlink::kAddressAll : static_cast<std::uint8_t>(storedAddress);
-  const auto frame = loadlink::Encode(command, address, values, multiPortMode_, portCount);
-  if (!frame) return;
-  acceptedReplies_ = 0;
-  if (!slot) return;
-  std::copy(frame->begin(), frame->end(), slot->frame.begin());
-  slot->frameLength = static_cast<int>(frame->size());
-  if (ports_.WriteFrame(port, *frame) && trace_) trace_(TraceDirection::Sent, port, *frame);
+void TavrixEngine::StartExchange() {
+  answers_ = 0;
+  answeredPorts_.reset();
+  refusingPorts_.reset();
 }
 
 void TavrixEngine::ReceivePoll() {
-  std::lock_guard lock(mutex_);
-  for (int port = 1; port < kSlotCount; ++port) {
-    loadlink::PortSlot* slot = ports_.Slot(port);
-    if (!slot || !slot->link || slot->link->PendingLength() <= 0) continue;
-    std::array<std::uint8_t, loadlink::CSerialLink::kBufferSize> chunk{};
-    const int length = slot->link->TakeReceived(chunk.data());
-    if (length <= 0) return;
-    const std::span<const std::uint8_t> received(chunk.data(), static_cast<std::size_t>(length));
-    if (trace_) trace_(TraceDirection::Received, port, received);
-    DecodeChunkLocked(port, received);
-    return;
+  std::array<std::uint8_t, loadlink::CSerialLink::kBufferSize> chunk{};
+  int length = 0;
+  int from = 0;
+  {
+    std::lock_guard lock(mutex_);
+    for (int port = 1; port < kSlotCount && length == 0; ++port) {
+      loadlink::PortSlot* slot = ports_.Slot(port);
+      if (!slot || !slot->link || slot->link->PendingLength() <= 0) continue;
+      length = slot->link->TakeReceived(chunk.data());
+      if (length <= 0) return;
+      from = port;
+      DecodeChunkLocked(port, std::span<const std::uint8_t>(chunk.data(), static_cast<std::size_t>(length)));
+    }
+  }
+  if (length <= 0) return;
+  if (const TraceFunction trace = Trace()) {
+    trace(TraceDirection::Received, from, std::span<const std::uint8_t>(chunk.data(), static_cast<std::size_t>(length)));
   }
 }
 
@@ -99,22 +146,48 @@ void TavrixEngine::DecodeChunk(int port, std::span<const std::uint8_t> chunk) {
 }
 
 void TavrixEngine::DecodeChunkLocked(int port, std::span<const std::uint8_t> chunk) {
+  // A reply cut short is dropped whole: the zeros after it could make a valid checksum.
   const loadlink::FrameBuffer buffer = loadlink::FrameBufferFromChunk(chunk);
-  const int result = loadlink::DecodeReply(buffer, replies_[static_cast<std::size_t>(port)]);
-  if (result != loadlink::decode_result::Invalid) lastReplyCode_ = loadlink::ReplyCode(loadlink::FrameOf(buffer));
-  if (result == loadlink::decode_result::Accepted) ++acceptedReplies_;
-  if (acceptedReplies_ >= expectedReplies_) {
-    dataReadyPort_ = port;
-    dataReady_ = true;
-    acceptedReplies_ = 0;
+  const int decoded = chunk.size() < loadlink::kFrameLength
+                          ? result::Invalid
+                          : loadlink::DecodeReply(buffer, replies_[static_cast<std::size_t>(port)]);
+  const int replyCode = loadlink::ReplyCode(loadlink::FrameOf(buffer));
+  if (decoded != result::Invalid) lastReplyCode_ = replyCode;
+  // Every status reply is an answer, a refusal as much as a success.
+  const bool answered =
+      decoded == result::Accepted || (decoded != result::Invalid && replyCode == loadlink::code::Status);
+  if (!CountAnswer(port, answered, IsRefusal(decoded))) return;
+
+  Notification notification{port, lastReplyCode_, replies_};
+  // A refusal anywhere in the set is what the host must hear about: it names the refusing port.
+  const auto refusing = std::find_if(portList_.begin(), portList_.end(), [this](std::int32_t p) {
+    return HasSlotNumber(p) && refusingPorts_.test(static_cast<std::size_t>(p));
+  });
+  if (multiPortMode_ && refusing != portList_.end()) {
+    notification.port = *refusing;
+    notification.code = loadlink::code::Status;
   }
+  ready_ = std::move(notification);
+  StartExchange();
+}
+
+bool TavrixEngine::CountAnswer(int port, bool answered, bool refused) {
+  if (!multiPortMode_ || portList_.empty()) {
+    if (answered) ++answers_;
+    return answers_ >= expectedReplies_;
+  }
+  // A set: one answer per listed port, a later answer of the same port replacing its earlier one.
+  if (!answered || std::find(portList_.begin(), portList_.end(), port) == portList_.end()) return false;
+  answeredPorts_.set(static_cast<std::size_t>(port));
+  refusingPorts_.set(static_cast<std::size_t>(port), refused);
+  return std::all_of(portList_.begin(), portList_.end(), [this](std::int32_t p) {
+    return HasSlotNumber(p) && answeredPorts_.test(static_cast<std::size_t>(p));
+  });
 }
 
 std::optional<Notification> TavrixEngine::TakeDataReady() {
   std::lock_guard lock(mutex_);
-  if (!dataReady_) return std::nullopt;
-  dataReady_ = false;
-  return Notification{dataReadyPort_, lastReplyCode_, replies_};
+  return std::exchange(ready_, std::nullopt);
 }
 
 }  // namespace tavrix

@@ -1,12 +1,16 @@
 // The link engine of the control: the 100 port slots of the serial engine, each slot's reply state
 // beside them, the request sending and the receive-and-decode poll. One lock guards all of it, so a
-// notification snapshot never mixes two replies.
+// notification snapshot never mixes two replies. Opening and closing ports, the port-map lookup
+// and the trace callback run outside the lock, so the receive path never waits for them and a
+// trace callback may call back into the control.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <mutex>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "link/protocol/frame_codec.h"
 #include "link/serial/comm_port_process.h"
@@ -23,29 +27,38 @@ class TavrixEngine {
   TavrixEngine& operator=(const TavrixEngine&) = delete;
 
   // Host thread.
-  void SetMultiPortMode(bool multi);  // switches the parallel divisor on or off
+  void SetMultiPortMode(bool multi);  // loads in parallel act as one: levels are shared out
   void SetAddressFF(bool addressFF);  // every frame carries address 0xFF instead of the stored one
-  void SetExpectedReplies(int count); // accepted replies needed for one notification
+  // Answers needed for one notification while no port list applies (single-port mode): 1, or 0
+  // for a notification on every chunk.
+  void SetExpectedReplies(int count);
+  // The ports whose answers make one set in multi-port mode; an empty list notifies every chunk.
+  void SetPortList(std::span<const std::int32_t> ports);
   void SetTrace(TraceFunction trace);
   bool OpenPort(int port, int baud);  // (re)opens the port's slot and clears its reply state
   void CloseAllPorts();
   bool HasOpenSlot(int port) const;   // a slot records the port (1..99)
   void SetStoredAddress(int port, int address);
-  loadlink::ReplyState ReplyOf(int port) const;  // cleared state for a number without a slot
-  // Builds the request for `port` and writes it when the port is open. A code the frame builder
-  // does not know sends nothing and leaves the reply counter; any other resets it.
-  void SendRequest(int port, int command, const loadlink::RequestValues& values, int portCount);
+  // Builds the request for each of `ports` and writes it to those that are open. A request that
+  // cannot be built (unknown code, a value the fields cannot hold) sends nothing and leaves the
+  // answers counted so far; any other starts a new exchange.
+  void SendRequest(std::span<const std::int32_t> ports, int command, const loadlink::RequestValues& values);
 
   // Timer thread.
   // Decodes one pending chunk, from the lowest-numbered port that holds one.
   void ReceivePoll();
   // Decodes one received chunk as if `port` had delivered it.
   void DecodeChunk(int port, std::span<const std::uint8_t> chunk);
-  // The completed notification, when the data-ready flag is raised; clears the flag.
+  // The completed notification, when there is one; taking it clears it.
   std::optional<Notification> TakeDataReady();
 
  private:
   void DecodeChunkLocked(int port, std::span<const std::uint8_t> chunk);
+  // Counts an answer (an accepted reply or a status reply) of `port`; true when it completes the
+  // exchange's set.
+  bool CountAnswer(int port, bool answered, bool refused);
+  void StartExchange();
+  TraceFunction Trace() const;
 
   mutable std::mutex mutex_;
   loadlink::CCommPortProcess ports_;
@@ -53,11 +66,13 @@ class TavrixEngine {
   TraceFunction trace_;
   bool multiPortMode_ = false;
   bool addressFF_ = false;
-  int lastReplyCode_ = 0;
-  int acceptedReplies_ = 0;
+  std::vector<std::int32_t> portList_;
   int expectedReplies_ = 1;
-  bool dataReady_ = false;
-  int dataReadyPort_ = 0;
+  int answers_ = 0;
+  std::bitset<kSlotCount> answeredPorts_;
+  std::bitset<kSlotCount> refusingPorts_;
+  int lastReplyCode_ = 0;
+  std::optional<Notification> ready_;
 };
 
 }  // namespace tavrix

@@ -25,6 +25,8 @@ class PtyPair {
   std::vector<std::uint8_t> read(std::size_t count, std::chrono::milliseconds timeout);
   // Closes the master side, which makes the device hang up as an unplugged adapter would.
   void closeMaster();
+  // The line speed in bits per second that the code under test set on the device (0 when unknown).
+  int lineSpeed() const;
   // Closes the slave handle this object keeps open (it keeps the pty alive until the code opens it).
   void closeSlave();
 

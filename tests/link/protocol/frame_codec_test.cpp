@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace loadlink {
@@ -56,9 +57,14 @@ INSTANTIATE_TEST_SUITE_P(
         ScaledCase{"CvHalfRoundsUp", 44, 0.0625, false, 1, {63, 0, 0, 0}},
         ScaledCase{"CvFractionRounds", 44, 12.3456, false, 1, {0x3A, 0x30, 0, 0}},  // 12346
         ScaledCase{"CvNeverDivided", 44, 12.0, true, 4, {0xE0, 0x2E, 0, 0}},
-        ScaledCase{"MaxCurrentNeverDivided", 36, 30.0, true, 3, {0xE0, 0x93, 0x04, 0}},
+        ScaledCase{"MaxCurrentDivided", 36, 30.0, true, 3, {0xA0, 0x86, 0x01, 0}},          // 100000
+        ScaledCase{"CwDividedByTwoPorts", 46, 100.0, true, 2, {0x50, 0xC3, 0, 0}},          // 50000
+        ScaledCase{"MaxPowerDivided", 38, 300.0, true, 3, {0xA0, 0x86, 0x01, 0}},
+        ScaledCase{"CrMultipliedByTwoPorts", 48, 12.5, true, 2, {0xA8, 0x61, 0, 0}},        // 25000
+        ScaledCase{"CrSingleNotMultiplied", 48, 12.5, false, 2, {0xD4, 0x30, 0, 0}},
+        ScaledCase{"TopOfTheField", 44, 4294967.295, false, 1, {0xFF, 0xFF, 0xFF, 0xFF}},
         ScaledCase{"CcEmptyListDividesNothing", 42, 1.5, true, 0, {0x98, 0x3A, 0, 0}},
-        ScaledCase{"NegativeKeepsLow32Bits", 44, -0.001, false, 1, {0xFF, 0xFF, 0xFF, 0xFF}},
+        ScaledCase{"JustBelowZeroRoundsToZero", 42, -0.00001, false, 1, {0, 0, 0, 0}},
         ScaledCase{"BatteryMinVoltage", 78, 10.5, false, 1, {0x04, 0x29, 0, 0}}),
     [](const auto& info) { return info.param.name; });
 
@@ -85,11 +91,11 @@ TEST(Codec, UnknownCommandGivesNothing) {
 }
 
 TEST(Codec, TransientLayout) {
-  // Level A 1.5 A, width 0.5 s; level B 3 A, width 7 s (70000 keeps its low 16 bits); mode 2.
-  const auto f = Encode(50, 0, Values({1.5, 0.5, 3.0, 7.0, 2}), true, 3);
+  // Level A 1.5 A, width 0.5 s; level B 3 A, width 6.5 s; mode 2; shared by three loads.
+  const auto f = Encode(50, 0, Values({1.5, 0.5, 3.0, 6.5, 2}), true, 3);
   ASSERT_TRUE(f);
   EXPECT_EQ(Data(*f, 0, 14), (std::vector<std::uint8_t>{0x88, 0x13, 0, 0, 0x88, 0x13, 0x10, 0x27, 0, 0,
-                                                        0x70, 0x11, 2, 0}));
+                                                        0xE8, 0xFD, 2, 0}));
   // CV transients are in millivolts and never divided.
   const auto cv = Encode(52, 0, Values({5.0, 0.5, 6.0, 0.5, 1}), true, 3);
   ASSERT_TRUE(cv);
@@ -105,7 +111,7 @@ TEST(Codec, ListStepLayout) {
   const auto divided = Encode(64, 0, Values({1.5, 3, 0.5}), true, 3);
   EXPECT_EQ(Data(*divided, 2, 4), (std::vector<std::uint8_t>{0x88, 0x13, 0, 0}));
   const auto cr = Encode(70, 0, Values({12.5, 3, 0.5}), true, 3);
-  EXPECT_EQ(Data(*cr, 2, 4), (std::vector<std::uint8_t>{0xD4, 0x30, 0, 0}));
+  EXPECT_EQ(Data(*cr, 2, 4), (std::vector<std::uint8_t>{0x7C, 0x92, 0, 0})) << "12.5 Ω as three loads of 37.5 Ω";
 }
 
 TEST(Codec, FileNameSendsNineCharacters) {
@@ -118,10 +124,48 @@ TEST(Codec, FileNameSendsNineCharacters) {
 }
 
 TEST(Codec, ByteAndWordFields) {
-  EXPECT_EQ(Data(*Encode(33, 0, Values({257.9}), false, 1), 0, 2), (std::vector<std::uint8_t>{1, 0}));
+  EXPECT_EQ(Data(*Encode(33, 0, Values({255.9}), false, 1), 0, 2), (std::vector<std::uint8_t>{255, 0}));
   EXPECT_EQ(Data(*Encode(65, 0, Values({4}), false, 1), 0, 2), (std::vector<std::uint8_t>{4, 0}));
-  EXPECT_EQ(Data(*Encode(80, 0, Values({70000.7}), false, 1), 0, 3), (std::vector<std::uint8_t>{0x70, 0x11, 0}));
+  EXPECT_EQ(Data(*Encode(80, 0, Values({65535.7}), false, 1), 0, 3), (std::vector<std::uint8_t>{0xFF, 0xFF, 0}));
 }
+
+struct UnfitCase {
+  const char* name;
+  int command;
+  RequestValues values;
+  bool multiPort = false;
+  int ports = 1;
+};
+
+void PrintTo(const UnfitCase& c, std::ostream* os) { *os << c.name; }
+
+class UnfitValues : public ::testing::TestWithParam<UnfitCase> {};
+
+// A value the field cannot hold is never wrapped into another value: no frame is built.
+TEST_P(UnfitValues, BuildNoFrame) {
+  const auto& c = GetParam();
+  EXPECT_FALSE(Encode(c.command, 0, c.values, c.multiPort, c.ports));
+}
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Codec, UnfitValues,
+    ::testing::Values(UnfitCase{"NegativeCurrent", 42, Values({-1.0})},
+                      UnfitCase{"NaNVoltage", 44, Values({kNaN})},
+                      UnfitCase{"InfinitePower", 46, Values({kInf})},
+                      UnfitCase{"BeyondThe32BitField", 44, Values({4294967.296})},
+                      UnfitCase{"ResistanceTimesPortsBeyondTheField", 48, Values({3000000.0}), true, 2},
+                      UnfitCase{"TransientWidthOfSevenSeconds", 50, Values({1.0, 7.0, 2.0, 0.5, 0})},
+                      UnfitCase{"TransientNegativeLevelB", 52, Values({1.0, 0.5, -2.0, 0.5, 0})},
+                      UnfitCase{"TransientModeBeyondAByte", 54, Values({1.0, 0.5, 2.0, 0.5, 256})},
+                      UnfitCase{"ListStepTimeBeyondTheField", 66, Values({1.0, 3, 6.6})},
+                      UnfitCase{"ListStepNumberNegative", 64, Values({1.0, -1, 0.5})},
+                      UnfitCase{"ByteBeyondItsField", 33, Values({256})},
+                      UnfitCase{"ByteNegative", 40, Values({-1})},
+                      UnfitCase{"WordBeyondItsField", 80, Values({65536})}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(Codec, ChecksumIsTheOnlyReplyCheck) {
   Frame good = Reply(95, {{0, 1}}, 0x07);

@@ -89,18 +89,45 @@ TEST_F(Ports, StartCommOnAFreshControlOpensComOne) {
   EXPECT_GE(load.snapshot().requestCount, before + 1);
 }
 
-TEST_F(Ports, AnUnpluggedPortIsSilent) {
+TEST_F(Ports, AnUnpluggedPortLeavesTheOthersWorking) {
   testsupport::PtyPair& pty = Pty(6);
+  Load(7);
   ASSERT_EQ(ctrl->SetLoadCommOpen(6, 9600, 0), 1);
+  ASSERT_EQ(ctrl->SetLoadCommOpen(7, 9600, 0), 1);
   ctrl->SetLoadReadInputDatas(6);
   ASSERT_EQ(pty.read(loadlink::kFrameLength, kWait).size(), loadlink::kFrameLength);
   pty.closeMaster();
   pty.closeSlave();
   for (int i = 0; i < 3; ++i) ctrl->SetLoadSendOneCommBuf(6, 0);
-  dispatcher.RunPending();
-  EXPECT_TRUE(received.empty());
-  ctrl->SetLoadStopComm(6);
-  ctrl->SetLoadSendOneCommBuf(6, 0);
+  ctrl->SetLoadReadInputDatas(7);
+  ASSERT_TRUE(Exchange(7, 0, code::ReadInputs));
+  for (const Received& r : received) EXPECT_EQ(r.port, 7);
+}
+
+TEST_F(Ports, StopCommClosesEveryPortAndStartCommReopensWithTheBaudRate) {
+  loadsim::SimulatedPort& load3 = Load(3);
+  loadsim::SimulatedPort& load4 = Load(4);
+  ASSERT_EQ(ctrl->SetLoadCommOpen(3, 9600, 0), 1);
+  ASSERT_EQ(ctrl->SetLoadCommOpen(4, 9600, 0), 1);
+  ctrl->SetLoadStopComm(12);  // no slot: nothing closes
+  ctrl->SetLoadReadInputDatas(4);
+  ASSERT_TRUE(Exchange(4, 0, code::ReadInputs));
+
+  ctrl->SetLoadStopComm(3);
+  const std::uint64_t before3 = load3.snapshot().requestCount;
+  const std::uint64_t before4 = load4.snapshot().requestCount;
+  ctrl->SetLoadSendOneCommBuf(3, 0);
+  ctrl->SetLoadSendOneCommBuf(4, 0);
+  // A closed port can be opened by number again at once: nothing holds its device.
+  testsupport::PtyPair& start = Pty(1);
+  ctrl->SetLoadCommBaudrate(12, 2400);  // no slot: ignored
+  ctrl->SetLoadCommBaudrate(4, 19200);
+  ctrl->SetLoadStartComm(4);            // opens the start port, COM1, at the control's baud rate
+  EXPECT_EQ(start.lineSpeed(), 19200);
+  ctrl->SetLoadReadInputDatas(1);
+  EXPECT_EQ(start.read(loadlink::kFrameLength, kWait).size(), loadlink::kFrameLength);
+  EXPECT_EQ(load3.snapshot().requestCount, before3) << "COM3 was closed";
+  EXPECT_EQ(load4.snapshot().requestCount, before4) << "COM4 was closed with it";
 }
 
 TEST(SenvoroWithoutWindow, EveryMethodIsHarmless) {

@@ -84,13 +84,13 @@ TEST_F(Replies, EveryAcceptedReplyNotifiesAtOnce) {
   EXPECT_EQ(query, 0x0041);
 }
 
-TEST_F(Replies, AnErrorStatusIsKeptButDoesNotNotify) {
-  Deliver(Bytes(StatusReply(loadlink::status::BadParameter)));
-  Deliver(Bytes(ValueReply(code::ReadMaxPower, 300000)));
-  ASSERT_TRUE(WaitForNotifications(1));
-  dispatcher.RunPending();
-  EXPECT_EQ(received, (std::vector<Received>{{kCom, code::ReadMaxPower}}));
-  EXPECT_EQ(ctrl->GetLoadReturnParam(kCom), 0xA0);
+TEST_F(Replies, EveryStatusReplyNotifiesWithItsStatus) {
+  std::vector<int> statuses;
+  ctrl->SetReceiveDataCallback([&] { statuses.push_back(ctrl->GetLoadReturnParam(kCom)); });
+  for (std::uint8_t status : {0xA0, 0x90, 0xB0, 0xC0, 0x80}) Deliver(Bytes(StatusReply(status)));
+  ASSERT_TRUE(dispatcher.RunUntil([&] { return statuses.size() >= 5; }, kWait));
+  EXPECT_EQ(statuses, (std::vector<int>{0xA0, 0x90, 0xB0, 0xC0, 0x80})) << "a refusal is an answer too";
+  EXPECT_EQ(ctrl->GetLoadIsHaveNewData(kCom), code::Status);
 }
 
 TEST_F(Replies, ModelReplyKeepsTheAddressApartAndMakesCharactersOfTheVersion) {

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <thread>
+
 #include "link/tavrix/tavrix_ports.h"
 
 namespace tavrixtest {
@@ -71,8 +73,18 @@ void TavrixFixture::AnswerBytes(int com, const std::vector<std::uint8_t>& bytes)
       << "the control did not take the chunk from COM" << com;
 }
 
-bool TavrixFixture::WaitForNotifications(std::size_t count) {
-  return dispatcher.RunUntil([&] { return received.size() >= count; }, kWait);
+void TavrixFixture::AnswerUndelivered(int com, const loadlink::Frame& reply) {
+  Load(com).Send(reply);
+  const int expected = ++chunksSent[static_cast<std::size_t>(com)];
+  const auto deadline = std::chrono::steady_clock::now() + kWait;
+  while (chunksTaken[static_cast<std::size_t>(com)] < expected) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the control did not take the chunk from COM" << com;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+bool TavrixFixture::WaitForNotifications(std::size_t count, std::chrono::milliseconds within) {
+  return dispatcher.RunUntil([&] { return received.size() >= count; }, within);
 }
 
 loadlink::Frame TavrixFixture::Request(int com) {

@@ -26,6 +26,8 @@ struct Received {
 
 class TavrixFixture : public ::testing::Test {
  protected:
+  static constexpr std::chrono::milliseconds kWait{10000};
+
   TavrixFixture();
   ~TavrixFixture() override;
 
@@ -40,12 +42,14 @@ class TavrixFixture : public ::testing::Test {
   // Sends a reply from the load on `com` and waits until the control has taken it as one chunk.
   void Answer(int com, const loadlink::Frame& reply);
   void AnswerBytes(int com, const std::vector<std::uint8_t>& bytes);
+  // Sends a reply and waits until the control has decoded it, without running the host's loop:
+  // its notification stays queued.
+  void AnswerUndelivered(int com, const loadlink::Frame& reply);
   // Runs the host's loop until `count` ReceiveData calls in all have arrived.
-  bool WaitForNotifications(std::size_t count);
+  bool WaitForNotifications(std::size_t count, std::chrono::milliseconds within = kWait);
   // The request frame the control wrote to `com`.
   loadlink::Frame Request(int com);
 
-  static constexpr std::chrono::seconds kWait{10};
 
   loadlink::HostDispatcher dispatcher;
   std::map<int, std::unique_ptr<ScriptedLoad>> loads;

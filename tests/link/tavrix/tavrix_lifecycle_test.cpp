@@ -102,6 +102,8 @@ TEST_F(Lifecycle, NotificationQueuedForADestroyedWindowIsDropped) {
   ctrl->DestroyControlWindow();
   dispatcher.RunPending();
   EXPECT_TRUE(received.empty());
+  // The values live on with the control: a new window shows that the old reply never reached them.
+  ASSERT_TRUE(ctrl->CreateControlWindow(dispatcher.Poster()));
   EXPECT_DOUBLE_EQ(ctrl->GetLoadVoltage(), 0.0);
   ctrl.reset();
   dispatcher.RunPending();

@@ -1,5 +1,5 @@
-// Several loads on several ports driven as one: one notification per full set of replies, and the
-// readings, maxima and setpoints combined over the list.
+// Several loads on several ports driven as one: one notification per full set of answers, and the
+// readings, maxima and setpoints combined over the list as those of one larger load.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,14 +15,14 @@ namespace code = loadlink::code;
 
 using MultiPort = TavrixFixture;
 
-TEST_F(MultiPort, TwoLoadsAverageVoltageAndPowerAndSumCurrent) {
+TEST_F(MultiPort, TwoLoadsAverageVoltageAndSumCurrentAndPower) {
   OpenMulti({3, 4});
   Answer(3, Readings(10, 1, 10, 0x0C, 0x0341));
   Answer(4, Readings(12, 2, 24, 0x08, 0x0141));
   ASSERT_TRUE(WaitForNotifications(1));
   EXPECT_DOUBLE_EQ(ctrl->GetLoadVoltage(), 11.0);
   EXPECT_DOUBLE_EQ(ctrl->GetLoadCurrent(), 3.0);
-  EXPECT_DOUBLE_EQ(ctrl->GetLoadPower(), 17.0);
+  EXPECT_DOUBLE_EQ(ctrl->GetLoadPower(), 34.0) << "the power drawn by both loads";
   EXPECT_EQ(ctrl->GetLoadQuery(), 0x0141);
   EXPECT_EQ(ctrl->GetLoadOperation(), 0x08);
   EXPECT_EQ(ctrl->GetLoadWorkMode(), 0x08) << "the first reply bytes ANDed over the list";
@@ -39,16 +39,40 @@ TEST_F(MultiPort, NotificationWaitsForEveryListedPort) {
   EXPECT_EQ(ctrl->GetCommPortCur(), 5);
 }
 
-TEST_F(MultiPort, RepliesFromOnePortCountAgain) {
+TEST_F(MultiPort, APortAnsweringTwiceNeverStandsInForASilentOne) {
   OpenMulti({3, 4, 5});
   Answer(4, StatusReply(0x80));
-  Answer(4, StatusReply(0x90));  // not counted
   Answer(4, StatusReply(0x80));
   Answer(4, StatusReply(0x80));
+  Answer(3, StatusReply(0x80));
+  EXPECT_FALSE(WaitForNotifications(1, std::chrono::milliseconds(300))) << "COM5 has not answered";
+  Answer(5, StatusReply(0x80));
   ASSERT_TRUE(WaitForNotifications(1));
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].code, 18);
-  EXPECT_EQ(received[0].port, 4);
+  EXPECT_EQ(received[0].port, 5);
+}
+
+TEST_F(MultiPort, ARefusalAnywhereInTheSetIsReportedWithItsPort) {
+  OpenMulti({3, 4});
+  Answer(4, StatusReply(0xC0));
+  Answer(3, StatusReply(0x80));
+  ASSERT_TRUE(WaitForNotifications(1));
+  EXPECT_EQ(received[0].code, 18);
+  EXPECT_EQ(received[0].port, 4) << "the refusing port, though COM3 answered last";
+  EXPECT_EQ(ctrl->GetLoadReturnParam(3), 0x80);
+  EXPECT_EQ(ctrl->GetLoadReturnParam(4), 0xC0);
+
+  // A later answer of the same port replaces its refusal.
+  ctrl->SetLoadReadInputDatas(3);
+  Request(3);
+  Request(4);
+  Answer(3, StatusReply(0xA0));
+  Answer(3, StatusReply(0x80));
+  Answer(4, StatusReply(0x80));
+  ASSERT_TRUE(WaitForNotifications(2));
+  EXPECT_EQ(received[1].port, 4) << "no refusal is left in the set";
+  EXPECT_EQ(ctrl->GetLoadReturnParam(3), 0x80);
 }
 
 TEST_F(MultiPort, SendingRestartsTheCount) {
@@ -79,25 +103,38 @@ TEST_F(MultiPort, OneSendGoesToEveryPortWithTheCurrentShared) {
   }
 }
 
-TEST_F(MultiPort, MaximaAndSetpointsCombine) {
+TEST_F(MultiPort, MaximaAndSetpointsCombineAsOneLoad) {
   OpenMulti({3, 4});
-  Answer(3, ValueReply(35, 80000));
-  Answer(4, ValueReply(35, 60000));
-  ASSERT_TRUE(WaitForNotifications(1));
-  EXPECT_DOUBLE_EQ(ctrl->GetLoadMaxVoltage(0), 70.0);
-  Answer(3, ValueReply(37, 300000));
-  Answer(4, ValueReply(37, 200000));
-  ASSERT_TRUE(WaitForNotifications(2));
-  EXPECT_DOUBLE_EQ(ctrl->GetLoadMaxCurrent(0), 50.0);
-  EXPECT_DOUBLE_EQ(ctrl->GetLoadMaxVoltage(0), 0.0);
-  Answer(3, ValueReply(43, 10000));
-  Answer(4, ValueReply(43, 20000));
-  ASSERT_TRUE(WaitForNotifications(3));
-  EXPECT_DOUBLE_EQ(ctrl->GetLoadOperationModeValue(), 3.0) << "CC current is the sum";
-  Answer(3, ValueReply(45, 10000));
-  Answer(4, ValueReply(45, 20000));
-  ASSERT_TRUE(WaitForNotifications(4));
-  EXPECT_DOUBLE_EQ(ctrl->GetLoadOperationModeValue(), 15.0) << "CV voltage is the average";
+  struct Case {
+    int code;
+    std::uint32_t first, second;  // raw values of COM3 and COM4
+    double whole;
+    double (*read)(tavrix::CTavrixCtrl&);
+  };
+  const auto maxVoltage = [](tavrix::CTavrixCtrl& c) { return c.GetLoadMaxVoltage(0); };
+  const auto maxCurrent = [](tavrix::CTavrixCtrl& c) { return c.GetLoadMaxCurrent(0); };
+  const auto maxPower = [](tavrix::CTavrixCtrl& c) { return c.GetLoadMaxPower(0); };
+  const auto setpoint = [](tavrix::CTavrixCtrl& c) { return c.GetLoadOperationModeValue(); };
+  const Case cases[] = {
+      {35, 80000, 60000, 70.0, maxVoltage},    // volts averaged
+      {37, 300000, 200000, 50.0, maxCurrent},  // amperes summed
+      {39, 150000, 150000, 300.0, maxPower},   // watts summed
+      {43, 10000, 20000, 3.0, setpoint},
+      {45, 10000, 20000, 15.0, setpoint},
+      {47, 50000, 50000, 100.0, setpoint},
+      {49, 20000, 20000, 10.0, setpoint},      // 20 Ω ∥ 20 Ω
+      {49, 30000, 60000, 20.0, setpoint},      // 30 Ω ∥ 60 Ω
+      {49, 0, 60000, 0.0, setpoint},           // a short in parallel shorts the whole
+  };
+  std::size_t notifications = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    Answer(3, ValueReply(c.code, c.first));
+    Answer(4, ValueReply(c.code, c.second));
+    ASSERT_TRUE(WaitForNotifications(++notifications));
+    EXPECT_NEAR(c.read(*ctrl), c.whole, 1e-9);
+  }
+  EXPECT_DOUBLE_EQ(ctrl->GetLoadMaxVoltage(0), 0.0) << "a maximum reply clears the other maxima";
 }
 
 TEST_F(MultiPort, EmptyListNotifiesEveryChunkWithoutDividing) {
@@ -146,13 +183,20 @@ TEST_F(MultiPort, ChangedListOpensItsNewPorts) {
 
 TEST_F(MultiPort, ListLongerThanTheTableIsCutToIt) {
   OpenMulti({3});
+  // 150 entries: the first 100 are kept, so the set needs COM3 and the ports after it in the list.
   std::vector<std::int32_t> many(150, 3);
+  many[1] = 4;
+  Load(4);
   ctrl->SetCommPortParam(150, many.data());
-  Answer(3, Readings(1, 1, 1));
-  ctrl->SetCommPortParam(1, many.data());
+  ASSERT_EQ(ctrl->SetCommStart(), 1);
+  ctrl->SetLoadReadInputDatas(3);
+  Request(3);
+  Request(4);
   Answer(3, Readings(2, 2, 2));
+  EXPECT_FALSE(WaitForNotifications(1, std::chrono::milliseconds(300))) << "COM4 is in the list";
+  Answer(4, Readings(4, 4, 4));
   ASSERT_TRUE(WaitForNotifications(1));
-  EXPECT_DOUBLE_EQ(ctrl->GetLoadCurrent(), 2.0);
+  EXPECT_DOUBLE_EQ(ctrl->GetLoadVoltage(), (2.0 * 99 + 4.0) / 100) << "averaged over the 100 entries kept";
 }
 
 }  // namespace

@@ -72,15 +72,54 @@ TEST_F(SinglePort, BadChecksumThenGoodReplyGivesOneNotification) {
   EXPECT_EQ(ctrl->GetLoadOperationMode(0), 2);
 }
 
-TEST_F(SinglePort, ErrorStatusIsKeptButRaisesNothing) {
-  Answer(kCom, StatusReply(0x90));
-  EXPECT_EQ(ctrl->GetLoadReturnParam(kCom), 144);
-  EXPECT_EQ(ctrl->GetLoadReturnParam(kCom + 1), 0);
-  Answer(kCom, StatusReply(0x80));
+TEST_F(SinglePort, EveryStatusReplyNotifiesWithItsStatus) {
+  const std::uint8_t statuses[] = {0x90, 0xA0, 0xB0, 0xC0, 0x80, 0x42};
+  std::size_t notifications = 0;
+  for (std::uint8_t status : statuses) {
+    SCOPED_TRACE(static_cast<int>(status));
+    Answer(kCom, StatusReply(status));
+    ASSERT_TRUE(WaitForNotifications(++notifications)) << "a refused setting is an answer too";
+    EXPECT_EQ(received.back().code, 18);
+    EXPECT_EQ(ctrl->GetLoadReturnParam(kCom), status);
+  }
+  EXPECT_EQ(ctrl->GetLoadReturnParam(kCom + 1), 0) << "no slot";
+}
+
+TEST_F(SinglePort, GettersReadTheNotificationBeingDelivered) {
+  std::vector<int> seen;
+  ctrl->SetReceiveDataCallback([&] {
+    seen.push_back(ctrl->GetLoadReturnParam(kCom));
+    seen.push_back(ctrl->GetLoadWorkMode());
+    received.push_back({ctrl->GetLoadIsHaveNewData(), ctrl->GetCommPortCur()});
+  });
+  // Both replies are decoded before the host handles the first notification.
+  AnswerUndelivered(kCom, StatusReply(0xB0));
+  AnswerUndelivered(kCom, Reply(94, {{0, 6}}));
+  ASSERT_TRUE(WaitForNotifications(2));
+  EXPECT_EQ(seen, (std::vector<int>{0xB0, 0xB0, 6, 6}));
+}
+
+TEST_F(SinglePort, ReplySplitByAPauseIsDroppedWhole) {
+  // A readings reply whose checksum is 0 and whose last 22 bytes are zeros: its first part, padded
+  // with zeros, would pass the checksum and read as a whole reply.
+  loadlink::Frame reply = Reply(code::ReadInputs, {{0, 0xF7}});
+  ASSERT_EQ(reply[25], 0);
+  AnswerBytes(kCom, {reply.begin(), reply.begin() + 10});
+  AnswerBytes(kCom, {reply.begin() + 10, reply.end()});
+  Answer(kCom, Reply(41, {{0, 2}}));
   ASSERT_TRUE(WaitForNotifications(1));
-  ASSERT_EQ(received.size(), 1u) << "only the 0x80 status notified";
-  EXPECT_EQ(received[0].code, 18);
-  EXPECT_EQ(ctrl->GetLoadReturnParam(kCom), 0x80);
+  EXPECT_EQ(received.size(), 1u);
+  EXPECT_EQ(ctrl->GetLoadIsHaveNewData(), 41);
+  EXPECT_DOUBLE_EQ(ctrl->GetLoadVoltage(), 0.0);
+}
+
+TEST_F(SinglePort, PortOpenedByNumberDoesNotStandInForTheConfiguredPort) {
+  Load(kCom + 1);
+  ctrl->SetCommStop();
+  ASSERT_EQ(ctrl->SetLoadCommOpen(kCom + 1, 9600, 0), 1);
+  ASSERT_EQ(ctrl->SetCommStart(), 1);
+  ctrl->SetLoadReadInputDatas(kCom);
+  EXPECT_EQ(Request(kCom)[2], code::ReadInputs) << "the configured port was opened";
 }
 
 TEST_F(SinglePort, LateReplyNamesTheNotification) {
@@ -148,6 +187,7 @@ TEST_F(SinglePort, WorkModeReadsTheSinglePortsFirstByte) {
 
 TEST_F(SinglePort, StartTwiceOpensOnceAndStopReopens) {
   Answer(kCom, StatusReply(0x90));
+  ASSERT_TRUE(WaitForNotifications(1));
   ASSERT_EQ(ctrl->GetLoadReturnParam(kCom), 144);
   EXPECT_EQ(ctrl->SetCommStart(), 1);
   EXPECT_EQ(ctrl->GetLoadReturnParam(kCom), 144) << "a second start leaves the open slot alone";

@@ -2,6 +2,8 @@
 // readings request.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "tests/link/protocol/reply_frames.h"
 #include "tests/link/tavrix/tavrix_fixture.h"
 
@@ -94,6 +96,21 @@ TEST_F(Steps, UnknownModesWriteNothing) {
   EXPECT_EQ(Send(0)[2], code::ReadModel);
 }
 
+TEST_F(Steps, ValuesThatCannotGoOnTheWireWriteNothing) {
+  ctrl->SetLoadStepsCount(1);
+  ctrl->SetLoadReadModel(0);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  ctrl->SetLoadOperationModeValue(0, 0, -1.0);              // would wrap to about 429 kA
+  ctrl->SetLoadOperationModeValue(0, 1, nan);
+  ctrl->SetLoadMaxPower(0, std::numeric_limits<double>::infinity());
+  ctrl->SetLoadTranValue(0, 0, 1.0, 7.0, 2.0, 0.5, 0);      // 7 s does not fit the width field
+  ctrl->SetLoadListOneStepValue(0, -1, 0, 1.0, 0.5);        // nor a negative step number
+  ctrl->SetLoadInputState(0, 256);
+  ctrl->SetLoadOnValue(0, -3.0);
+  ctrl->SetLoadBatteriesMinVoltage(kCom, 0, 5e6);
+  EXPECT_EQ(Send(0)[2], code::ReadModel);
+}
+
 TEST_F(Steps, PortSettersNeedAnOpenSlot) {
   ctrl->SetLoadStepsCount(1);
   ctrl->SetLoadReadModel(0);
@@ -127,8 +144,8 @@ using tavrix::CTavrixCtrl;
 INSTANTIATE_TEST_SUITE_P(
     Tavrix, StepFrames,
     ::testing::Values(
-        StepCase{"Transient", [](CTavrixCtrl& c) { c.SetLoadTranValue(0, 1, 12.0, 0.5, 6.0, 7.0, 2); },
-                 {54 - 2, 0xE0, 0x2E, 0, 0, 0x88, 0x13, 0x70, 0x17, 0, 0, 0x70, 0x11, 2}},
+        StepCase{"Transient", [](CTavrixCtrl& c) { c.SetLoadTranValue(0, 1, 12.0, 0.5, 6.0, 6.5, 2); },
+                 {54 - 2, 0xE0, 0x2E, 0, 0, 0x88, 0x13, 0x70, 0x17, 0, 0, 0xE8, 0xFD, 2}},
         StepCase{"ListStep", [](CTavrixCtrl& c) { c.SetLoadListOneStepValue(0, 3, 0, 1.5, 0.5); },
                  {64, 3, 0, 0x98, 0x3A, 0, 0, 0x88, 0x13, 0}},
         StepCase{"ListStepRead", [](CTavrixCtrl& c) { c.SetGetLoadListOneStepValue(2, 0, 9, 3); }, {71, 9}},

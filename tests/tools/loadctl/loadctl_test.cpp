@@ -177,7 +177,7 @@ TEST_F(Loadctl, PortsRunTheLoadsInParallel) {
   WritePortsMap("COM3=" + a.DevicePath() + "\nCOM4=" + b.DevicePath() + "\n");
   const Outcome run = RunLoadctl({"--data-dir", DataDir(), "--ports", "COM3,COM4", "read"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("voltage: 11.000\ncurrent: 3.0000\npower: 17.000\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("voltage: 11.000\ncurrent: 3.0000\npower: 34.000\n"), std::string::npos) << run.out;
   EXPECT_EQ(a.Requests().at(0)[1], 0xFF);
 }
 

@@ -1,5 +1,5 @@
-// The control's table of 200 request steps, its steps count and current step, and the shared list
-// file name buffer; turns a step into the request record of the frame builder.
+// A link control's table of 200 request steps, its steps count and current step, and the list file
+// name buffer the file-name step sends; turns a step into the request record of the frame builder.
 #pragma once
 
 #include <array>
@@ -8,7 +8,7 @@
 
 #include "link/protocol/frame_codec.h"
 
-namespace tavrix {
+namespace loadlink {
 
 struct Step {
   int command = 0;
@@ -18,6 +18,10 @@ struct Step {
   double value4 = 0;  // transients only
   int value5 = 0;
 };
+
+// The request record of a step: value1 for most codes, value1..3 for list steps, value1..5 for
+// transients. The file-name step takes its characters from the table's buffer instead.
+RequestValues StepValues(const Step& step);
 
 class StepTable {
  public:
@@ -42,9 +46,8 @@ class StepTable {
   void SetFileName(const std::string& name, int value);
   const std::string& FileName() const { return fileName_; }
 
-  // The request record of a step: value1 for most codes, value1..3 for list steps, value1..5 for
-  // transients, the first ten file-name characters for the file-name command.
-  loadlink::RequestValues RequestValuesOf(const Step& step) const;
+  // The request record of a step; for the file-name step, the first ten characters of the buffer.
+  RequestValues RequestValuesOf(const Step& step) const;
 
  private:
   std::array<Step, kCapacity> steps_{};
@@ -53,4 +56,4 @@ class StepTable {
   std::string fileName_;
 };
 
-}  // namespace tavrix
+}  // namespace loadlink

@@ -1,8 +1,8 @@
-#include "link/tavrix/step_table.h"
+#include "link/protocol/step_table.h"
 
 #include <algorithm>
 
-namespace tavrix {
+namespace loadlink {
 namespace {
 
 bool IsListStep(int command) { return command >= 64 && command <= 70 && command % 2 == 0; }
@@ -34,14 +34,8 @@ void StepTable::SetFileName(const std::string& name, int value) {
   fileName_ = text.empty() ? "FILE" + std::to_string(value) : text.substr(0, kFileNameCapacity);
 }
 
-loadlink::RequestValues StepTable::RequestValuesOf(const Step& step) const {
-  loadlink::RequestValues values{};
-  if (step.command == loadlink::code::ListFileName) {
-    for (std::size_t i = 0; i < values.size() && i < fileName_.size(); ++i) {
-      values[i] = static_cast<signed char>(fileName_[i]);
-    }
-    return values;
-  }
+RequestValues StepValues(const Step& step) {
+  RequestValues values{};
   values[0] = step.value1;
   if (IsListStep(step.command) || IsTransient(step.command)) {
     values[1] = step.value2;
@@ -54,4 +48,13 @@ loadlink::RequestValues StepTable::RequestValuesOf(const Step& step) const {
   return values;
 }
 
-}  // namespace tavrix
+RequestValues StepTable::RequestValuesOf(const Step& step) const {
+  if (step.command != code::ListFileName) return StepValues(step);
+  RequestValues values{};
+  for (std::size_t i = 0; i < values.size() && i < fileName_.size(); ++i) {
+    values[i] = static_cast<signed char>(fileName_[i]);
+  }
+  return values;
+}
+
+}  // namespace loadlink
