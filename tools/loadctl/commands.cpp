@@ -1,12 +1,15 @@
 #include "tools/loadctl/commands.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <string>
 
 #include "link/protocol/frame_codec.h"
+#include "link/protocol/mode_commands.h"
 #include "tools/loadctl/errors.h"
 #include "tools/loadctl/raw_command.h"
 
@@ -18,6 +21,9 @@ namespace opbit = loadlink::opbit;
 namespace querybit = loadlink::querybit;
 
 std::atomic<bool> monitorStop{false};
+
+constexpr long kLongestInterval = 86'400'000;  // a day, in milliseconds
+constexpr long kMostReadings = 1'000'000'000;
 
 constexpr std::array<const char*, 4> kModeNames = {"cc", "cv", "cw", "cr"};
 
@@ -53,6 +59,7 @@ bool Switch(const Options& options, const char* on, const char* off, const char*
   throw UsageError(std::string("usage: ") + usage);
 }
 
+// A finite number written in full; "nan", "inf" and numbers beyond a double are usage errors.
 double Number(const std::string& text) {
   std::size_t used = 0;
   double value = 0;
@@ -61,8 +68,27 @@ double Number(const std::string& text) {
   } catch (const std::exception&) {
     used = 0;
   }
-  if (used == 0 || used != text.size()) throw UsageError("not a number: " + text);
+  if (used == 0 || used != text.size() || !std::isfinite(value)) throw UsageError("not a number: " + text);
   return value;
+}
+
+// A whole number from 0 to `most`.
+long WholeNumber(const std::string& text, long most, const std::string& what) {
+  const double value = Number(text);
+  if (value < 0 || value > static_cast<double>(most) || value != std::floor(value)) {
+    throw UsageError(what + " must be a whole number from 0 to " + std::to_string(most) + ": " + text);
+  }
+  return static_cast<long>(value);
+}
+
+// Request values in value1.. order, checked against the fields of request `code`.
+loadlink::RequestValues FittingValues(int code, const std::vector<double>& values) {
+  loadlink::RequestValues request{};
+  std::copy_n(values.begin(), std::min(values.size(), request.size()), request.begin());
+  if (!loadlink::Encode(code, 0, request, false, 1)) {
+    throw UsageError("a value does not fit the fields of request " + std::to_string(code));
+  }
+  return request;
 }
 
 struct Reading {
@@ -115,14 +141,13 @@ void Monitor(LoadSession& s, const Options& options, std::FILE* out) {
   bool csv = false;
   const auto& args = options.arguments;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    const auto next = [&]() -> long {
+    const auto next = [&](long most) -> long {
       if (i + 1 >= args.size()) throw UsageError(args[i] + " needs a value");
-      const double v = Number(args[++i]);
-      if (v < 0) throw UsageError("negative " + args[i - 1]);
-      return static_cast<long>(v);
+      ++i;
+      return WholeNumber(args[i], most, args[i - 1]);
     };
-    if (args[i] == "--interval") interval = next();
-    else if (args[i] == "--count") count = next();
+    if (args[i] == "--interval") interval = next(kLongestInterval);
+    else if (args[i] == "--count") count = next(kMostReadings);
     else if (args[i] == "--csv") csv = true;
     else throw UsageError("usage: monitor [--interval MS] [--count N] [--csv]");
   }
@@ -158,6 +183,7 @@ void Set(LoadSession& s, const Options& options, std::FILE* out) {
   s.Exchange([](CTavrixCtrl& c) { c.SetLoadReadOperationMode(0); });
   const std::int16_t mode = s.Ctrl().GetLoadOperationMode(0);
   if (mode < 0 || mode > 3) throw LinkError("the load reported an unknown mode " + std::to_string(mode));
+  FittingValues(loadlink::ModeCommand(loadlink::code::SetCcCurrent, mode), {value});
   s.Exchange([&](CTavrixCtrl& c) { c.SetLoadOperationModeValue(0, mode, value); });
   s.Exchange([mode](CTavrixCtrl& c) { c.SetLoadReadOperationModeValue(0, mode); });
   std::fprintf(out, "mode: %s\nsetpoint: %s\n", ModeName(mode).c_str(),
@@ -199,12 +225,13 @@ std::map<std::string, std::string> GetterValues(CTavrixCtrl& c, std::int16_t por
 void Raw(LoadSession& s, const Options& options, std::FILE* out) {
   if (options.arguments.empty()) throw UsageError("usage: raw CODE [VALUE...]");
   const double codeValue = Number(options.arguments.front());
-  const StepWriter writer = RawStepWriter(static_cast<int>(codeValue));
-  if (!writer || codeValue != static_cast<int>(codeValue)) {
-    throw UsageError("no request has the code " + options.arguments.front());
-  }
+  const bool whole = codeValue >= 0 && codeValue <= 255 && codeValue == std::floor(codeValue);
+  const int requestCode = whole ? static_cast<int>(codeValue) : -1;
+  const StepWriter writer = RawStepWriter(requestCode);
+  if (!writer) throw UsageError("no request has the code " + options.arguments.front());
   std::vector<double> values;
   for (std::size_t i = 1; i < options.arguments.size(); ++i) values.push_back(Number(options.arguments[i]));
+  FittingValues(requestCode, values);
   const auto before = GetterValues(s.Ctrl(), s.Port());
   const int code = s.Exchange([&](CTavrixCtrl& c) { writer(c, s.Port(), values); });
   std::fprintf(out, "code: %d\n", code);

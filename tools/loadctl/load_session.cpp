@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "link/protocol/frame_codec.h"
 #include "link/tavrix/tavrix_ports.h"
 #include "tools/loadctl/errors.h"
 
@@ -10,10 +11,16 @@ namespace loadctl {
 namespace {
 
 constexpr int kDeviceCom = 1;  // the COM number a --device path is given
-constexpr std::int16_t kStatusOk = 0x80;
 
-bool IsErrorStatus(std::int16_t status) {
-  return status == 0x90 || status == 0xA0 || status == 0xB0 || status == 0xC0;
+// What a load means by the status it answers a request with.
+const char* StatusMeaning(std::uint8_t status) {
+  switch (status) {
+    case loadlink::status::BadChecksum: return "command error";
+    case loadlink::status::BadParameter: return "parameter out of range";
+    case loadlink::status::UnknownCommand: return "command not executable now";
+    case loadlink::status::NotAllowed: return "invalid command";
+    default: return "unknown status";
+  }
 }
 
 void TraceBytes(tavrix::TraceDirection direction, int port, std::span<const std::uint8_t> bytes) {
@@ -48,6 +55,7 @@ LoadSession::LoadSession(const Options& options)
     ctrl_.SetAddrFF(1);
     ctrl_.SetCommPortSingeOrMul(1);
     ctrl_.SetCommStop();
+    ctrl_.SetCommBaudrate(options.baud);
     ctrl_.SetCommPortParam(static_cast<std::int16_t>(ports_.size()), ports_.data());
     if (ctrl_.SetCommStart() == 0) throw LinkError("cannot open one of the ports " + where + "...");
     return;
@@ -72,46 +80,27 @@ void LoadSession::ReadInputs() {
 }
 
 int LoadSession::SendAndWait(const std::function<void()>& send) {
-  std::vector<std::int16_t> before;
-  for (std::int32_t port : ports_) before.push_back(ctrl_.GetLoadReturnParam(static_cast<std::int16_t>(port)));
   const std::size_t seen = notifications_;
   send();
-  bool errorStatus = false;
-  const bool answered = dispatcher_.RunUntil(
-      [&] { return notifications_ > seen || (errorStatus = ErrorStatusArrived(before)); }, timeout_);
-  if (errorStatus) ThrowErrorStatus();
-  if (!answered) {
+  if (!dispatcher_.RunUntil([&] { return notifications_ > seen; }, timeout_)) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%g", timeoutSeconds_);
     throw LinkError(std::string("no answer from the load within ") + seconds + " s");
   }
   const int code = ctrl_.GetLoadIsHaveNewData();
-  if (code == 18) {
-    for (std::int32_t port : ports_) {
-      if (ctrl_.GetLoadReturnParam(static_cast<std::int16_t>(port)) != kStatusOk) ThrowErrorStatus();
-    }
-  }
+  if (code == loadlink::code::Status) CheckStatuses();
   return code;
 }
 
-bool LoadSession::ErrorStatusArrived(const std::vector<std::int16_t>& before) {
-  for (std::size_t i = 0; i < ports_.size(); ++i) {
-    const std::int16_t status = ctrl_.GetLoadReturnParam(static_cast<std::int16_t>(ports_[i]));
-    if (IsErrorStatus(status) && status != before[i]) return true;
-  }
-  return false;
-}
-
-void LoadSession::ThrowErrorStatus() {
+void LoadSession::CheckStatuses() {
   for (std::int32_t port : ports_) {
-    const std::int16_t status = ctrl_.GetLoadReturnParam(static_cast<std::int16_t>(port));
-    if (status != kStatusOk) {
-      char text[80];
-      std::snprintf(text, sizeof text, "the load on COM%d answered with status 0x%02X", static_cast<int>(port), status & 0xFF);
-      throw LinkError(text);
-    }
+    const auto status = static_cast<std::uint8_t>(ctrl_.GetLoadReturnParam(static_cast<std::int16_t>(port)));
+    if (status == loadlink::status::Ok) continue;
+    char text[120];
+    std::snprintf(text, sizeof text, "the load on COM%d refused the request: status 0x%02X, %s",
+                  static_cast<int>(port), status, StatusMeaning(status));
+    throw LinkError(text);
   }
-  throw LinkError("the load answered with an error status");
 }
 
 }  // namespace loadctl

@@ -1,5 +1,5 @@
 // A connected control and the loop that waits for its answers: every exchange sends one step and
-// waits, within the timeout, for ReceiveData or for an error status from a load.
+// waits, within the timeout, for ReceiveData; a load that refused the request is reported.
 #pragma once
 
 #include <cstdint>
@@ -23,15 +23,15 @@ class LoadSession {
   std::int16_t Port() const { return static_cast<std::int16_t>(ports_.front()); }
 
   // Makes a one-step table, lets `fill` write step 0, sends it and waits for its answer.
-  // Returns the code of the reply; throws LinkError on silence or an error status.
+  // Returns the code of the reply; throws LinkError on silence or a refusal.
   int Exchange(const std::function<void(tavrix::CTavrixCtrl&)>& fill);
   // Requests the readings with SetLoadReadInputDatas and waits for them.
   void ReadInputs();
 
  private:
   int SendAndWait(const std::function<void()>& send);
-  bool ErrorStatusArrived(const std::vector<std::int16_t>& before);
-  [[noreturn]] void ThrowErrorStatus();
+  // Throws LinkError naming the first port whose status answer is not a success.
+  void CheckStatuses();
 
   loadlink::HostDispatcher dispatcher_;
   tavrix::CTavrixCtrl ctrl_;

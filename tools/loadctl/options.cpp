@@ -1,12 +1,16 @@
 #include "tools/loadctl/options.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <sstream>
 
 #include "tools/loadctl/errors.h"
 
 namespace loadctl {
 namespace {
+
+constexpr double kMaxTimeoutSeconds = 86400;
 
 template <typename Number>
 Number ParseNumber(const std::string& text, const char* what) {
@@ -19,7 +23,11 @@ Number ParseNumber(const std::string& text, const char* what) {
 std::vector<std::int32_t> ParsePortList(const std::string& text) {
   std::vector<std::int32_t> ports;
   std::istringstream items(text);
-  for (std::string item; std::getline(items, item, ',');) ports.push_back(ParseComPort(item));
+  for (std::string item; std::getline(items, item, ',');) {
+    const std::int32_t port = ParseComPort(item);
+    if (std::find(ports.begin(), ports.end(), port) != ports.end()) throw UsageError("--ports names COM" + std::to_string(port) + " twice");
+    ports.push_back(port);
+  }
   if (ports.empty() || ports.size() > 100) throw UsageError("--ports needs 1 to 100 ports");
   return ports;
 }
@@ -57,7 +65,9 @@ Options ParseOptions(int argc, char** argv) {
   if (connections != 1) throw UsageError("give exactly one of --port, --device, --ports");
   if (options.baud <= 0) throw UsageError("bad baud rate");
   if (options.address < 0 || options.address > 255) throw UsageError("address out of range 0..255");
-  if (!(options.timeoutSeconds > 0)) throw UsageError("bad timeout");
+  if (!std::isfinite(options.timeoutSeconds) || options.timeoutSeconds <= 0 || options.timeoutSeconds > kMaxTimeoutSeconds) {
+    throw UsageError("timeout out of range: give more than 0 and at most 86400 seconds");
+  }
   if (i >= argc) throw UsageError("no command");
   options.command = argv[i++];
   for (; i < argc; ++i) options.arguments.emplace_back(argv[i]);

@@ -1,5 +1,9 @@
 #include "tools/loadctl/raw_command.h"
 
+#include <string>
+
+#include "tools/loadctl/errors.h"
+
 namespace loadctl {
 namespace {
 
@@ -7,7 +11,13 @@ using tavrix::CTavrixCtrl;
 using Values = std::vector<double>;
 
 double Value(const Values& v, std::size_t i) { return i < v.size() ? v[i] : 0.0; }
-std::int16_t Short(const Values& v, std::size_t i) { return static_cast<std::int16_t>(Value(v, i)); }
+
+// A value passed to a method argument of 16 bits; beyond that range it is a usage error.
+std::int16_t Short(const Values& v, std::size_t i) {
+  const double value = Value(v, i);
+  if (!(value > -32769.0 && value < 32768.0)) throw UsageError("value out of range -32768..32767: " + std::to_string(value));
+  return static_cast<std::int16_t>(value);
+}
 
 // Setters of the form (Index, short Value).
 StepWriter ShortSetter(void (CTavrixCtrl::*setter)(std::int16_t, std::int16_t)) {

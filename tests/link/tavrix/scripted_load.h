@@ -16,6 +16,7 @@ namespace tavrixtest {
 class ScriptedLoad {
  public:
   const std::string& DevicePath() const { return pty_.devicePath(); }
+  int LineSpeed() const { return pty_.lineSpeed(); }  // as the control configured the line
 
   // The next request frame the control wrote, or nothing when none came within the timeout.
   std::optional<loadlink::Frame> NextRequest(std::chrono::milliseconds timeout = std::chrono::seconds(10));

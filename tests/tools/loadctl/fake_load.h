@@ -27,6 +27,7 @@ class FakeLoad {
   ~FakeLoad();
 
   const std::string& DevicePath() const { return pty_.DevicePath(); }
+  int LineSpeed() const { return pty_.LineSpeed(); }
   std::vector<loadlink::Frame> Requests();  // every request seen so far
 
  private:

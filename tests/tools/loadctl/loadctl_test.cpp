@@ -181,6 +181,17 @@ TEST_F(Loadctl, PortsRunTheLoadsInParallel) {
   EXPECT_EQ(a.Requests().at(0)[1], 0xFF);
 }
 
+TEST_F(Loadctl, PortsRunAtTheGivenBaudRateAndReportTheRefusingLoad) {
+  FakeLoad a({}), b({.status = 0xC0});
+  WritePortsMap("COM3=" + a.DevicePath() + "\nCOM4=" + b.DevicePath() + "\n");
+  const Outcome run = RunLoadctl({"--data-dir", DataDir(), "--ports", "COM3,COM4", "--baud", "19200", "input", "on"});
+  EXPECT_EQ(a.LineSpeed(), 19200);
+  EXPECT_EQ(b.LineSpeed(), 19200);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("the load on COM4 refused the request: status 0xC0, invalid command"), std::string::npos)
+      << run.err;
+}
+
 TEST_F(Loadctl, PortResolvesThroughThePortsMapAndAppliesTheAddress) {
   FakeLoad load({});
   WritePortsMap("COM5=" + load.DevicePath() + "\n");
@@ -220,11 +231,27 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"PortCannotOpen", {}, {"--device", "/nonexistent/tty", "read"}, 1, "cannot open /nonexistent/tty"},
         FailureCase{"Silence", {.silent = true}, {"--device", "DEVICE", "--timeout", "0.5", "read"}, 1,
                     "no answer from the load within 0.5 s"},
-        FailureCase{"ErrorStatus", {.status = 0xB0}, {"--device", "DEVICE", "input", "on"}, 1, "status 0xB0"},
+        FailureCase{"Refusal", {.status = 0xB0}, {"--device", "DEVICE", "input", "on"}, 1,
+                    "refused the request: status 0xB0, command not executable now"},
+        FailureCase{"RefusalToBeRetried", {.status = 0x90}, {"--device", "DEVICE", "control", "pc"}, 1,
+                    "status 0x90, command error"},
         FailureCase{"UnknownCommand", {}, {"--device", "DEVICE", "dance"}, 2, "unknown command dance"},
         FailureCase{"NoConnection", {}, {"read"}, 2, "exactly one of"},
         FailureCase{"BadMode", {}, {"--device", "DEVICE", "mode", "xx"}, 2, "mode must be"},
-        FailureCase{"RawWithoutMethod", {}, {"--device", "DEVICE", "raw", "18"}, 2, "no request has the code 18"}),
+        FailureCase{"RawWithoutMethod", {}, {"--device", "DEVICE", "raw", "18"}, 2, "no request has the code 18"},
+        FailureCase{"RawCodeBeyondAnInt", {}, {"--device", "DEVICE", "raw", "1e10"}, 2, "no request has the code"},
+        FailureCase{"RawNaN", {}, {"--device", "DEVICE", "raw", "nan"}, 2, "not a number: nan"},
+        FailureCase{"RawValueBeyondItsField", {}, {"--device", "DEVICE", "raw", "44", "1e10"}, 2, "does not fit"},
+        FailureCase{"RawStepNumberBeyondAShort", {}, {"--device", "DEVICE", "raw", "64", "1", "40000", "0.5"}, 2,
+                    "out of range"},
+        FailureCase{"SetNegative", {}, {"--device", "DEVICE", "set", "-1"}, 2, "does not fit"},
+        FailureCase{"IntervalBeyondADay", {}, {"--device", "DEVICE", "monitor", "--interval", "1e30"}, 2,
+                    "--interval must be a whole number"},
+        FailureCase{"CountNotWhole", {}, {"--device", "DEVICE", "monitor", "--count", "2.5"}, 2,
+                    "--count must be a whole number"},
+        FailureCase{"TimeoutInfinite", {}, {"--device", "DEVICE", "--timeout", "inf", "read"}, 2, "timeout out of range"},
+        FailureCase{"TimeoutBeyondADouble", {}, {"--device", "DEVICE", "--timeout", "1e400", "read"}, 2, "bad timeout"},
+        FailureCase{"PortNamedTwice", {}, {"--ports", "COM3,com3", "read"}, 2, "--ports names COM3 twice"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
