@@ -1,16 +1,20 @@
 // Figures of the Senvoro control over pseudo-terminals:
 //   1. latency from a reply's last byte to ReceiveData (the reply written at once);
 //   2. round trip from a send to ReceiveData with a simulated load at 9600 baud wire pace;
-//   3. CPU time of an idle control with 29 open ports.
+//   3. CPU time of an idle control with 29 open ports;
+//   4. how long a send holds the host's thread while the port is busy reading a reply that
+//      trickles in byte by byte (the send waits for the port's lock; the target is about 60 ms).
 // Usage: senvoro_bench [idle-seconds (default 20)]
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "bench/support/control_bench.h"
@@ -94,6 +98,32 @@ void IdleCpu(const DataFolder& data, int seconds) {
   std::printf("idle control, 29 open ports, %.0f s: CPU %.3f s (%.2f %% of one core)\n", wall, cpu, 100 * cpu / wall);
 }
 
+void SendWhileAReplyTrickles(const DataFolder& data) {
+  testsupport::PtyPair pty;
+  data.Map(3, pty.devicePath());
+  Host host;
+  if (host.ctrl.SetLoadCommOpen(3, 9600, 0) != 1) return void(std::puts("busy send: cannot open the pty"));
+  std::atomic<bool> stop{false};
+  std::thread trickle([&] {
+    while (!stop) {
+      pty.write({0x55});
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  host.ctrl.SetLoadStepsCount(3, 1);
+  host.ctrl.SetLoadReadGoNgData(3, 0);
+  std::vector<double> samples;
+  for (int i = 0; i < 40; ++i) {
+    const auto start = Clock::now();
+    host.ctrl.SetLoadSendOneCommBuf(3, 0);
+    samples.push_back(Ms(Clock::now() - start).count());
+    std::this_thread::sleep_for(std::chrono::milliseconds(37));
+  }
+  stop = true;
+  trickle.join();
+  PrintSpread("send while a reply trickles in: host thread held", samples);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,6 +136,10 @@ int main(int argc, char** argv) {
   {
     DataFolder data;
     SimulatedRoundTrip(data);
+  }
+  {
+    DataFolder data;
+    SendWhileAReplyTrickles(data);
   }
   {
     DataFolder data;

@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tavrix::TavrixEngine engine;
   engine.SetMultiPortMode(multi);
   engine.SetExpectedReplies(multi ? static_cast<int>(list.size()) : 1);
+  engine.SetPortList(list);
   tavrix::LoadValues values;
   std::size_t at = 1;
   while (at + 2 <= size) {
@@ -29,7 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine.DecodeChunk(port, std::span(data + at + 2, length));
     at += 2 + length;
     if (const auto ready = engine.TakeDataReady()) tavrix::ApplyNotification(values, *ready, multi, list);
-    (void)engine.ReplyOf(port);
   }
   return 0;
 }
