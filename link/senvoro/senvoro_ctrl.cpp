@@ -37,6 +37,13 @@ bool CSenvoroCtrl::HasControlWindow() const { return impl_->HasEngine(); }
 
 void CSenvoroCtrl::SetReceiveDataCallback(std::function<void()> callback) { impl_->receiveData = std::move(callback); }
 
+void CSenvoroCtrl::SetFastFraming(std::int16_t Value) {
+  impl_->fastFraming = Value != 0;
+  for (PortSlot& slot : impl_->slots) {
+    if (slot.link) slot.link->SetFastFraming(Value != 0);
+  }
+}
+
 bool CSenvoroCtrl::IsWindowVisible() const { return impl_->windowVisible; }
 bool CSenvoroCtrl::SendIndicator() const { return impl_->sendIndicator; }
 bool CSenvoroCtrl::ReceiveIndicator() const { return impl_->receiveIndicator; }

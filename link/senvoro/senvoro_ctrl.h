@@ -46,6 +46,10 @@ class SENVORO_API CSenvoroCtrl {
   // The host's ReceiveData handler (no arguments), run on the host's thread once per accepted reply.
   void SetReceiveDataCallback(std::function<void()> callback);
 
+  // Fast framing (off by default): a reply of exactly 26 bytes with a valid checksum is taken at
+  // once instead of after a short wait for more bytes. Applies to open ports and to ports opened later.
+  void SetFastFraming(std::int16_t Value);
+
   // Window state kept in place of drawing.
   bool IsWindowVisible() const;
   bool SendIndicator() const;     // toggled on every send

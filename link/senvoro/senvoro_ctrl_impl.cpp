@@ -50,6 +50,7 @@ bool CSenvoroCtrl::Impl::OpenPort(int port, int rate) {
     });
   };
   slot->link = SenvoroPort::Open(port, *device, rate, std::move(sink));
+  if (slot->link) slot->link->SetFastFraming(fastFraming);
   return slot->link != nullptr;
 }
 

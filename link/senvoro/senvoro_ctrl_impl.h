@@ -58,6 +58,7 @@ struct CSenvoroCtrl::Impl : std::enable_shared_from_this<CSenvoroCtrl::Impl> {
 
   // Control-wide settings and state.
   std::int32_t baud = 9600;     // used by SetLoadStartComm
+  bool fastFraming = false;
   std::int16_t recordedAddress = 0;  // kept, never sent: frames always carry 0xFF
   std::int16_t notifiedPort = 0;
   std::int16_t loadAddress = 0;      // from the last model reply of any port

@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 
+#include "link/protocol/frame_codec.h"
 #include "link/senvoro/debug_log.h"
 
 namespace senvoro {
@@ -20,6 +21,11 @@ constexpr auto kStopPoll = 1s;
 // A read of `piece` bytes gives up once the line has been silent for 2 ms per byte asked for plus
 // 2 ms: long enough for a frame at the slowest usual rate, short enough to end a chunk at once.
 std::chrono::milliseconds PieceWait(int piece) { return std::chrono::milliseconds(2 * piece + 2); }
+
+bool IsWholeFrame(const std::uint8_t* bytes, int count) {
+  return count == static_cast<int>(loadlink::kFrameLength) &&
+         loadlink::ChecksumOk(std::span<const std::uint8_t>(bytes, loadlink::kFrameLength));
+}
 
 }  // namespace
 
@@ -90,8 +96,9 @@ bool SenvoroPort::Receive() {
     }
     total = read.count;
     // Then keep reading while bytes come, until the chunk is longer than any reply. Each read asks
-    // for the rest of a whole frame, so a frame that is complete ends its read at once.
-    while (read.count > 0 && total < kMaxChunk) {
+    // for the rest of a whole frame, so a frame that is complete ends its read at once. With fast
+    // framing a whole valid frame ends the chunk there and then.
+    while (read.count > 0 && total < kMaxChunk && !(fastFraming_ && IsWholeFrame(buffer.data(), total))) {
       const int piece = std::min(kPiece - total % kPiece, kMaxChunk - total);
       read = device_->ReadChunk(buffer.data() + total, piece, 0ms, PieceWait(piece), signal_);
       if (read.outcome != IoOutcome::Done) return read.outcome == IoOutcome::Stopped;

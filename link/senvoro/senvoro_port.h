@@ -3,6 +3,7 @@
 // sink. The port's lock keeps a write and a read from overlapping.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,6 +40,9 @@ class SenvoroPort {
   // for more than about 60 ms, also on a stalled line or while a reply is being read: returns the
   // bytes written, 0 when the write failed or could not be done within that time.
   int WriteFrame(std::span<const std::uint8_t> frame);
+  // A reply of exactly 26 bytes with a valid checksum ends its chunk at once, without the short
+  // wait for more bytes. Off by default.
+  void SetFastFraming(bool on) { fastFraming_ = on; }
 
  private:
   SenvoroPort(int port, std::unique_ptr<loadlink::detail::SerialDevice> device, ChunkSink sink,
@@ -54,6 +58,7 @@ class SenvoroPort {
   std::shared_ptr<DebugLog> log_;
   loadlink::detail::MonitorSignal signal_;  // raised only to stop the monitor
   std::timed_mutex mutex_;                  // one write or one read at a time
+  std::atomic<bool> fastFraming_{false};
   std::thread monitor_;
 };
 

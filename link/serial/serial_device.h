@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "link/serial/monitor_signal.h"
@@ -42,10 +44,13 @@ class SerialDevice {
   void Purge();
   // Waits for input, a hang-up or the signal; with `block` false it only looks.
   Readiness Wait(const MonitorSignal& signal, bool block);
+  // Says, for the bytes read so far, how many of them already make a whole chunk (0: not yet).
+  using ChunkEnd = std::function<int(std::span<const std::uint8_t> bytes)>;
   // Waits `settle`, then reads until the line has been silent for `silence` or `capacity` bytes
-  // have arrived.
+  // have arrived, or until `end` finds a whole chunk (the count is then its length; bytes read
+  // beyond it are left in the buffer and not counted).
   IoResult ReadChunk(std::uint8_t* buffer, int capacity, std::chrono::milliseconds settle,
-                     std::chrono::milliseconds silence, MonitorSignal& signal);
+                     std::chrono::milliseconds silence, MonitorSignal& signal, const ChunkEnd& end = {});
   // Writes `count` bytes, giving up when they cannot all be written within `limit`.
   IoResult Write(const std::uint8_t* bytes, int count, std::chrono::milliseconds limit, MonitorSignal& signal);
 

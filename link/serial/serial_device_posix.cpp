@@ -137,7 +137,7 @@ Readiness SerialDevice::Wait(const MonitorSignal& signal, bool block) {
 }
 
 IoResult SerialDevice::ReadChunk(std::uint8_t* buffer, int capacity, std::chrono::milliseconds settle,
-                                 std::chrono::milliseconds silence, MonitorSignal& signal) {
+                                 std::chrono::milliseconds silence, MonitorSignal& signal, const ChunkEnd& end) {
   IoResult result;
   if (!signal.SleepUnlessStopped(settle)) return EndedBy(result, IoOutcome::Stopped);
   auto silentUntil = Clock::now() + silence;
@@ -146,6 +146,11 @@ IoResult SerialDevice::ReadChunk(std::uint8_t* buffer, int capacity, std::chrono
     if (n > 0) {
       result.count += static_cast<int>(n);
       silentUntil = Clock::now() + silence;
+      const int whole = end ? end(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(result.count))) : 0;
+      if (whole > 0) {
+        result.count = whole;
+        return result;
+      }
       continue;
     }
     if (n < 0 && errno == EINTR) continue;

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <thread>
 
+#include "link/protocol/frame_codec.h"
 #include "link/serial/port_map.h"
 #include "link/serial/serial_device.h"
 #include "link/serial/serial_log.h"
@@ -31,6 +32,11 @@ constexpr auto kWriteLimit = 10s;      // a frame that cannot be written within 
 constexpr auto kReopenInterval = 1s;   // retry period while the device is gone
 
 using Buffer = std::array<std::uint8_t, CSerialLink::kBufferSize>;
+
+// With fast framing, a chunk is whole once its first 26 bytes are a frame with a valid checksum.
+int WholeFrame(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= kFrameLength && ChecksumOk(bytes.first(kFrameLength)) ? static_cast<int>(kFrameLength) : 0;
+}
 
 void LogCount(const char* format, int count) {
   if (!serial_log::Enabled()) return;
@@ -57,6 +63,8 @@ struct CSerialLink::Impl {
   Buffer receive{};
   int receiveLength = 0;
   std::unique_ptr<SerialDevice> device;
+
+  std::atomic<bool> fastFraming{false};
 
   std::mutex callbackLock;
   std::function<void()> chunkCallback;
@@ -140,7 +148,11 @@ void CSerialLink::Impl::RunMonitor() {
 // Reads one chunk into the receive area. False when the device has gone.
 bool CSerialLink::Impl::Receive() {
   Buffer chunk{};
-  const IoResult result = device->ReadChunk(chunk.data(), kBufferSize, kSettleTime, kLineSilence, signal);
+  const bool fast = fastFraming;
+  const IoResult result = fast ? device->ReadChunk(chunk.data(), kBufferSize, 0ms, kLineSilence, signal, WholeFrame)
+                               : device->ReadChunk(chunk.data(), kBufferSize, kSettleTime, kLineSilence, signal);
+  // Bytes read beyond a whole frame belong to no request, like those after any chunk.
+  std::fill(chunk.begin() + std::clamp(result.count, 0, kBufferSize), chunk.end(), std::uint8_t{0});
   if (result.outcome == IoOutcome::Stopped) return true;
   // Whatever arrives after the chunk belongs to no request: the protocol is one reply per request.
   device->Purge();
@@ -274,6 +286,8 @@ void CSerialLink::SetChunkCallback(std::function<void()> callback) {
   const std::lock_guard guard(impl_->callbackLock);
   impl_->chunkCallback = std::move(callback);
 }
+
+void CSerialLink::SetFastFraming(bool on) { impl_->fastFraming = on; }
 
 void CSerialLink::Close() { impl_->Stop(); }
 

@@ -38,6 +38,11 @@ class CSerialLink {
   // callback must not set callbacks itself, nor call Close.
   void SetChunkCallback(std::function<void()> callback);
 
+  // Fast framing: a chunk also ends as soon as its first 26 bytes are a frame with a valid checksum,
+  // without waiting for the line to fall silent; anything else still ends with the silence.
+  // Off by default. May be switched at any time; the next chunk follows the new setting.
+  void SetFastFraming(bool on);
+
   // Stops the monitor thread and releases the device.
   void Close();
   // True from a successful open until Close, also while a vanished device is being waited for:

@@ -1,4 +1,4 @@
-// What a notification carries from the timer thread to the host's thread, and how it updates the
+// What a notification carries from a port's monitor thread to the host's thread, and how it updates the
 // values the getters return.
 #pragma once
 
@@ -15,7 +15,7 @@ inline constexpr int kSlotCount = 100;  // port slots 0..99; the slot of COM n i
 
 using loadlink::LoadValues;
 
-// A completed reply (single-port mode) or set of replies (multi-port mode), as handed from the timer
+// A completed reply (single-port mode) or set of replies (multi-port mode), as handed from a monitor
 // thread to the host's thread: the port it reports, its reply code, and a copy of every slot's
 // reply state taken at that moment. When a port of a set refused a setting, the notification
 // reports that port and the status reply.

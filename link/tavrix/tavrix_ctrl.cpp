@@ -36,6 +36,11 @@ void CTavrixCtrl::SetTraceFunction(TraceFunction trace) {
   if (impl_->engine) impl_->engine->SetTrace(std::move(trace));
 }
 
+void CTavrixCtrl::SetFastFraming(std::int16_t Value) {
+  impl_->fastFraming = Value != 0;
+  if (impl_->engine) impl_->engine->SetFastFraming(Value != 0);
+}
+
 bool CTavrixCtrl::IsWindowVisible() const { return impl_->windowVisible; }
 bool CTavrixCtrl::SendIndicator() const { return impl_->sendIndicator; }
 bool CTavrixCtrl::ReceiveIndicator() const { return impl_->receiveIndicator; }

@@ -6,8 +6,9 @@
 //
 // Threads: every method must be called on the host's own thread. The host hands the control a post
 // function at creation; the control raises ReceiveData only through it, so the callback always runs
-// on the host's thread. The post function itself is called from the control's timer thread and must
-// be thread-safe (HostDispatcher::Poster() or a queued Qt call both are).
+// on the host's thread. The post function itself is called from the ports' monitor threads as soon
+// as a reply (or set of replies) is complete, and must be thread-safe (HostDispatcher::Poster() or a
+// queued Qt call both are).
 #pragma once
 
 #include <cstdint>
@@ -20,11 +21,11 @@
 
 namespace tavrix {
 
-// Runs a function on the host's thread, later. Called from the control's timer thread.
+// Runs a function on the host's thread, later. Called from the ports' monitor threads.
 using PostFunction = std::function<void(std::function<void()>)>;
 
 // Diagnostic observer of the wire: every frame sent and every chunk received, as raw bytes.
-// Called on the host's thread for sent frames and on the timer thread for received chunks.
+// Called on the host's thread for sent frames and on the port's monitor thread for received chunks.
 enum class TraceDirection { Sent, Received };
 using TraceFunction = std::function<void(TraceDirection, int port, std::span<const std::uint8_t> bytes)>;
 
@@ -34,21 +35,24 @@ class TAVRIX_API CTavrixCtrl {
   CTavrixCtrl();
   // A control whose window is created at once with the host's post function.
   explicit CTavrixCtrl(PostFunction post);
-  ~CTavrixCtrl();  // destroys the window: timer stopped, every port closed
+  ~CTavrixCtrl();  // destroys the window: every port closed
   CTavrixCtrl(const CTavrixCtrl&) = delete;
   CTavrixCtrl& operator=(const CTavrixCtrl&) = delete;
 
-  // Creating the window creates the link engine and starts the 5 ms timer; flags set before reach
-  // the engine now. False (the control then runs without an engine) when it cannot be created or
+  // Creating the window creates the link engine; flags set before reach the engine now. False (the control then runs without an engine) when it cannot be created or
   // the window already exists.
   bool CreateControlWindow(PostFunction post);
-  // Stops the timer, closes every port, deletes the engine and clears the opened flags.
+  // Closes every port, deletes the engine and clears the opened flags.
   void DestroyControlWindow();
   bool HasControlWindow() const;
 
   // The host's ReceiveData handler (no arguments), run on the host's thread once per notification.
   void SetReceiveDataCallback(std::function<void()> callback);
   void SetTraceFunction(TraceFunction trace);
+  // Fast framing (off by default): a reply counts as received as soon as 26 bytes with a valid
+  // checksum have arrived, instead of after 100 ms of line silence; anything else still waits for
+  // the silence. Applies to open ports and to ports opened later.
+  void SetFastFraming(std::int16_t Value);
 
   // Window state kept in place of drawing.
   bool IsWindowVisible() const;

@@ -1,12 +1,6 @@
 #include "link/tavrix/tavrix_ctrl_impl.h"
 
-#include <chrono>
-#include <system_error>
-
 namespace tavrix {
-namespace {
-constexpr std::chrono::milliseconds kPollPeriod{5};
-}
 
 CTavrixCtrl::Impl::~Impl() { DestroyWindow(); }
 
@@ -16,38 +10,29 @@ bool CTavrixCtrl::Impl::CreateWindow(PostFunction postFunction) {
   engine = std::make_unique<TavrixEngine>();
   engine->SetMultiPortMode(IsMultiPort());
   engine->SetAddressFF(addressFFFlag != 0);
+  engine->SetFastFraming(fastFraming);
   engine->SetTrace(trace);
   ++windowGeneration;
-  try {
-    timer = std::make_unique<PeriodicTimer>(kPollPeriod, [this] { Tick(); });
-  } catch (const std::system_error&) {
-    engine.reset();
-    post = nullptr;
-    return false;
-  }
+  // Runs on a port's monitor thread: the notification is carried to the host's thread as a
+  // snapshot, and dropped there when the window it was meant for has gone.
+  engine->SetReadyHandler([post = post, weak = weak_from_this(), generation = windowGeneration](Notification ready) {
+    auto snapshot = std::make_shared<const Notification>(std::move(ready));
+    post([weak, generation, snapshot] {
+      const auto self = weak.lock();
+      if (self && self->windowGeneration == generation) self->HandleNotification(snapshot);
+    });
+  });
   windowVisible = true;
   return true;
 }
 
 void CTavrixCtrl::Impl::DestroyWindow() {
-  timer.reset();
-  engine.reset();  // closes every port
+  engine.reset();  // closes every port: no monitor thread hands anything over any more
   post = nullptr;
   ++windowGeneration;
   singlePortOpen = 0;
   portOpened.fill(false);
   windowVisible = false;
-}
-
-void CTavrixCtrl::Impl::Tick() {
-  engine->ReceivePoll();
-  std::optional<Notification> ready = engine->TakeDataReady();
-  if (!ready) return;
-  auto snapshot = std::make_shared<const Notification>(std::move(*ready));
-  post([weak = weak_from_this(), generation = windowGeneration, snapshot] {
-    const auto self = weak.lock();
-    if (self && self->windowGeneration == generation) self->HandleNotification(snapshot);
-  });
 }
 
 void CTavrixCtrl::Impl::HandleNotification(const std::shared_ptr<const Notification>& notification) {

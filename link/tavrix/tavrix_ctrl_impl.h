@@ -1,5 +1,6 @@
 // The state behind CTavrixCtrl and the helpers its methods share. Everything here except the
-// engine is touched only on the host's thread.
+// engine is touched only on the host's thread; the engine hands notifications over from the ports'
+// monitor threads through the host's post function.
 #pragma once
 
 #include <array>
@@ -11,7 +12,6 @@
 #include "link/protocol/step_requests.h"
 #include "link/protocol/step_table.h"
 #include "link/tavrix/notification_handler.h"
-#include "link/tavrix/periodic_timer.h"
 #include "link/tavrix/tavrix_ctrl.h"
 #include "link/tavrix/tavrix_engine.h"
 
@@ -25,8 +25,6 @@ struct CTavrixCtrl::Impl : std::enable_shared_from_this<CTavrixCtrl::Impl> {
   bool CreateWindow(PostFunction postFunction);
   void DestroyWindow();
 
-  // Timer thread, every 5 ms: the receive-and-decode poll, then the notify poll.
-  void Tick();
   // Host thread: the data-ready message.
   void HandleNotification(const std::shared_ptr<const Notification>& notification);
 
@@ -51,6 +49,7 @@ struct CTavrixCtrl::Impl : std::enable_shared_from_this<CTavrixCtrl::Impl> {
   std::int32_t baud = 9600;
   std::int16_t multiPortFlag = 0;
   std::int16_t addressFFFlag = 0;
+  bool fastFraming = false;
   std::array<std::int32_t, kMaxListPorts> portList{};
   std::int16_t portListCount = 0;
   std::array<bool, kMaxListPorts> portOpened{};
@@ -62,9 +61,8 @@ struct CTavrixCtrl::Impl : std::enable_shared_from_this<CTavrixCtrl::Impl> {
   // decoded meanwhile does not change them.
   std::shared_ptr<const Notification> delivered = std::make_shared<const Notification>();
 
-  // The window: the engine, the timer and the host's post function live while it exists.
+  // The window: the engine and the host's post function live while it exists.
   std::unique_ptr<TavrixEngine> engine;
-  std::unique_ptr<PeriodicTimer> timer;
   PostFunction post;
   std::uint64_t windowGeneration = 0;  // notifications posted for an older window are dropped
   bool windowVisible = false;

@@ -45,6 +45,19 @@ void TavrixEngine::SetTrace(TraceFunction trace) {
   trace_ = std::move(trace);
 }
 
+void TavrixEngine::SetReadyHandler(ReadyHandler handler) {
+  std::lock_guard lock(mutex_);
+  readyHandler_ = std::move(handler);
+}
+
+void TavrixEngine::SetFastFraming(bool on) {
+  std::lock_guard lock(mutex_);
+  fastFraming_ = on;
+  for (int port = 1; port < kSlotCount; ++port) {
+    if (loadlink::PortSlot* slot = ports_.Slot(port); slot && slot->link) slot->link->SetFastFraming(on);
+  }
+}
+
 TraceFunction TavrixEngine::Trace() const {
   std::lock_guard lock(mutex_);
   return trace_;
@@ -60,6 +73,11 @@ bool TavrixEngine::OpenPort(int port, int baud) {
   }
   previous.reset();  // the device is free again before it is reopened
   auto link = std::make_unique<loadlink::CSerialLink>();
+  {
+    std::lock_guard lock(mutex_);
+    link->SetFastFraming(fastFraming_);
+  }
+  link->SetChunkCallback([this, port, raw = link.get()] { OnChunk(port, *raw); });
   const bool opened = link->Open(port, baud);
   std::lock_guard lock(mutex_);
   ports_.AttachLink(port, baud, std::move(link));
@@ -93,8 +111,11 @@ void TavrixEngine::SendRequest(std::span<const std::int32_t> ports, int command,
     std::lock_guard lock(mutex_);
     const int sharing = static_cast<int>(portList_.size());
     bool started = false;
+    std::bitset<kSlotCount> sent;
     for (std::int32_t port : ports) {
-      if (!HasSlotNumber(port)) continue;
+      // A port named twice in the list gets the request once.
+      if (!HasSlotNumber(port) || sent.test(static_cast<std::size_t>(port))) continue;
+      sent.set(static_cast<std::size_t>(port));
       loadlink::PortSlot* slot = UsablePort(port) ? ports_.Slot(port) : nullptr;
       const int storedAddress = slot ? slot->address : 0;
       const std::uint8_t address = addressFF_ ? loadlink::kAddressAll : static_cast<std::uint8_t>(storedAddress);
@@ -119,25 +140,25 @@ void TavrixEngine::StartExchange() {
   refusingPorts_.reset();
 }
 
-void TavrixEngine::ReceivePoll() {
+void TavrixEngine::OnChunk(int port, loadlink::CSerialLink& link) {
   std::array<std::uint8_t, loadlink::CSerialLink::kBufferSize> chunk{};
   int length = 0;
-  int from = 0;
+  std::optional<Notification> ready;
+  ReadyHandler handler;
   {
     std::lock_guard lock(mutex_);
-    for (int port = 1; port < kSlotCount && length == 0; ++port) {
-      loadlink::PortSlot* slot = ports_.Slot(port);
-      if (!slot || !slot->link || slot->link->PendingLength() <= 0) continue;
-      length = slot->link->TakeReceived(chunk.data());
-      if (length <= 0) return;
-      from = port;
-      DecodeChunkLocked(port, std::span<const std::uint8_t>(chunk.data(), static_cast<std::size_t>(length)));
-    }
+    length = link.TakeReceived(chunk.data());
+    // A port being closed or replaced no longer speaks for its slot: its chunk is dropped.
+    const loadlink::PortSlot* slot = ports_.Slot(port);
+    if (length <= 0 || !slot || slot->link.get() != &link) return;
+    DecodeChunkLocked(port, std::span<const std::uint8_t>(chunk.data(), static_cast<std::size_t>(length)));
+    ready = std::exchange(ready_, std::nullopt);
+    if (ready) handler = readyHandler_;
   }
-  if (length <= 0) return;
   if (const TraceFunction trace = Trace()) {
-    trace(TraceDirection::Received, from, std::span<const std::uint8_t>(chunk.data(), static_cast<std::size_t>(length)));
+    trace(TraceDirection::Received, port, std::span<const std::uint8_t>(chunk.data(), static_cast<std::size_t>(length)));
   }
+  if (handler) handler(std::move(*ready));
 }
 
 void TavrixEngine::DecodeChunk(int port, std::span<const std::uint8_t> chunk) {

@@ -1,12 +1,15 @@
 // The link engine of the control: the 100 port slots of the serial engine, each slot's reply state
-// beside them, the request sending and the receive-and-decode poll. One lock guards all of it, so a
-// notification snapshot never mixes two replies. Opening and closing ports, the port-map lookup
-// and the trace callback run outside the lock, so the receive path never waits for them and a
-// trace callback may call back into the control.
+// beside them, the request sending and the decoding of received chunks. A chunk is decoded on the
+// monitor thread of its port as soon as the port has it, and a completed notification goes straight
+// to the ready handler: nothing waits on a timer. One lock guards the state, so a notification
+// snapshot never mixes two replies. Opening and closing ports, the port-map lookup, the trace
+// callback and the ready handler run outside the lock, so the receive path never waits for them
+// and a trace callback may call back into the control.
 #pragma once
 
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -35,24 +38,30 @@ class TavrixEngine {
   // The ports whose answers make one set in multi-port mode; an empty list notifies every chunk.
   void SetPortList(std::span<const std::int32_t> ports);
   void SetTrace(TraceFunction trace);
+  // Called on a port's monitor thread with every completed notification.
+  using ReadyHandler = std::function<void(Notification)>;
+  void SetReadyHandler(ReadyHandler handler);
+  // Chunks end as soon as they hold a whole valid frame (see CSerialLink::SetFastFraming).
+  void SetFastFraming(bool on);
   bool OpenPort(int port, int baud);  // (re)opens the port's slot and clears its reply state
   void CloseAllPorts();
   bool HasOpenSlot(int port) const;   // a slot records the port (1..99)
   void SetStoredAddress(int port, int address);
-  // Builds the request for each of `ports` and writes it to those that are open. A request that
+  // Builds the request for each of `ports` (once for a port named twice) and writes it to those
+  // that are open. A request that
   // cannot be built (unknown code, a value the fields cannot hold) sends nothing and leaves the
   // answers counted so far; any other starts a new exchange.
   void SendRequest(std::span<const std::int32_t> ports, int command, const loadlink::RequestValues& values);
 
-  // Timer thread.
-  // Decodes one pending chunk, from the lowest-numbered port that holds one.
-  void ReceivePoll();
-  // Decodes one received chunk as if `port` had delivered it.
+  // Any thread. Decodes one received chunk as if `port` had delivered it; a notification it
+  // completes waits for TakeDataReady.
   void DecodeChunk(int port, std::span<const std::uint8_t> chunk);
   // The completed notification, when there is one; taking it clears it.
   std::optional<Notification> TakeDataReady();
 
  private:
+  // Monitor thread of `port`: takes the chunk `link` holds, decodes it and hands on a notification.
+  void OnChunk(int port, loadlink::CSerialLink& link);
   void DecodeChunkLocked(int port, std::span<const std::uint8_t> chunk);
   // Counts an answer (an accepted reply or a status reply) of `port`; true when it completes the
   // exchange's set.
@@ -64,6 +73,8 @@ class TavrixEngine {
   loadlink::CCommPortProcess ports_;
   std::array<loadlink::ReplyState, kSlotCount> replies_{};
   TraceFunction trace_;
+  ReadyHandler readyHandler_;
+  bool fastFraming_ = false;
   bool multiPortMode_ = false;
   bool addressFF_ = false;
   std::vector<std::int32_t> portList_;

@@ -49,6 +49,7 @@ LoadSession::LoadSession(const Options& options)
     ports_ = {kDeviceCom};
   }
   if (options.trace) ctrl_.SetTraceFunction(TraceBytes);
+  if (options.fast) ctrl_.SetFastFraming(1);
   ctrl_.SetReceiveDataCallback([this] { ++notifications_; });
   const std::string where = options.device.empty() ? ComName(ports_.front()) : options.device;
   if (options.multiPort) {

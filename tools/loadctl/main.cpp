@@ -14,7 +14,7 @@ constexpr int kExitUsage = 2;
 
 const char* const kUsage =
     "usage: loadctl [--data-dir DIR] (--port COMn | --device PATH | --ports COMa,COMb,...) [--baud B]\n"
-    "               [--address A] [--timeout S] [--trace] COMMAND [ARGS]\n"
+    "               [--address A] [--timeout S] [--trace] [--fast] COMMAND [ARGS]\n"
     "commands: identify | read | monitor [--interval MS] [--count N] [--csv] | mode cc|cv|cw|cr |\n"
     "          set VALUE | input on|off | control pc|panel | raw CODE [VALUE...]\n";
 

@@ -60,6 +60,7 @@ Options ParseOptions(int argc, char** argv) {
     else if (arg == "--address") options.address = ParseNumber<std::int16_t>(value(arg), "address");
     else if (arg == "--timeout") options.timeoutSeconds = ParseNumber<double>(value(arg), "timeout");
     else if (arg == "--trace") options.trace = true;
+    else if (arg == "--fast") options.fast = true;
     else throw UsageError("unknown option " + arg);
   }
   if (connections != 1) throw UsageError("give exactly one of --port, --device, --ports");

@@ -16,6 +16,7 @@ struct Options {
   std::int16_t address = 0;
   double timeoutSeconds = 3.0;
   bool trace = false;
+  bool fast = false;                // --fast: fast framing
   std::string command;
   std::vector<std::string> arguments;
 };

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "link/serial/port_map.h"
+#include "tests/link/protocol/reply_frames.h"
 #include "tests/link/serial/serial_test_support.h"
 #include "tests/support/pty_pair.h"
 
@@ -99,6 +100,60 @@ INSTANTIATE_TEST_SUITE_P(
         ChunkCase{"AGapAboveTheSilenceSplitsAReply", {Pattern(13), Pattern(13, 0x40)}, true,
                   {Pattern(13), Pattern(13, 0x40)}},
         ChunkCase{"TheLargestDeliverableChunk", {Pattern(256)}, false, {Pattern(256)}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Fast framing: pieces written `gap` apart (well inside the 100 ms silence).
+struct FastCase {
+  const char* name;
+  std::vector<Bytes> parts;
+  std::vector<Bytes> firstChunks;  // the chunks expected first, in order
+};
+
+void PrintTo(const FastCase& c, std::ostream* out) { *out << c.name; }
+
+class FastFramingTest : public SerialLinkTest, public ::testing::WithParamInterface<FastCase> {};
+
+TEST_P(FastFramingTest, AWholeValidFrameEndsTheChunkAndAnythingElseWaitsForSilence) {
+  OpenOn(pty);
+  link.SetFastFraming(true);
+  ChunkRecorder recorder(link);
+  for (const Bytes& part : GetParam().parts) {
+    pty.write(part);
+    std::this_thread::sleep_for(30ms);
+  }
+  const auto& expected = GetParam().firstChunks;
+  ASSERT_TRUE(recorder.WaitForChunks(expected.size()));
+  const auto chunks = recorder.Chunks();
+  EXPECT_EQ(std::vector<Bytes>(chunks.begin(), chunks.begin() + static_cast<long>(expected.size())), expected);
+}
+
+Bytes Frame(int code, std::uint8_t data0) {
+  const loadlink::Frame f = testreplies::Reply(code, {{0, data0}});
+  return Bytes(f.begin(), f.end());
+}
+
+Bytes Part(const Bytes& bytes, std::size_t from, std::size_t to) {
+  return Bytes(bytes.begin() + static_cast<long>(from), bytes.begin() + static_cast<long>(to));
+}
+
+Bytes BadChecksum(Bytes frame) {
+  frame.back() ^= 0x5A;
+  return frame;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FastFramingTest,
+    ::testing::Values(
+        // Without fast framing each of these would be one chunk with the bytes after the frame.
+        FastCase{"AWholeFrameEndsTheChunkAtOnce", {Frame(95, 1), Pattern(5)}, {Frame(95, 1), Pattern(5)}},
+        FastCase{"AFrameInPiecesEndsWithItsLastByte",
+                 {Part(Frame(41, 2), 0, 10), Part(Frame(41, 2), 10, 26), Pattern(5)},
+                 {Frame(41, 2), Pattern(5)}},
+        FastCase{"TwoRepliesBackToBackEndAfterTheFirst", {Joined(Frame(41, 1), Frame(41, 2))}, {Frame(41, 1)}},
+        FastCase{"ABadChecksumWaitsForTheSilence", {BadChecksum(Frame(41, 1)), Frame(41, 2)},
+                 {Joined(BadChecksum(Frame(41, 1)), Frame(41, 2))}},
+        FastCase{"StrayBytesBeforeAReplyWaitForTheSilence", {Pattern(3, 0x11), Frame(41, 2)},
+                 {Joined(Pattern(3, 0x11), Frame(41, 2))}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SerialLinkTest, AChunkEndsAt260BytesAndIsNotHandedOver) {

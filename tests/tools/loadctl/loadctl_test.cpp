@@ -91,19 +91,25 @@ TEST_F(Loadctl, ReadPrintsValuesAndNamedFlags) {
 }
 
 TEST_F(Loadctl, MonitorWritesCsvWithAHeader) {
-  FakeLoad load({});
-  const Outcome run = OnDevice(load, {"monitor", "--interval", "10", "--count", "3", "--csv"});
-  EXPECT_EQ(run.status, 0) << run.err;
-  std::istringstream lines(run.out);
-  std::string line;
-  std::getline(lines, line);
-  EXPECT_EQ(line, "time_s,voltage_v,current_a,power_w,resistance_ohm,operation,query");
-  int rows = 0;
-  while (std::getline(lines, line)) {
-    EXPECT_NE(line.find(",12.000,2.0000,24.000,6.000,12,64"), std::string::npos) << line;
-    ++rows;
+  // Paced by the interval, and as fast as replies come with fast framing.
+  const std::vector<std::vector<std::string>> runs = {
+      {"monitor", "--interval", "10", "--count", "3", "--csv"},
+      {"--fast", "monitor", "--interval", "0", "--count", "3", "--csv"}};
+  for (const auto& args : runs) {
+    FakeLoad load({});
+    const Outcome run = OnDevice(load, args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::istringstream lines(run.out);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "time_s,voltage_v,current_a,power_w,resistance_ohm,operation,query");
+    int rows = 0;
+    while (std::getline(lines, line)) {
+      EXPECT_NE(line.find(",12.000,2.0000,24.000,6.000,12,64"), std::string::npos) << line;
+      ++rows;
+    }
+    EXPECT_EQ(rows, 3) << args.front();
   }
-  EXPECT_EQ(rows, 3);
 }
 
 TEST_F(Loadctl, ModeSetsAndReadsBack) {
