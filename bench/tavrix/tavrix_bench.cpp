@@ -1,5 +1,6 @@
 // Figures of the Tavrix control over pseudo-terminals:
-//   1. latency from a reply's last byte to ReceiveData (single port);
+//   1. latency from a reply's last byte to ReceiveData (single port), with the line-silence rule
+//      and with fast framing;
 //   2. CPU time of an idle control with one open port;
 //   3. with 32 ports in multi-port mode, the time from one send to the one notification.
 // Usage: tavrix_bench [idle-seconds (default 60)]
@@ -26,10 +27,11 @@ using benchsupport::Ms;
 using benchsupport::PrintSpread;
 using Host = benchsupport::ControlHost<tavrix::CTavrixCtrl>;
 
-void ReplyLatency() {
+void ReplyLatency(bool fastFraming) {
   tavrixtest::ScriptedLoad load;
   tavrix::SetPortDevice(1, load.DevicePath());
   Host host;
+  host.ctrl.SetFastFraming(fastFraming ? 1 : 0);
   host.ctrl.SetCommPort(1);
   if (host.ctrl.SetCommStart() != 1) return void(std::puts("latency: cannot open the pty"));
   std::vector<double> samples;
@@ -41,7 +43,10 @@ void ReplyLatency() {
     if (!host.WaitFor(static_cast<std::size_t>(i + 1))) break;
     samples.push_back(Ms(host.notifiedAt - lastByte).count());
   }
-  if (!samples.empty()) PrintSpread("reply last byte -> ReceiveData (includes the 100 ms line silence)", samples);
+  if (samples.empty()) return;
+  PrintSpread(fastFraming ? "reply last byte -> ReceiveData, fast framing"
+                          : "reply last byte -> ReceiveData (includes the 100 ms line silence)",
+              samples);
 }
 
 void IdleCpu(int seconds) {
@@ -100,7 +105,8 @@ void MultiPortRoundTrip() {
 
 int main(int argc, char** argv) {
   const int idleSeconds = argc > 1 ? std::atoi(argv[1]) : 60;
-  ReplyLatency();
+  ReplyLatency(false);
+  ReplyLatency(true);
   MultiPortRoundTrip();
   IdleCpu(idleSeconds);
   tavrix::ClearPortDevices();

@@ -26,7 +26,6 @@ using detail::SerialDevice;
 
 namespace {
 
-constexpr auto kSettleTime = 10ms;     // pause after the first byte of a reply is seen
 constexpr auto kLineSilence = 100ms;   // a chunk ends after this much silence
 constexpr auto kWriteLimit = 10s;      // a frame that cannot be written within this is reported
 constexpr auto kReopenInterval = 1s;   // retry period while the device is gone
@@ -148,9 +147,10 @@ void CSerialLink::Impl::RunMonitor() {
 // Reads one chunk into the receive area. False when the device has gone.
 bool CSerialLink::Impl::Receive() {
   Buffer chunk{};
-  const bool fast = fastFraming;
-  const IoResult result = fast ? device->ReadChunk(chunk.data(), kBufferSize, 0ms, kLineSilence, signal, WholeFrame)
-                               : device->ReadChunk(chunk.data(), kBufferSize, kSettleTime, kLineSilence, signal);
+  // Reading starts as soon as the first byte is seen, so the silence that ends the chunk is timed
+  // from the reply's last byte.
+  const IoResult result = device->ReadChunk(chunk.data(), kBufferSize, 0ms, kLineSilence, signal,
+                                            fastFraming ? SerialDevice::ChunkEnd(WholeFrame) : SerialDevice::ChunkEnd());
   // Bytes read beyond a whole frame belong to no request, like those after any chunk.
   std::fill(chunk.begin() + std::clamp(result.count, 0, kBufferSize), chunk.end(), std::uint8_t{0});
   if (result.outcome == IoOutcome::Stopped) return true;
