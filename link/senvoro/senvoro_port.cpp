@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <thread>
 
 #include "link/protocol/frame_codec.h"
 #include "link/senvoro/debug_log.h"
@@ -53,8 +54,13 @@ SenvoroPort::~SenvoroPort() {
 int SenvoroPort::WriteFrame(std::span<const std::uint8_t> frame) {
   const int length = static_cast<int>(frame.size());
   const auto deadline = std::chrono::steady_clock::now() + kHostBudget;
-  std::unique_lock lock(mutex_, deadline);
-  if (!lock.owns_lock()) return 0;
+  std::unique_lock lock(mutex_, std::try_to_lock);
+  // A reply being read holds the lock: wait for it in short naps, never beyond the budget.
+  while (!lock.owns_lock()) {
+    if (std::chrono::steady_clock::now() >= deadline) return 0;
+    std::this_thread::sleep_for(1ms);
+    lock.try_lock();
+  }
   device_->Purge();
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
   const IoResult written = device_->Write(frame.data(), length, std::max(left, 1ms), signal_);

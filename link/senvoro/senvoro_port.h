@@ -57,7 +57,7 @@ class SenvoroPort {
   ChunkSink sink_;
   std::shared_ptr<DebugLog> log_;
   loadlink::detail::MonitorSignal signal_;  // raised only to stop the monitor
-  std::timed_mutex mutex_;                  // one write or one read at a time
+  std::mutex mutex_;                        // one write or one read at a time
   std::atomic<bool> fastFraming_{false};
   std::thread monitor_;
 };
