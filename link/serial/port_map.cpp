@@ -94,7 +94,7 @@ fs::path PortMap::DataDirectory() {
     if (settings.dataDirectory) return *settings.dataDirectory;
   }
   if (const char* dir = std::getenv("VELDAR_DATA_DIR"); dir != nullptr && *dir != '\0') return dir;
-  return port_map_store::ExecutableDirectory();
+  return port_map_store::DefaultDataDirectory();
 }
 
 void PortMap::SetDataDirectory(const fs::path& dir) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <system_error>
 
@@ -14,6 +15,16 @@ std::filesystem::path ExecutableDirectory() {
   std::error_code error;
   const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
   return error ? std::filesystem::path{} : executable.parent_path();
+}
+
+std::filesystem::path DefaultDataDirectory() {
+  const std::filesystem::path beside = ExecutableDirectory();
+  if (!beside.empty() && ::access(beside.c_str(), W_OK) == 0) return beside;
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && *data == '/') {
+    return std::filesystem::path(data) / "veldar";
+  }
+  const char* home = std::getenv("HOME");
+  return std::filesystem::path(home != nullptr ? home : "") / ".local" / "share" / "veldar";
 }
 
 ExclusiveFileLock::ExclusiveFileLock(const std::filesystem::path& lockFile)
