@@ -40,3 +40,5 @@ foreach(file CountryName.Txt icon.png help/Veldar.html)
 endforeach()
 
 add_custom_target(veldar_data ALL DEPENDS ${data_outputs})
+# The installed program's read-only data (see cmake/VeldarInstall.cmake).
+set_property(GLOBAL PROPERTY VELDAR_DATA_FILES ${data_outputs})

@@ -27,3 +27,33 @@ function(veldar_add_gtest name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${ARG_LABELS}" ${environment})
 endfunction()
+
+# veldar_install_link_library(<target> <Package> DESCRIPTION <text> HEADERS <files...>)
+# Installs a link library for other programs to build on: the versioned shared library (runtime
+# component), and its public headers under include/<target>/link/<target>/, a pkg-config file
+# <target>.pc and a CMake package <Package> with the imported target <Package>::<target> (dev).
+function(veldar_install_link_library target package)
+  cmake_parse_arguments(ARG "" "DESCRIPTION" "HEADERS" ${ARGN})
+  include(GNUInstallDirs)
+  include(CMakePackageConfigHelpers)
+  set_target_properties(${target} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+  install(TARGETS ${target} EXPORT ${package}Targets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
+    INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${target})
+  install(FILES ${ARG_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${target}/link/${target} COMPONENT dev)
+
+  set(LINK_NAME ${target})
+  set(LINK_PACKAGE ${package})
+  set(LINK_DESCRIPTION "${ARG_DESCRIPTION}")
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/link.pc.in ${CMAKE_CURRENT_BINARY_DIR}/${target}.pc @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${target}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
+
+  set(config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/${package})
+  install(EXPORT ${package}Targets NAMESPACE ${package}:: DESTINATION ${config_dir} COMPONENT dev)
+  configure_package_config_file(${CMAKE_SOURCE_DIR}/packaging/LinkConfig.cmake.in
+    ${CMAKE_CURRENT_BINARY_DIR}/${package}Config.cmake INSTALL_DESTINATION ${config_dir})
+  write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/${package}ConfigVersion.cmake
+    VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${package}Config.cmake ${CMAKE_CURRENT_BINARY_DIR}/${package}ConfigVersion.cmake
+    DESTINATION ${config_dir} COMPONENT dev)
+endfunction()

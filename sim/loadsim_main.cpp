@@ -74,6 +74,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "loadsim: %s\n", error.c_str());
     return 2;
   }
+  if (options->version) {
+    std::printf("loadsim %s\n", VELDAR_VERSION);
+    return 0;
+  }
   if (options->help) {
     std::fputs(loadsim::UsageText(), stdout);
     std::fputs("\nmodels:", stdout);

@@ -49,6 +49,10 @@ std::optional<ProgramOptions> ParseProgramOptions(const std::vector<std::string>
       options.help = true;
       continue;
     }
+    if (name == "--version") {
+      options.version = true;
+      continue;
+    }
     if (i + 1 >= args.size()) return error = name + " needs a value (see --help)", std::nullopt;
     const std::string& value = args[++i];
     if (name == "--data-dir") {
@@ -92,7 +96,7 @@ std::optional<ProgramOptions> ParseProgramOptions(const std::vector<std::string>
       return error = "unknown option " + name + " (see --help)", std::nullopt;
     }
   }
-  if (options.loads.empty() && !options.help) return error = "at least one --load COMn is needed", std::nullopt;
+  if (options.loads.empty() && !options.help && !options.version) return error = "at least one --load COMn is needed", std::nullopt;
   return options;
 }
 

@@ -29,6 +29,7 @@ struct ProgramOptions {
   std::uint32_t seed = 1;
   int delayMs = 3;
   bool help = false;
+  bool version = false;
 };
 
 // Nothing and a message in `error` when the arguments are wrong.

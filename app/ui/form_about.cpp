@@ -1,5 +1,7 @@
 #include "app/ui/form_about.h"
 
+#include "app/core/program_directory.h"
+
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,10 +19,12 @@ TFormAbout::TFormAbout(const TLoadSource& language, const QString& iconPath, QWi
   icon->setPixmap(QPixmap(iconPath).scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
   row->addWidget(icon);
   auto* text = new QLabel(QStringLiteral("<h2>%1</h2><p>Version %2</p><p>Remote control and automatic testing of "
-                                         "programmable DC electronic loads.</p><p><a href=\"https://veldar.example.org\">"
-                                         "veldar.example.org</a></p>")
-                              .arg(language.GetText(0), QCoreApplication::applicationVersion()),
+                                         "programmable DC electronic loads.</p><p>Data folder: %3</p>"
+                                         "<p><a href=\"https://veldar.example.org\">veldar.example.org</a></p>")
+                              .arg(language.GetText(0), QCoreApplication::applicationVersion(),
+                                   ProgramDirectory().toHtmlEscaped()),
                           this);
+  text->setTextInteractionFlags(Qt::TextBrowserInteraction);
   text->setObjectName(QStringLiteral("LabelAboutText"));
   text->setOpenExternalLinks(true);
   row->addWidget(text, 1);

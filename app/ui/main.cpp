@@ -1,5 +1,6 @@
 // Veldar: reads its data directory, shows the main window and connects to the load.
-//   --data-dir DIR        the data directory (default: $VELDAR_DATA_DIR, else the executable's folder)
+//   --data-dir DIR        the data directory (default: $VELDAR_DATA_DIR, else the executable's folder
+//                         when writable, else $XDG_DATA_HOME/veldar, filled from the installed data)
 //   --screenshot FILE     save a picture of the main window ...
 //   --quit-after MS       ... this long after start, then close
 #include "app/core/language_ids.h"
@@ -24,7 +25,13 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(QStringLiteral(VELDAR_VERSION));
 
   QCommandLineParser parser;
+  parser.setApplicationDescription(
+      QStringLiteral("Controls programmable DC electronic loads and runs automatic tests on them.\n"
+                     "Data folder: %1\n(--data-dir, else $VELDAR_DATA_DIR, else the program's folder when writable, "
+                     "else %2, filled from %3)")
+          .arg(veldar::ProgramDirectory(), veldar::UserDataDirectory(), veldar::InstalledDataDirectory()));
   parser.addHelpOption();
+  parser.addVersionOption();
   const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("Data directory."), QStringLiteral("DIR"));
   const QCommandLineOption screenshot(QStringLiteral("screenshot"), QStringLiteral("Save a picture of the main window."),
                                       QStringLiteral("FILE"));
@@ -33,15 +40,18 @@ int main(int argc, char** argv) {
   parser.addOptions({dataDir, screenshot, quitAfter});
   parser.process(app);
 
-  if (parser.isSet(dataDir)) {
-    veldar::SetProgramDirectory(parser.value(dataDir));
-    // The link library keeps its own port map: it finds Ports.map through the environment.
-    qputenv("VELDAR_DATA_DIR", QFile::encodeName(veldar::ProgramDirectory()));
-  }
+  if (parser.isSet(dataDir)) veldar::SetProgramDirectory(parser.value(dataDir));
+  // The link library keeps its own port map: it finds Ports.map through the environment.
+  qputenv("VELDAR_DATA_DIR", QFile::encodeName(veldar::ProgramDirectory()));
   veldar::ui::ApplyInstrumentTheme(app);
 
-  veldar::ProgramFiles files;
   QString error;
+  if (!veldar::PrepareProgramDirectory(error)) {
+    std::fprintf(stderr, "veldar: %s\n", qPrintable(error));
+    veldar::ui::ShowMessage(nullptr, error, QMessageBox::Critical);
+    return 1;
+  }
+  veldar::ProgramFiles files;
   if (!veldar::LoadProgramFiles(veldar::ProgramDirectory(), veldar::SystemDefaultLanguage(), files, error)) {
     std::fprintf(stderr, "veldar: %s\n", qPrintable(error));
     veldar::ui::ShowMessage(nullptr, error, QMessageBox::Critical);

@@ -13,10 +13,15 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
 const char* const kUsage =
-    "usage: loadctl [--data-dir DIR] (--port COMn | --device PATH | --ports COMa,COMb,...) [--baud B]\n"
+    "usage: loadctl --help | --version\n"
+    "       loadctl [--data-dir DIR] (--port COMn | --device PATH | --ports COMa,COMb,...) [--baud B]\n"
     "               [--address A] [--timeout S] [--trace] [--fast] COMMAND [ARGS]\n"
     "commands: identify | read | monitor [--interval MS] [--count N] [--csv] | mode cc|cv|cw|cr |\n"
     "          set VALUE | input on|off | control pc|panel | raw CODE [VALUE...]\n";
+
+const char* const kDataFolder =
+    "Ports.map (COMn=device lines) is read from --data-dir, else $VELDAR_DATA_DIR, else the folder of\n"
+    "loadctl when it is writable, else $XDG_DATA_HOME/veldar (~/.local/share/veldar).\n";
 
 void StopMonitor(int) { loadctl::RequestMonitorStop(); }
 
@@ -29,6 +34,15 @@ int main(int argc, char** argv) {
   } catch (const loadctl::UsageError& e) {
     std::fprintf(stderr, "loadctl: %s\n%s", e.what(), kUsage);
     return kExitUsage;
+  }
+  if (options.version) {
+    std::printf("loadctl %s\n", VELDAR_VERSION);
+    return 0;
+  }
+  if (options.help) {
+    std::fputs(kUsage, stdout);
+    std::fputs(kDataFolder, stdout);
+    return 0;
   }
   std::signal(SIGINT, StopMonitor);
   std::signal(SIGTERM, StopMonitor);

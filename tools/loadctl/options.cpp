@@ -61,8 +61,11 @@ Options ParseOptions(int argc, char** argv) {
     else if (arg == "--timeout") options.timeoutSeconds = ParseNumber<double>(value(arg), "timeout");
     else if (arg == "--trace") options.trace = true;
     else if (arg == "--fast") options.fast = true;
+    else if (arg == "--help") options.help = true;
+    else if (arg == "--version") options.version = true;
     else throw UsageError("unknown option " + arg);
   }
+  if (options.help || options.version) return options;
   if (connections != 1) throw UsageError("give exactly one of --port, --device, --ports");
   if (options.baud <= 0) throw UsageError("bad baud rate");
   if (options.address < 0 || options.address > 255) throw UsageError("address out of range 0..255");

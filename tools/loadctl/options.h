@@ -17,6 +17,8 @@ struct Options {
   double timeoutSeconds = 3.0;
   bool trace = false;
   bool fast = false;                // --fast: fast framing
+  bool help = false;                // --help: the usage, nothing else
+  bool version = false;             // --version: the version, nothing else
   std::string command;
   std::vector<std::string> arguments;
 };
