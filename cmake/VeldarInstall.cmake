@@ -58,7 +58,7 @@ foreach(size IN LISTS icon_sizes)
 endforeach()
 install(FILES ${man_files} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/doc/veldar/changelog.gz
-  DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT runtime)
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/veldar COMPONENT runtime)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/doc/veldar-dev/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/veldar-dev COMPONENT dev)
 
@@ -66,17 +66,19 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME veldar)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Veldar developers <veldar@example.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "control and automatic testing of DC electronic loads")
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL runtime dev)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+# The libraries' shlibs entries and the ldconfig trigger are written here rather than generated,
+# as the generated maintainer scripts call ldconfig instead of triggering it.
+configure_file(${CMAKE_SOURCE_DIR}/packaging/shlibs.in ${CMAKE_BINARY_DIR}/packaging/shlibs @ONLY)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/packaging/shlibs ${CMAKE_SOURCE_DIR}/packaging/triggers)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME veldar)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION electronics)
-set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "control and automatic testing of DC electronic loads
+set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "control and automatic testing of DC electronic loads
 Veldar drives programmable DC electronic loads over serial ports, one load or
 several acting as one larger load: live readings and plots, mode, setpoint and
 input control, and automatic tests. The package also holds loadctl, a
@@ -85,7 +87,7 @@ Tavrix and Senvoro link libraries.")
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME veldar-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "veldar (= ${PROJECT_VERSION})")
-set(CPACK_COMPONENT_DEV_DESCRIPTION "development files of the Veldar link libraries
+set(CPACK_DEBIAN_DEV_DESCRIPTION "development files of the Veldar link libraries
 Headers, pkg-config files and CMake packages for building programs on the
 Tavrix (one or several loads acting as one) and Senvoro (one load per port)
 link libraries.")
