@@ -1,5 +1,7 @@
 #include "app/ui/instrument_widgets.h"
 
+#include "app/core/readout_format.h"
+
 #include <QHBoxLayout>
 #include <QLCDNumber>
 #include <QLabel>
@@ -22,6 +24,8 @@ SevenSegmentReadout::SevenSegmentReadout(const QString& objectName, const QStrin
   setObjectName(objectName);
   setProperty("readout", true);
   lcd_->setSegmentStyle(QLCDNumber::Flat);
+  // The point sits between two digits, as on the load's own display: all positions hold digits.
+  lcd_->setSmallDecimalPoint(true);
   lcd_->setFrameStyle(QFrame::NoFrame);
   lcd_->setMinimumHeight(44);
   caption_->setProperty("readoutCaption", true);
@@ -48,10 +52,10 @@ void SevenSegmentReadout::setDecimals(int decimals) {
 
 void SevenSegmentReadout::setValue(double value) {
   value_ = value;
-  lcd_->display(QString::number(value, 'f', decimals_).right(digits_));
+  lcd_->display(displayedText());
 }
 
-QString SevenSegmentReadout::displayedText() const { return QString::number(value_, 'f', decimals_).right(digits_); }
+QString SevenSegmentReadout::displayedText() const { return FormatReadout(value_, digits_, decimals_); }
 
 ToggleSwitch::ToggleSwitch(const QString& objectName, QWidget* parent) : QAbstractButton(parent) {
   setObjectName(objectName);

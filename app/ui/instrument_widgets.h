@@ -22,6 +22,7 @@ class SevenSegmentReadout : public QFrame {
   void setDecimals(int decimals);
   void setValue(double value);
   double value() const { return value_; }
+  // The whole number, or the overload mark when it does not fit the digits.
   QString displayedText() const;
 
  private:
