@@ -156,6 +156,7 @@ void TFormMain::fillConfigDialog(TFormConfigSys& dialog) {
 }
 
 void TFormMain::tbConfigClick() {
+  const bool wasPolling = TimerReadNewData->isActive();
   overtime->stop();
   TimerReadNewData->stop();
   TFormConfigSys dialog(language(), this);
@@ -170,7 +171,12 @@ void TFormMain::tbConfigClick() {
   activeConfigDialog_ = &dialog;
   const bool accepted = dialog.Run();
   activeConfigDialog_ = nullptr;
-  if (!accepted) return;
+  if (!accepted) {
+    // Leaving other than with "Ok" puts the connection back as it was.
+    connection_.LoadFromConfig(files_.config);
+    if (wasPolling) StartupConnect();
+    return;
+  }
 
   const ConfigDialogValues values = dialog.values();
   QString writeError;
@@ -204,7 +210,6 @@ void TFormMain::runPortTest(TFormConfigSys& dialog) {
   dialog.clearPortRows();
   WaitProcessingEvents(1000);
   dialog.clearPortRows();
-  if (connection_.appliedBaud() != 0) dialog.setBaudText(QString::number(connection_.appliedBaud()));
   dialog.ListPorts();
   dialog.setPortText(QStringLiteral("COM%1").arg(connection_.appliedPortIndex() + 1));
   connection_.TestPorts(dialog.portChoices(), dialog.baudText().toInt(),

@@ -24,6 +24,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
+
+#include <termios.h>
 
 #include <memory>
 
@@ -43,6 +46,26 @@ void verifyStoredPortList(const DataDir& data, const std::vector<TPortEntry>& ex
     QCOMPARE(stored.entries[i].port, expected[i].port);
     QCOMPARE(stored.entries[i].address, expected[i].address);
   }
+}
+
+QByteArray fileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The line speed last set on the device side of a pseudo-terminal (the far end reads it).
+speed_t lineSpeed(const testsupport::PtyPair& pty) {
+  termios settings{};
+  tcgetattr(pty.masterFd(), &settings);
+  return cfgetospeed(&settings);
+}
+
+void setLineSpeed(const testsupport::PtyPair& pty, speed_t speed) {
+  termios settings{};
+  tcgetattr(pty.masterFd(), &settings);
+  cfsetospeed(&settings, speed);
+  cfsetispeed(&settings, speed);
+  tcsetattr(pty.masterFd(), TCSANOW, &settings);
 }
 
 }  // namespace
@@ -195,6 +218,78 @@ class VeldarUiTest : public QObject {
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll(), before);
     QVERIFY(!window->pollTimer()->isActive());
+  }
+
+  void configLeftOtherThanWithOkLeavesTheConnectionAsItWas_data() {
+    QTest::addColumn<bool>("escape");  // else the window's close button
+    QTest::newRow("Esc") << true;
+    QTest::newRow("close button") << false;
+  }
+  void configLeftOtherThanWithOkLeavesTheConnectionAsItWas() {
+    QFETCH(bool, escape);
+    DataDir data;
+    auto load = simulatedLoad(data.file(QStringLiteral("load-COM1")));
+    data.mapPorts({{1, data.file(QStringLiteral("load-COM1"))}});
+    auto window = startedWindow(data);
+    const QByteArray before = fileBytes(data.file("Config.dat"));
+    TFormConfigSys::setNextScript([escape](TFormConfigSys& dialog) {
+      dialog.setBaudText("4800");
+      dialog.show();
+      if (escape) {
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+      } else {
+        dialog.windowHandle()->close();
+      }
+    });
+    window->tbConfigClick();
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
+    QVERIFY(window->pollTimer()->isActive());
+    QVERIFY(window->connection().singlePortActive());
+    QCOMPARE(window->connection().numberOfLoads(), 1);
+    QCOMPARE(fileBytes(data.file("Config.dat")), before);
+    const auto requests = load->snapshot().requestCount;  // polling goes on
+    QVERIFY(QTest::qWaitFor([&] { return load->snapshot().requestCount >= requests + 3; }, kLongWait));
+  }
+
+  void portTestUsesTheChosenBaudRateAndMultiplePortModeKeepsIt() {
+    DataDir data;
+    testsupport::PtyPair pty;
+    data.mapPorts({{2, QString::fromStdString(pty.devicePath())}});
+    auto window = openMainWindow(data);
+    TFormConfigSys::setNextScript([](TFormConfigSys& dialog) {
+      dialog.setSinglePort(true);
+      dialog.setPortText("COM2");
+      dialog.setBaudText("4800");
+      dialog.accept();
+    });
+    window->tbConfigClick();
+    QCOMPARE(lineSpeed(pty), speed_t(B4800));  // the rate last applied
+
+    speed_t testSpeed = B0;
+    QString shownAfterTest;
+    TFormConfigSys::setNextScript([&](TFormConfigSys& dialog) {
+      dialog.setSinglePort(false);
+      dialog.setBaudText("19200");
+      dialog.findChild<QPushButton*>("TeThemeButtonTestSerials")->click();
+      testSpeed = lineSpeed(pty);
+      shownAfterTest = dialog.baudText();
+      dialog.accept();
+    });
+    window->tbConfigClick();
+    QCOMPARE(testSpeed, speed_t(B19200));
+    QCOMPARE(shownAfterTest, QStringLiteral("19200"));
+    ConfigFile stored = data.readConfig();
+    QVERIFY(!stored.record.singlePortMode());
+    QCOMPARE(stored.record.baudRate(), 19200);
+
+    // The next start opens the stored loads at that rate.
+    stored.entries = {{2, 0}};
+    data.writeConfig(stored);
+    window.reset();
+    setLineSpeed(pty, B9600);
+    window = startedWindow(data);
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
+    QCOMPARE(lineSpeed(pty), speed_t(B19200));
   }
 
   void portTestOverThreePortsFindsTheOneThatAnswers() {
