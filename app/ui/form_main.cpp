@@ -5,6 +5,7 @@
 #include "app/core/event_wait.h"
 #include "app/core/port_listing.h"
 #include "app/core/program_directory.h"
+#include "app/ui/command_guard.h"
 #include "app/ui/form_about.h"
 #include "app/ui/form_config_sys.h"
 #include "app/ui/instrument_widgets.h"
@@ -112,6 +113,7 @@ void TFormMain::showEvent(QShowEvent* event) {
 }
 
 void TFormMain::StartupConnect() {
+  const CommandGuard guard(this);
   if (!connection_.StartupConnect(files_.config)) {
     showPortFailure();
   } else {
@@ -156,6 +158,7 @@ void TFormMain::fillConfigDialog(TFormConfigSys& dialog) {
 }
 
 void TFormMain::tbConfigClick() {
+  const CommandGuard guard(this);
   const bool wasPolling = TimerReadNewData->isActive();
   overtime->stop();
   TimerReadNewData->stop();

@@ -292,6 +292,51 @@ class VeldarUiTest : public QObject {
     QCOMPARE(lineSpeed(pty), speed_t(B19200));
   }
 
+  void commandsWaitWhileAConnectSequenceRuns() {
+    DataDir data;
+    auto load = simulatedLoad(data.file(QStringLiteral("load-COM1")));
+    data.mapPorts({{1, data.file(QStringLiteral("load-COM1"))}});
+    auto window = openMainWindow(data);
+    auto* config = window->findChild<QAbstractButton*>("tbConfig");
+    int nestedDialogs = 0;
+    const auto countNested = [&nestedDialogs](TFormConfigSys& dialog) {
+      ++nestedDialogs;
+      dialog.reject();
+    };
+
+    // Inside the start-up connect: its waits run this timer, which clicks once the port is open and
+    // the connect is still settling.
+    TFormConfigSys::setNextScript(countNested);
+    bool clickedWhileConnecting = false;
+    QTimer clicker;
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+      if (clickedWhileConnecting || window->startupFinished() || !window->connection().singlePortActive()) return;
+      clickedWhileConnecting = true;
+      config->click();
+    });
+    clicker.start(20);
+    window->show();
+    QVERIFY(QTest::qWaitFor([&] { return window->startupFinished(); }, kLongWait));
+    clicker.stop();
+    QVERIFY(clickedWhileConnecting);
+    QCOMPARE(nestedDialogs, 0);
+    QVERIFY(config->isEnabled());
+
+    // Inside the link steps that follow the dialog's "Ok".
+    TFormConfigSys::setNextScript([&](TFormConfigSys& dialog) {
+      dialog.setSinglePort(true);
+      dialog.setPortText("COM1");
+      TFormConfigSys::setNextScript(countNested);
+      QTimer::singleShot(200, config, [config] { config->click(); });
+      dialog.accept();
+    });
+    window->tbConfigClick();
+    QCOMPARE(nestedDialogs, 0);
+    QVERIFY(config->isEnabled());
+    TFormConfigSys::setNextScript({});
+    QVERIFY(window->pollTimer()->isActive());
+  }
+
   void portTestOverThreePortsFindsTheOneThatAnswers() {
     DataDir data;
     testsupport::PtyPair silentFirst;
