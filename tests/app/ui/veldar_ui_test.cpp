@@ -8,6 +8,7 @@
 #include "app/ui/form_main.h"
 #include "app/ui/instrument_widgets.h"
 #include "app/ui/message_box.h"
+#include "app/ui/setpoint_knob.h"
 #include "sim/simulated_port.h"
 #include "tests/support/pty_pair.h"
 #include "tests/app/ui/window_fixture.h"
@@ -335,6 +336,37 @@ class VeldarUiTest : public QObject {
     QVERIFY(config->isEnabled());
     TFormConfigSys::setNextScript({});
     QVERIFY(window->pollTimer()->isActive());
+  }
+
+  void shippedConfigurationGivesEveryModeUsableKnobSteps_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<double>("arrow");
+    QTest::addColumn<double>("page");
+    QTest::addColumn<double>("maximum");  // of the simulated VL150 where the configuration leaves it open
+    QTest::newRow("CC") << 0 << 0.01 << 1.0 << 30.0;
+    QTest::newRow("CV") << 1 << 0.01 << 1.0 << 150.0;
+    QTest::newRow("CW") << 2 << 0.1 << 10.0 << 300.0;
+    QTest::newRow("CR") << 3 << 0.1 << 100.0 << 4000.0;
+  }
+  void shippedConfigurationGivesEveryModeUsableKnobSteps() {
+    QFETCH(int, mode);
+    QFETCH(double, arrow);
+    QFETCH(double, page);
+    QFETCH(double, maximum);
+    DataDir data;
+    auto load = simulatedLoad(data.file(QStringLiteral("load-COM1")));
+    data.mapPorts({{1, data.file(QStringLiteral("load-COM1"))}});
+    auto window = startedWindow(data);
+    QVERIFY(QTest::qWaitFor([&] { return window->currentModel().maxCurrent > 0; }, kLongWait));
+    window->ShowMode(mode);
+    auto* knob = window->findChild<SetpointKnob*>("iKnobVoltage");
+    QCOMPARE(knob->maximumValue(), maximum);
+    knob->setPosition(knob->minimumValue());
+    const double start = knob->position();
+    QTest::keyClick(knob, Qt::Key_Up);
+    QVERIFY2(qFuzzyCompare(knob->position() - start, arrow), qPrintable(QString::number(knob->position())));
+    QTest::keyClick(knob, Qt::Key_PageUp);
+    QVERIFY2(qFuzzyCompare(knob->position() - start, arrow + page), qPrintable(QString::number(knob->position())));
   }
 
   void portTestOverThreePortsFindsTheOneThatAnswers() {
