@@ -1,7 +1,9 @@
 #include "app/ui/instrument_widgets.h"
 
 #include "app/core/readout_format.h"
+#include "app/ui/instrument_accessibility.h"
 
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QLCDNumber>
 #include <QLabel>
@@ -21,6 +23,7 @@ SevenSegmentReadout::SevenSegmentReadout(const QString& objectName, const QStrin
                                          QWidget* parent)
     : QFrame(parent), caption_(new QLabel(this)), unit_(new QLabel(unit, this)), lcd_(new QLCDNumber(digits, this)),
       digits_(digits), decimals_(decimals) {
+  InstallInstrumentAccessibility();
   setObjectName(objectName);
   setProperty("readout", true);
   lcd_->setSegmentStyle(QLCDNumber::Flat);
@@ -44,6 +47,7 @@ SevenSegmentReadout::SevenSegmentReadout(const QString& objectName, const QStrin
 void SevenSegmentReadout::setCaption(const QString& caption) { caption_->setText(caption); }
 QString SevenSegmentReadout::caption() const { return caption_->text(); }
 void SevenSegmentReadout::setUnit(const QString& unit) { unit_->setText(unit); }
+QString SevenSegmentReadout::unit() const { return unit_->text(); }
 
 void SevenSegmentReadout::setDecimals(int decimals) {
   decimals_ = decimals;
@@ -53,6 +57,10 @@ void SevenSegmentReadout::setDecimals(int decimals) {
 void SevenSegmentReadout::setValue(double value) {
   value_ = value;
   lcd_->display(displayedText());
+  if (QAccessible::isActive()) {
+    QAccessibleValueChangeEvent changed(this, value);
+    QAccessible::updateAccessibility(&changed);
+  }
 }
 
 QString SevenSegmentReadout::displayedText() const { return FormatReadout(value_, digits_, decimals_); }
@@ -95,6 +103,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
 LedRectangle::LedRectangle(const QString& objectName, const QString& caption, const QString& hint, QColor litColor,
                            QWidget* parent)
     : QWidget(parent), caption_(caption), lit_(litColor) {
+  InstallInstrumentAccessibility();
   setObjectName(objectName);
   setToolTip(hint);
 }
@@ -103,6 +112,12 @@ void LedRectangle::setActive(bool active) {
   if (active_ == active) return;
   active_ = active;
   update();
+  if (QAccessible::isActive()) {
+    QAccessible::State checked;
+    checked.checked = true;
+    QAccessibleStateChangeEvent changed(this, checked);
+    QAccessible::updateAccessibility(&changed);
+  }
 }
 
 QSize LedRectangle::sizeHint() const { return {std::max(44, QFontMetrics(font()).horizontalAdvance(caption_) + 14), 24}; }

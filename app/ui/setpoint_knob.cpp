@@ -1,5 +1,7 @@
 #include "app/ui/setpoint_knob.h"
 
+#include "app/ui/instrument_accessibility.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -20,6 +22,7 @@ constexpr double kStartAngle = 225, kSweepAngle = 270;  // degrees: the scale ru
 }  // namespace
 
 SetpointKnob::SetpointKnob(QWidget* parent) : QDial(parent) {
+  InstallInstrumentAccessibility();
   setObjectName(QStringLiteral("iKnobVoltage"));
   setNotchesVisible(true);
   setWrapping(false);
@@ -45,6 +48,12 @@ QString SetpointKnob::positionText() const {
 
 int SetpointKnob::ticksAt(double target) const {
   return static_cast<int>(std::lround((std::clamp(target, minimum_, maximum_) - minimum_) / resolution()));
+}
+
+void SetpointKnob::turnTo(double target) {
+  const int before = value();
+  setValue(ticksAt(target));
+  if (value() != before) emit PositionChangeFinished(position());
 }
 
 void SetpointKnob::setPosition(double target) {

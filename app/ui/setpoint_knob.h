@@ -34,6 +34,8 @@ class SetpointKnob : public QDial {
   double resolution() const;
   // Moves the knob without reporting a change.
   void setPosition(double target);
+  // Moves the knob as a finished turn by the user (reported as a change and its end).
+  void turnTo(double target);
 
  signals:
   void PositionChange(double position);          // while it turns

@@ -1,5 +1,7 @@
 #include "app/ui/trend_plot.h"
 
+#include "app/ui/instrument_accessibility.h"
+
 #include <qcustomplot.h>
 
 #include <QMouseEvent>
@@ -26,6 +28,7 @@ TrendPlot::TrendPlot(QCustomPlot* plot, int replotInterval)
       reordered_(std::size_t(plot->graphCount()), false),
       baseLower_(plot->yAxis->range().lower),
       baseUpper_(plot->yAxis->range().upper) {
+  InstallInstrumentAccessibility();
   replotTimer_->setSingleShot(true);
   replotTimer_->setInterval(replotInterval);
   connect(replotTimer_, &QTimer::timeout, this, &TrendPlot::replotNow);
@@ -39,6 +42,7 @@ TrendPlot::TrendPlot(QCustomPlot* plot, int replotInterval)
     baseLower_ = range.lower;
     baseUpper_ = range.upper;
   });
+  updateAccessibleText();
 }
 
 int TrendPlot::channelCount() const { return int(extents_.size()); }
@@ -161,6 +165,7 @@ void TrendPlot::scheduleReplot() {
 void TrendPlot::replotNow() {
   trackData();
   plot_->replot();
+  updateAccessibleText();
 }
 
 void TrendPlot::trackData() {
@@ -186,6 +191,15 @@ void TrendPlot::trackData() {
   // Cleared or hidden data lets the value axis shrink back towards its placed range.
   if (plot_->yAxis->range() != QCPRange(low, high)) plot_->yAxis->setRange(low, high);
   trackingMovesAxes_ = false;
+}
+
+void TrendPlot::updateAccessibleText() {
+  QStringList latest;
+  for (int i = 0; i < channelCount(); ++i) {
+    const double last = extents_[std::size_t(i)].last;
+    if (channel(i)->visible() && !std::isnan(last)) latest << QStringLiteral("%1 %2").arg(channel(i)->name()).arg(last, 0, 'g', 6);
+  }
+  plot_->setAccessibleDescription(latest.join(QStringLiteral(", ")));
 }
 
 void TrendPlot::userMovedAxes() {

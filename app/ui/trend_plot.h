@@ -2,7 +2,8 @@
 // points in time order, their running minimum, maximum and last value, axes that track new data
 // until the user moves them, dragging on an axis to scroll or zoom it, and redraws gathered on a
 // timer so that a burst of points costs one redraw. A channel's points keep the order they were
-// added in, which is the order its plot data file lists them.
+// added in, which is the order its plot data file lists them. The plot's accessible description
+// is the visible channels' latest values.
 #pragma once
 
 #include "app/core/plot_data_file.h"
@@ -82,6 +83,7 @@ class TrendPlot : public QObject {
  private:
   void replotNow();
   void trackData();
+  void updateAccessibleText();
   // Before points are added to channel `index`: keeps the order of addition once it stops being
   // the graph's order (the graph sorts its points by x).
   void noteAdded(int index, std::span<const PlotPoint> points);

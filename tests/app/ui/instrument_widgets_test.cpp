@@ -1,7 +1,13 @@
 // The front panel's instruments as real widgets on the offscreen platform: the setpoint knob under
-// wheel and mouse.
+// wheel and mouse, and what the readouts, lamps, switches, knob and plots tell assistive tools.
+#include "app/ui/instrument_widgets.h"
+#include "app/ui/plot_style.h"
 #include "app/ui/setpoint_knob.h"
+#include "app/ui/trend_plot.h"
 
+#include <qcustomplot.h>
+
+#include <QAccessible>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -11,6 +17,8 @@
 using namespace veldar::ui;
 
 namespace {
+
+constexpr int kWait = 10000;
 
 // A knob of 0..100 with two decimals: arrow 0.1, page 10, wheel 1.
 void setUpKnob(SetpointKnob& knob, double position) {
@@ -52,6 +60,12 @@ void dragRound(QWidget& widget, double from, std::initializer_list<double> throu
     }
   }
   sendMouse(&widget, QEvent::MouseButtonRelease, onCircle(widget, at));
+}
+
+QAccessibleInterface* accessible(QObject* object) {
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(object);
+  if (!iface) qFatal("no accessible interface for %s", qPrintable(object->objectName()));
+  return iface;
 }
 
 }  // namespace
@@ -112,6 +126,80 @@ class InstrumentWidgetsTest : public QObject {
     dragRound(knob, 90, {-90, 0});
     QVERIFY2(std::abs(knob.position() - 66.67) < 0.02, qPrintable(QString::number(knob.position())));
     QCOMPARE(done.size(), 2);
+  }
+
+  void readoutTellsItsCaptionAndTheWholeShownValue() {
+    SevenSegmentReadout readout(QStringLiteral("iSevenSegmentResistance"), QStringLiteral("Oh"), 8, 3, nullptr);
+    readout.setCaption(QStringLiteral("Resistance"));
+    readout.setValue(240000);
+    QCOMPARE(readout.displayedText(), QStringLiteral("240000.00"));
+    QAccessibleInterface* iface = accessible(&readout);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Resistance"));
+    QCOMPARE(iface->text(QAccessible::Value), QStringLiteral("240000.00 Oh"));
+    QCOMPARE(iface->valueInterface()->currentValue().toDouble(), 240000.0);
+    QCOMPARE(iface->childCount(), 0);  // one reading, not three labels
+    readout.setValue(3e9);
+    QCOMPARE(iface->text(QAccessible::Value), QStringLiteral("OL Oh"));
+  }
+
+  void lampTellsItsNameHintAndState() {
+    LedRectangle lamp(QStringLiteral("iLedRectangleOC"), QStringLiteral("OC"), QStringLiteral("Over current"),
+                      Qt::red, nullptr);
+    QAccessibleInterface* iface = accessible(&lamp);
+    QCOMPARE(iface->role(), QAccessible::Indicator);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("OC"));
+    QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("Over current"));
+    QCOMPARE(iface->text(QAccessible::Value), QStringLiteral("off"));
+    QVERIFY(!iface->state().checked);
+    lamp.setActive(true);
+    QCOMPARE(iface->text(QAccessible::Value), QStringLiteral("on"));
+    QVERIFY(iface->state().checked);
+  }
+
+  void switchTellsTheCaptionItShowsAndItsPosition() {
+    ToggleSwitch toggle(QStringLiteral("iSwitchToggleRun"), nullptr);
+    toggle.setCaptions(QStringLiteral("Input on"), QStringLiteral("Input off"));
+    QAccessibleInterface* iface = accessible(&toggle);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Input off"));
+    QVERIFY(iface->state().checkable && !iface->state().checked);
+    toggle.setChecked(true);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Input on"));
+    QVERIFY(iface->state().checked);
+  }
+
+  void knobTellsItsSetpointAndTakesOneAsATurn() {
+    SetpointKnob knob(nullptr);
+    setUpKnob(knob, 12.5);
+    knob.setUnit(QStringLiteral("V"));
+    knob.setAccessibleName(QStringLiteral("Setup Value"));
+    QAccessibleInterface* iface = accessible(&knob);
+    QCOMPARE(iface->role(), QAccessible::Dial);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Setup Value"));
+    QCOMPARE(iface->text(QAccessible::Value), QStringLiteral("12.50 V"));
+    QAccessibleValueInterface* value = iface->valueInterface();
+    QCOMPARE(value->currentValue().toDouble(), 12.5);
+    QCOMPARE(value->minimumValue().toDouble(), 0.0);
+    QCOMPARE(value->maximumValue().toDouble(), 100.0);
+    QSignalSpy done(&knob, &SetpointKnob::PositionChangeFinished);
+    value->setCurrentValue(20.0);
+    QCOMPARE(done.size(), 1);
+    QCOMPARE(done.at(0).at(0).toDouble(), 20.0);
+    QCOMPARE(iface->text(QAccessible::Value), QStringLiteral("20.00 V"));
+  }
+
+  void plotIsAChartNamedByItsTitleWithTheLatestValues() {
+    QCustomPlot plot;
+    StyleTrendPlot(&plot);
+    PlotTitle(&plot)->setText(QStringLiteral("Voltage(V)"));
+    AddChannel(&plot, QStringLiteral("Voltage"), kVoltageColour);
+    AddChannel(&plot, QStringLiteral("Power"), kPowerColour);
+    TrendPlot trend(&plot, 10);
+    QAccessibleInterface* iface = accessible(&plot);
+    QCOMPARE(iface->role(), QAccessible::Chart);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Voltage(V)"));
+    trend.append(0, 1, 24.5);
+    trend.append(1, 1, 120);
+    QTRY_COMPARE_WITH_TIMEOUT(iface->text(QAccessible::Description), QStringLiteral("Voltage 24.5, Power 120"), kWait);
   }
 };
 

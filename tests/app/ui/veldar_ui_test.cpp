@@ -16,6 +16,7 @@
 #include <qcustomplot.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -367,6 +368,28 @@ class VeldarUiTest : public QObject {
     QVERIFY2(qFuzzyCompare(knob->position() - start, arrow), qPrintable(QString::number(knob->position())));
     QTest::keyClick(knob, Qt::Key_PageUp);
     QVERIFY2(qFuzzyCompare(knob->position() - start, arrow + page), qPrintable(QString::number(knob->position())));
+  }
+
+  void frontPanelInstrumentsTellAssistiveToolsWhatTheyShow() {
+    DataDir data;
+    auto window = openMainWindow(data);
+    const TLoadSource& text = window->language();
+    const QList<LedRectangle*> lamps = window->findChildren<LedRectangle*>();
+    QCOMPARE(lamps.size(), 17);
+    for (LedRectangle* lamp : lamps) {
+      QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(lamp);
+      QCOMPARE(iface->text(QAccessible::Name), lamp->caption());
+      QCOMPARE(iface->text(QAccessible::Value), QStringLiteral("off"));
+    }
+    auto* knob = window->findChild<SetpointKnob*>("iKnobVoltage");
+    QAccessibleInterface* knobIface = QAccessible::queryAccessibleInterface(knob);
+    QCOMPARE(knobIface->text(QAccessible::Name), text.GetText(8));
+    QCOMPARE(knobIface->text(QAccessible::Value), knob->positionText());
+    auto* voltage = window->findChild<SevenSegmentReadout*>("iSevenSegmentVoltage");
+    QCOMPARE(QAccessible::queryAccessibleInterface(voltage)->text(QAccessible::Name), text.GetText(86));
+    QCOMPARE(QAccessible::queryAccessibleInterface(voltage)->text(QAccessible::Value), QStringLiteral("0.000 V"));
+    auto* plot = window->findChild<QCustomPlot*>("iPlotCurrent");
+    QCOMPARE(QAccessible::queryAccessibleInterface(plot)->text(QAccessible::Name), text.GetText(6));
   }
 
   void portTestOverThreePortsFindsTheOneThatAnswers() {
