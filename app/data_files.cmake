@@ -22,10 +22,10 @@ add_custom_command(OUTPUT ${VELDAR_DATA_OUT}/LoadType.dat
   DEPENDS datagen ${VELDAR_DATA_SOURCE}/models.txt
   COMMENT "Model table LoadType.dat"
   VERBATIM)
-# The default configuration is written once; a user's own Config.dat in the build folder stays.
+# The default configuration with the shipped knob steps; rewritten when they change.
 add_custom_command(OUTPUT ${VELDAR_DATA_OUT}/Config.dat
-  COMMAND datagen config ${VELDAR_DATA_OUT}/Config.dat
-  DEPENDS datagen
+  COMMAND datagen config ${VELDAR_DATA_SOURCE}/config_defaults.txt ${VELDAR_DATA_OUT}/Config.dat
+  DEPENDS datagen ${VELDAR_DATA_SOURCE}/config_defaults.txt
   COMMENT "Default Config.dat"
   VERBATIM)
 list(APPEND data_outputs ${VELDAR_DATA_OUT}/LoadType.dat ${VELDAR_DATA_OUT}/Config.dat)

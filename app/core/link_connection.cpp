@@ -46,7 +46,8 @@ bool LinkConnection::openSingle(int com, int baud, int address) {
   return true;
 }
 
-bool LinkConnection::openMultiple() {
+bool LinkConnection::openMultiple(int baud) {
+  link_.SetCommBaudrate(baud);
   link_.SetCommPortSingeOrMul(1);
   WaitProcessingEvents(kSettle);
   link_.SetCommStop();
@@ -70,7 +71,7 @@ bool LinkConnection::StartupConnect(const ConfigFile& config) {
     WaitProcessingEvents(kSettle);
     return true;
   }
-  return numberOfLoads_ == 0 || openMultiple();
+  return numberOfLoads_ == 0 || openMultiple(config.record.baudRate());
 }
 
 void LinkConnection::CloseForDialog() {
@@ -84,26 +85,26 @@ ApplyResult LinkConnection::ApplyDialog(const ConfigDialogValues& values, Config
                                         const QString& configPath, QString& writeError) {
   ConfigFile updated = config;
   bool connected = false;
+  bool baudOk = false;
+  const int baud = values.baudText.toInt(&baudOk);
   if (values.singlePort) {
     const std::optional<int> com = ParseComNumber(values.portText);
-    bool baudOk = false;
-    const int baud = values.baudText.toInt(&baudOk);
     if (!com || !baudOk) return ApplyResult::InvalidPort;
     const int address = static_cast<int>(std::lround(std::clamp(values.address, 0.0, 255.0)));
     link_.SetAddrFF(0);
     if (!openSingle(*com, baud, address)) return ApplyResult::OpenFailed;
-    appliedBaud_ = baud;
     appliedPortIndex_ = *com - 1;
     updated.record.setPortIndex(*com - 1);
     updated.record.setAddress(address);
-    updated.record.setBaudRate(baud);
     numberOfLoads_ = 1;
     connected = true;
   } else if (numberOfLoads_ > 0) {
     link_.SetAddrFF(1);
-    if (!openMultiple()) return ApplyResult::OpenFailed;
+    if (!openMultiple(baud)) return ApplyResult::OpenFailed;
     connected = true;
   }
+  // The record's one baud rate serves both modes: every load of a multiple-port link runs at it.
+  if (baudOk) updated.record.setBaudRate(baud);
   updated.record.setSinglePortMode(values.singlePort);
   updated.entries = values.singlePort ? std::vector<TPortEntry>{} : values.listRows;
   for (int mode = 0; mode < 4; ++mode)

@@ -71,22 +71,20 @@ class LinkConnection {
   bool singlePortActive() const { return singlePortActive_; }
   int numberOfLoads() const { return numberOfLoads_; }
   const std::array<std::int32_t, kMaxPorts>& portTable() const { return portTable_; }
-  // The baud rate and port index last applied through the dialog in single-port mode (0 until then).
-  int appliedBaud() const { return appliedBaud_; }
+  // The port index last applied through the dialog in single-port mode (0 until then).
   int appliedPortIndex() const { return appliedPortIndex_; }
   // The COM number the last failed open tried, for the failure message.
   int lastTriedPort() const { return lastTriedPort_; }
 
  private:
   bool openSingle(int com, int baud, int address);
-  bool openMultiple();
+  bool openMultiple(int baud);
   bool start(int com);
 
   tavrix::CTavrixCtrl& link_;
   bool singlePortActive_ = false;
   int numberOfLoads_ = 0;
   std::array<std::int32_t, kMaxPorts> portTable_{};
-  int appliedBaud_ = 0;
   int appliedPortIndex_ = 0;
   bool portTestActive_ = false;
   int portUnderTest_ = 0;

@@ -5,6 +5,7 @@
 #include "app/core/event_wait.h"
 #include "app/core/port_listing.h"
 #include "app/core/program_directory.h"
+#include "app/ui/command_guard.h"
 #include "app/ui/form_about.h"
 #include "app/ui/form_config_sys.h"
 #include "app/ui/instrument_widgets.h"
@@ -112,6 +113,7 @@ void TFormMain::showEvent(QShowEvent* event) {
 }
 
 void TFormMain::StartupConnect() {
+  const CommandGuard guard(this);
   if (!connection_.StartupConnect(files_.config)) {
     showPortFailure();
   } else {
@@ -156,6 +158,8 @@ void TFormMain::fillConfigDialog(TFormConfigSys& dialog) {
 }
 
 void TFormMain::tbConfigClick() {
+  const CommandGuard guard(this);
+  const bool wasPolling = TimerReadNewData->isActive();
   overtime->stop();
   TimerReadNewData->stop();
   TFormConfigSys dialog(language(), this);
@@ -170,7 +174,12 @@ void TFormMain::tbConfigClick() {
   activeConfigDialog_ = &dialog;
   const bool accepted = dialog.Run();
   activeConfigDialog_ = nullptr;
-  if (!accepted) return;
+  if (!accepted) {
+    // Leaving other than with "Ok" puts the connection back as it was.
+    connection_.LoadFromConfig(files_.config);
+    if (wasPolling) StartupConnect();
+    return;
+  }
 
   const ConfigDialogValues values = dialog.values();
   QString writeError;
@@ -204,7 +213,6 @@ void TFormMain::runPortTest(TFormConfigSys& dialog) {
   dialog.clearPortRows();
   WaitProcessingEvents(1000);
   dialog.clearPortRows();
-  if (connection_.appliedBaud() != 0) dialog.setBaudText(QString::number(connection_.appliedBaud()));
   dialog.ListPorts();
   dialog.setPortText(QStringLiteral("COM%1").arg(connection_.appliedPortIndex() + 1));
   connection_.TestPorts(dialog.portChoices(), dialog.baudText().toInt(),

@@ -2,6 +2,7 @@
 #include "app/ui/captions.h"
 #include "app/ui/form_main.h"
 #include "app/ui/instrument_widgets.h"
+#include "app/ui/setpoint_knob.h"
 
 #include <qcustomplot.h>
 
@@ -91,6 +92,7 @@ void TFormMain::applyLanguage() {
     findChild<ToggleSwitch*>(QString::fromLatin1(caption.name))->setCaptions(text.GetText(caption.on), text.GetText(caption.off));
   for (const ReadoutCaption& caption : kReadoutCaptions)
     findChild<SevenSegmentReadout*>(QString::fromLatin1(caption.name))->setCaption(text.GetText(caption.number));
+  iKnobVoltage->setAccessibleName(text.GetText(8));  // the knob sets what the "Setup Value" readout shows
 
   QStringList goNgHeadings;
   for (int number : kGoNgHeadings) goNgHeadings << text.GetText(number);

@@ -1,5 +1,9 @@
 #include "app/ui/instrument_widgets.h"
 
+#include "app/core/readout_format.h"
+#include "app/ui/instrument_accessibility.h"
+
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QLCDNumber>
 #include <QLabel>
@@ -19,9 +23,12 @@ SevenSegmentReadout::SevenSegmentReadout(const QString& objectName, const QStrin
                                          QWidget* parent)
     : QFrame(parent), caption_(new QLabel(this)), unit_(new QLabel(unit, this)), lcd_(new QLCDNumber(digits, this)),
       digits_(digits), decimals_(decimals) {
+  InstallInstrumentAccessibility();
   setObjectName(objectName);
   setProperty("readout", true);
   lcd_->setSegmentStyle(QLCDNumber::Flat);
+  // The point sits between two digits, as on the load's own display: all positions hold digits.
+  lcd_->setSmallDecimalPoint(true);
   lcd_->setFrameStyle(QFrame::NoFrame);
   lcd_->setMinimumHeight(44);
   caption_->setProperty("readoutCaption", true);
@@ -40,6 +47,7 @@ SevenSegmentReadout::SevenSegmentReadout(const QString& objectName, const QStrin
 void SevenSegmentReadout::setCaption(const QString& caption) { caption_->setText(caption); }
 QString SevenSegmentReadout::caption() const { return caption_->text(); }
 void SevenSegmentReadout::setUnit(const QString& unit) { unit_->setText(unit); }
+QString SevenSegmentReadout::unit() const { return unit_->text(); }
 
 void SevenSegmentReadout::setDecimals(int decimals) {
   decimals_ = decimals;
@@ -48,10 +56,14 @@ void SevenSegmentReadout::setDecimals(int decimals) {
 
 void SevenSegmentReadout::setValue(double value) {
   value_ = value;
-  lcd_->display(QString::number(value, 'f', decimals_).right(digits_));
+  lcd_->display(displayedText());
+  if (QAccessible::isActive()) {
+    QAccessibleValueChangeEvent changed(this, value);
+    QAccessible::updateAccessibility(&changed);
+  }
 }
 
-QString SevenSegmentReadout::displayedText() const { return QString::number(value_, 'f', decimals_).right(digits_); }
+QString SevenSegmentReadout::displayedText() const { return FormatReadout(value_, digits_, decimals_); }
 
 ToggleSwitch::ToggleSwitch(const QString& objectName, QWidget* parent) : QAbstractButton(parent) {
   setObjectName(objectName);
@@ -91,6 +103,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
 LedRectangle::LedRectangle(const QString& objectName, const QString& caption, const QString& hint, QColor litColor,
                            QWidget* parent)
     : QWidget(parent), caption_(caption), lit_(litColor) {
+  InstallInstrumentAccessibility();
   setObjectName(objectName);
   setToolTip(hint);
 }
@@ -99,6 +112,12 @@ void LedRectangle::setActive(bool active) {
   if (active_ == active) return;
   active_ = active;
   update();
+  if (QAccessible::isActive()) {
+    QAccessible::State checked;
+    checked.checked = true;
+    QAccessibleStateChangeEvent changed(this, checked);
+    QAccessible::updateAccessibility(&changed);
+  }
 }
 
 QSize LedRectangle::sizeHint() const { return {std::max(44, QFontMetrics(font()).horizontalAdvance(caption_) + 14), 24}; }

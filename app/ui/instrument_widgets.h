@@ -1,5 +1,6 @@
 // The instrument widgets of the front panel: seven-segment readouts, toggle switches with two
-// captions and rectangular indicator lamps.
+// captions and rectangular indicator lamps. Readouts and lamps tell assistive tools what they show
+// (instrument_accessibility.h); a switch does as any checkable button, by its caption and state.
 #pragma once
 
 #include <QAbstractButton>
@@ -19,9 +20,11 @@ class SevenSegmentReadout : public QFrame {
   void setCaption(const QString& caption);
   QString caption() const;
   void setUnit(const QString& unit);
+  QString unit() const;
   void setDecimals(int decimals);
   void setValue(double value);
   double value() const { return value_; }
+  // The whole number, or the overload mark when it does not fit the digits.
   QString displayedText() const;
 
  private:

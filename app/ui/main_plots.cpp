@@ -73,7 +73,7 @@ void MainPlots::OpenLargeChart(QCustomPlot* plot) {
   const bool voltagePlot = plot == voltage_->plot();
   const TrendPlot& main = voltagePlot ? *voltage_ : *current_;
   LargeChart& chart = voltagePlot ? static_cast<LargeChart&>(*voltageChart_) : *currentChart_;
-  for (int i = 0; i < main.channelCount(); ++i) chart.trend().copyChannel(i, *main.channel(i));
+  for (int i = 0; i < main.channelCount(); ++i) chart.trend().copyChannel(i, main, i);
   chart.Open();
 }
 

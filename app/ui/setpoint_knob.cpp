@@ -1,6 +1,10 @@
 #include "app/ui/setpoint_knob.h"
 
+#include "app/ui/instrument_accessibility.h"
+
+#include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -14,9 +18,11 @@ const QColor kAccent(0x31, 0xd0, 0xaa);
 const QColor kMuted(0x5a, 0x66, 0x75);
 constexpr int kMajorTicks = 6;
 constexpr int kWheelNotch = 120;
+constexpr double kStartAngle = 225, kSweepAngle = 270;  // degrees: the scale runs clockwise from lower left
 }  // namespace
 
 SetpointKnob::SetpointKnob(QWidget* parent) : QDial(parent) {
+  InstallInstrumentAccessibility();
   setObjectName(QStringLiteral("iKnobVoltage"));
   setNotchesVisible(true);
   setWrapping(false);
@@ -36,9 +42,23 @@ int SetpointKnob::ticksFor(double amount) const {
 
 double SetpointKnob::position() const { return minimum_ + value() * resolution(); }
 
-void SetpointKnob::setPosition(double value) {
+QString SetpointKnob::positionText() const {
+  return QString::number(position(), 'f', decimals_) + QLatin1Char(' ') + unit_;
+}
+
+int SetpointKnob::ticksAt(double target) const {
+  return static_cast<int>(std::lround((std::clamp(target, minimum_, maximum_) - minimum_) / resolution()));
+}
+
+void SetpointKnob::turnTo(double target) {
+  const int before = value();
+  setValue(ticksAt(target));
+  if (value() != before) emit PositionChangeFinished(position());
+}
+
+void SetpointKnob::setPosition(double target) {
   silent_ = true;
-  setValue(static_cast<int>(std::lround((std::clamp(value, minimum_, maximum_) - minimum_) / resolution())));
+  setValue(ticksAt(target));
   silent_ = false;
   update();
 }
@@ -84,22 +104,58 @@ void SetpointKnob::keyPressEvent(QKeyEvent* event) {
 }
 
 void SetpointKnob::wheelEvent(QWheelEvent* event) {
-  const int notches = event->angleDelta().y() / kWheelNotch;
   event->accept();
+  const int delta = event->angleDelta().y();
+  // A turn the other way starts afresh rather than first undoing what was left over.
+  if ((delta > 0 && wheelRemainder_ < 0) || (delta < 0 && wheelRemainder_ > 0)) wheelRemainder_ = 0;
+  wheelRemainder_ += delta;
+  const int notches = wheelRemainder_ / kWheelNotch;
+  wheelRemainder_ -= notches * kWheelNotch;
   if (notches == 0) return;
   const int before = value();
   setValue(value() + notches * ticksFor(wheelStep_));
   if (value() != before) emit PositionChangeFinished(position());
 }
 
+double SetpointKnob::pointerAngle(const QPointF& pos) const {
+  const QPointF fromCentre = pos - QRectF(rect()).center();
+  return qRadiansToDegrees(std::atan2(-fromCentre.y(), fromCentre.x()));
+}
+
 void SetpointKnob::mousePressEvent(QMouseEvent* event) {
-  valueAtPress_ = value();
   emit MouseDown();
-  QDial::mousePressEvent(event);
+  if (event->button() != Qt::LeftButton) return event->ignore();
+  event->accept();
+  pressed_ = true;
+  dragging_ = false;
+  pressPos_ = event->position();
+  lastAngle_ = pointerAngle(pressPos_);
+  turnedTicks_ = 0;
+  valueAtPress_ = value();
+}
+
+void SetpointKnob::mouseMoveEvent(QMouseEvent* event) {
+  if (!pressed_) return event->ignore();
+  event->accept();
+  if (!dragging_) {
+    if ((event->position() - pressPos_).manhattanLength() < QApplication::startDragDistance()) return;
+    dragging_ = true;
+  }
+  const double angle = pointerAngle(event->position());
+  // The shorter way round from the last angle; clockwise (a falling angle) turns up.
+  const double turned = std::remainder(lastAngle_ - angle, 360.0);
+  lastAngle_ = angle;
+  // Turning on past an end stop is not stored up: turning back moves the knob at once.
+  turnedTicks_ = std::clamp(turnedTicks_ + turned / kSweepAngle * (maximum() - minimum()),
+                            double(minimum() - valueAtPress_), double(maximum() - valueAtPress_));
+  setValue(valueAtPress_ + static_cast<int>(std::lround(turnedTicks_)));
 }
 
 void SetpointKnob::mouseReleaseEvent(QMouseEvent* event) {
-  QDial::mouseReleaseEvent(event);
+  if (!pressed_) return event->ignore();
+  event->accept();
+  pressed_ = false;
+  dragging_ = false;
   if (value() != valueAtPress_) emit PositionChangeFinished(position());
 }
 
@@ -110,7 +166,6 @@ void SetpointKnob::paintEvent(QPaintEvent*) {
   const QRectF face((width() - side) / 2, (height() - side) / 2, side, side);
   const qreal span = maximum() > minimum() ? maximum() - minimum() : 1;
   const qreal fraction = (value() - minimum()) / span;
-  constexpr qreal kStart = 225, kSweep = 270;  // degrees, clockwise from lower left
   const QPointF c = face.center();
   const qreal r = side / 2;
 
@@ -119,7 +174,7 @@ void SetpointKnob::paintEvent(QPaintEvent*) {
   small.setPointSizeF(std::max(6.0, small.pointSizeF() - 2));
   p.setFont(small);
   for (int i = 0; i < kMajorTicks; ++i) {
-    const qreal angle = qDegreesToRadians(kStart - kSweep * i / (kMajorTicks - 1.0));
+    const qreal angle = qDegreesToRadians(kStartAngle - kSweepAngle * i / (kMajorTicks - 1.0));
     const QPointF dir(std::cos(angle), -std::sin(angle));
     p.setPen(QPen(kMuted, 2));
     p.drawLine(c + dir * (r - 14), c + dir * (r - 22));
@@ -130,9 +185,9 @@ void SetpointKnob::paintEvent(QPaintEvent*) {
   }
   const QRectF arcRect = face.adjusted(26, 26, -26, -26);
   p.setPen(QPen(QColor(0x2a, 0x35, 0x44), 8, Qt::SolidLine, Qt::RoundCap));
-  p.drawArc(arcRect, int(kStart * 16), int(-kSweep * 16));
+  p.drawArc(arcRect, int(kStartAngle * 16), int(-kSweepAngle * 16));
   p.setPen(QPen(isEnabled() ? kAccent : kMuted, 8, Qt::SolidLine, Qt::RoundCap));
-  p.drawArc(arcRect, int(kStart * 16), int(-kSweep * fraction * 16));
+  p.drawArc(arcRect, int(kStartAngle * 16), int(-kSweepAngle * fraction * 16));
 
   const QRectF knob = face.adjusted(40, 40, -40, -40);
   QRadialGradient body(knob.center() - QPointF(knob.width() / 6, knob.height() / 6), knob.width() / 1.4);
@@ -141,14 +196,13 @@ void SetpointKnob::paintEvent(QPaintEvent*) {
   p.setPen(QPen(QColor(0x0e, 0x13, 0x19), 2));
   p.setBrush(body);
   p.drawEllipse(knob);
-  const qreal angle = qDegreesToRadians(kStart - kSweep * fraction);
+  const qreal angle = qDegreesToRadians(kStartAngle - kSweepAngle * fraction);
   const QPointF dir(std::cos(angle), -std::sin(angle));
   p.setPen(QPen(QColor(0xff, 0xb0, 0x00), 4, Qt::SolidLine, Qt::RoundCap));
   p.drawLine(knob.center() + dir * knob.width() * 0.18, knob.center() + dir * knob.width() * 0.42);
   p.setPen(palette().color(QPalette::WindowText));
   p.setFont(font());
-  p.drawText(QRectF(face.left(), face.bottom() - 22, face.width(), 20), Qt::AlignCenter,
-             QString::number(position(), 'f', decimals_) + QLatin1Char(' ') + unit_);
+  p.drawText(QRectF(face.left(), face.bottom() - 22, face.width(), 20), Qt::AlignCenter, positionText());
 }
 
 }  // namespace veldar::ui

@@ -1,6 +1,8 @@
 // The setpoint knob: a dial drawn as an instrument knob, whose position is a value with the mode's
 // decimals, range and unit. The arrow keys move it by the arrow step, Page Up and Page Down by the
-// page step and each wheel notch by the wheel step.
+// page step and each wheel notch by the wheel step; the small deltas of a touch-pad add up to
+// notches. Dragging turns it by the angle the pointer travels round its centre, so a click alone
+// changes nothing.
 #pragma once
 
 #include <QDial>
@@ -26,8 +28,14 @@ class SetpointKnob : public QDial {
   double pageStep() const { return pageStep_; }
   double wheelStep() const { return wheelStep_; }
   double position() const;
+  // The position with the mode's decimals and unit, as the knob shows it.
+  QString positionText() const;
+  // The smallest change of the position: one unit of its last decimal.
+  double resolution() const;
   // Moves the knob without reporting a change.
-  void setPosition(double value);
+  void setPosition(double target);
+  // Moves the knob as a finished turn by the user (reported as a change and its end).
+  void turnTo(double target);
 
  signals:
   void PositionChange(double position);          // while it turns
@@ -39,12 +47,14 @@ class SetpointKnob : public QDial {
   void keyPressEvent(QKeyEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
-  double resolution() const;
-  int ticksFor(double amount) const;
+  int ticksFor(double amount) const;   // ticks of a step, at least one
+  int ticksAt(double target) const;    // the dial value of a position, clamped into the range
   void applyRange(double keep);
+  double pointerAngle(const QPointF& pos) const;  // degrees, counter-clockwise
 
   QString unit_ = QStringLiteral("A");
   int decimals_ = 4;
@@ -54,6 +64,12 @@ class SetpointKnob : public QDial {
   double pageStep_ = 0;
   double wheelStep_ = 0;
   bool silent_ = false;
+  int wheelRemainder_ = 0;  // wheel delta short of a notch, in eighths of a degree
+  bool pressed_ = false;
+  bool dragging_ = false;
+  QPointF pressPos_;
+  double lastAngle_ = 0;
+  double turnedTicks_ = 0;  // ticks the drag has turned, fractions included
   int valueAtPress_ = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "app/ui/trend_plot.h"
 
+#include "app/ui/instrument_accessibility.h"
+
 #include <qcustomplot.h>
 
 #include <QMouseEvent>
@@ -18,7 +20,15 @@ constexpr double kZoomPerPixel = 1.01;
 }  // namespace
 
 TrendPlot::TrendPlot(QCustomPlot* plot, int replotInterval)
-    : QObject(plot), plot_(plot), replotTimer_(new QTimer(this)), extents_(std::size_t(plot->graphCount())) {
+    : QObject(plot),
+      plot_(plot),
+      replotTimer_(new QTimer(this)),
+      extents_(std::size_t(plot->graphCount())),
+      addedOrder_(std::size_t(plot->graphCount())),
+      reordered_(std::size_t(plot->graphCount()), false),
+      baseLower_(plot->yAxis->range().lower),
+      baseUpper_(plot->yAxis->range().upper) {
+  InstallInstrumentAccessibility();
   replotTimer_->setSingleShot(true);
   replotTimer_->setInterval(replotInterval);
   connect(replotTimer_, &QTimer::timeout, this, &TrendPlot::replotNow);
@@ -27,6 +37,12 @@ TrendPlot::TrendPlot(QCustomPlot* plot, int replotInterval)
   plot->setInteractions(QCP::Interactions());
   plot->installEventFilter(this);
   connect(plot->selectionRect(), &QCPSelectionRect::accepted, this, &TrendPlot::userMovedAxes);
+  connect(plot->yAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this](const QCPRange& range) {
+    if (trackingMovesAxes_) return;
+    baseLower_ = range.lower;
+    baseUpper_ = range.upper;
+  });
+  updateAccessibleText();
 }
 
 int TrendPlot::channelCount() const { return int(extents_.size()); }
@@ -40,13 +56,29 @@ void TrendPlot::widen(ChannelExtent& extent, double y) {
   extent.max = std::max(extent.max, y);
 }
 
+void TrendPlot::noteAdded(int index, std::span<const PlotPoint> points) {
+  std::vector<PlotPoint>& order = addedOrder_[std::size_t(index)];
+  if (!reordered_[std::size_t(index)]) {
+    const QSharedPointer<QCPGraphDataContainer> data = channel(index)->data();
+    const auto byX = [](const PlotPoint& a, const PlotPoint& b) { return a.x < b.x; };
+    const bool atTheEnd = points.empty() || data->isEmpty() || points.front().x >= (data->constEnd() - 1)->key;
+    if (atTheEnd && std::is_sorted(points.begin(), points.end(), byX)) return;
+    order = pointsInAddedOrder(index);
+    reordered_[std::size_t(index)] = true;
+  }
+  order.insert(order.end(), points.begin(), points.end());
+}
+
 void TrendPlot::append(int index, double x, double y) {
+  const PlotPoint point{x, y};
+  noteAdded(index, {&point, 1});
   channel(index)->addData(x, y);
   widen(extents_[std::size_t(index)], y);
   scheduleReplot();
 }
 
 void TrendPlot::addPoints(int index, std::span<const PlotPoint> points) {
+  noteAdded(index, points);
   QVector<QCPGraphData> data;
   data.reserve(qsizetype(points.size()));
   for (const PlotPoint& point : points) {
@@ -64,14 +96,18 @@ void TrendPlot::recomputeExtent(int index) {
   for (const QCPGraphData& point : *channel(index)->data()) widen(extent, point.value);
 }
 
-void TrendPlot::copyChannel(int index, const QCPGraph& source) {
-  channel(index)->data()->set(*source.data());
+void TrendPlot::copyChannel(int index, const TrendPlot& source, int sourceIndex) {
+  channel(index)->data()->set(*source.channel(sourceIndex)->data());
+  addedOrder_[std::size_t(index)] = source.addedOrder_[std::size_t(sourceIndex)];
+  reordered_[std::size_t(index)] = source.reordered_[std::size_t(sourceIndex)];
   recomputeExtent(index);
   scheduleReplot();
 }
 
 void TrendPlot::clearChannel(int index) {
   channel(index)->data()->clear();
+  addedOrder_[std::size_t(index)].clear();
+  reordered_[std::size_t(index)] = false;
   extents_[std::size_t(index)] = ChannelExtent();
   scheduleReplot();
 }
@@ -80,13 +116,17 @@ void TrendPlot::clearAll() {
   for (int i = 0; i < channelCount(); ++i) clearChannel(i);
 }
 
+std::vector<PlotPoint> TrendPlot::pointsInAddedOrder(int index) const {
+  if (reordered_[std::size_t(index)]) return addedOrder_[std::size_t(index)];
+  std::vector<PlotPoint> points;
+  points.reserve(std::size_t(channel(index)->data()->size()));
+  for (const QCPGraphData& point : *channel(index)->data()) points.push_back({point.key, point.value});
+  return points;
+}
+
 std::vector<PlotChannel> TrendPlot::channelData() const {
   std::vector<PlotChannel> channels;
-  for (int i = 0; i < channelCount(); ++i) {
-    PlotChannel& out = channels.emplace_back(PlotChannel{channel(i)->name(), {}});
-    out.points.reserve(std::size_t(channel(i)->data()->size()));
-    for (const QCPGraphData& point : *channel(i)->data()) out.points.push_back({point.key, point.value});
-  }
+  for (int i = 0; i < channelCount(); ++i) channels.push_back(PlotChannel{channel(i)->name(), pointsInAddedOrder(i)});
   return channels;
 }
 
@@ -125,14 +165,15 @@ void TrendPlot::scheduleReplot() {
 void TrendPlot::replotNow() {
   trackData();
   plot_->replot();
+  updateAccessibleText();
 }
 
 void TrendPlot::trackData() {
   if (!tracking_) return;
   bool any = false;
   double lastX = 0;
-  double low = std::numeric_limits<double>::infinity();
-  double high = -low;
+  double low = baseLower_;
+  double high = baseUpper_;
   for (int i = 0; i < channelCount(); ++i) {
     const QSharedPointer<QCPGraphDataContainer> data = channel(i)->data();
     if (data->isEmpty()) continue;
@@ -144,11 +185,21 @@ void TrendPlot::trackData() {
       high = std::max(high, extent.max);
     }
   }
-  if (!any) return;
+  trackingMovesAxes_ = true;
   const QCPRange x = plot_->xAxis->range();
-  if (lastX > x.upper) plot_->xAxis->setRange(lastX - x.size(), lastX);
-  const QCPRange y = plot_->yAxis->range();
-  if (low < y.lower || high > y.upper) plot_->yAxis->setRange(std::min(low, y.lower), std::max(high, y.upper));
+  if (any && lastX > x.upper) plot_->xAxis->setRange(lastX - x.size(), lastX);
+  // Cleared or hidden data lets the value axis shrink back towards its placed range.
+  if (plot_->yAxis->range() != QCPRange(low, high)) plot_->yAxis->setRange(low, high);
+  trackingMovesAxes_ = false;
+}
+
+void TrendPlot::updateAccessibleText() {
+  QStringList latest;
+  for (int i = 0; i < channelCount(); ++i) {
+    const double last = extents_[std::size_t(i)].last;
+    if (channel(i)->visible() && !std::isnan(last)) latest << QStringLiteral("%1 %2").arg(channel(i)->name()).arg(last, 0, 'g', 6);
+  }
+  plot_->setAccessibleDescription(latest.join(QStringLiteral(", ")));
 }
 
 void TrendPlot::userMovedAxes() {

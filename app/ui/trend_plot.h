@@ -1,7 +1,9 @@
 // TrendPlot: what every live plot of the program does with its QCustomPlot: channels that receive
 // points in time order, their running minimum, maximum and last value, axes that track new data
 // until the user moves them, dragging on an axis to scroll or zoom it, and redraws gathered on a
-// timer so that a burst of points costs one redraw.
+// timer so that a burst of points costs one redraw. A channel's points keep the order they were
+// added in, which is the order its plot data file lists them. The plot's accessible description
+// is the visible channels' latest values.
 #pragma once
 
 #include "app/core/plot_data_file.h"
@@ -46,13 +48,16 @@ class TrendPlot : public QObject {
   void append(int index, double x, double y);
   // Points in any order (from a file): added to what the channel holds.
   void addPoints(int index, std::span<const PlotPoint> points);
-  // Replaces a channel's points with another channel's.
-  void copyChannel(int index, const QCPGraph& source);
+  // Replaces a channel's points with channel `sourceIndex` of `source`, in their order.
+  void copyChannel(int index, const TrendPlot& source, int sourceIndex);
   void clearChannel(int index);
   void clearAll();
+  // Every channel with its points in the order they were added.
   std::vector<PlotChannel> channelData() const;
+  std::vector<PlotPoint> pointsInAddedOrder(int index) const;
 
-  // The axes follow new data: X scrolls to show the latest point, Y widens to the data's extremes.
+  // The axes follow new data: X scrolls to show the latest point, Y spans the range last placed
+  // (by the program or the user) widened to the extremes of the data the visible channels hold.
   bool tracking() const { return tracking_; }
   void setTracking(bool on);
   // Axis spans and minima; a span that is not positive leaves the axis as it is.
@@ -78,6 +83,10 @@ class TrendPlot : public QObject {
  private:
   void replotNow();
   void trackData();
+  void updateAccessibleText();
+  // Before points are added to channel `index`: keeps the order of addition once it stops being
+  // the graph's order (the graph sorts its points by x).
+  void noteAdded(int index, std::span<const PlotPoint> points);
   void widen(ChannelExtent& extent, double y);
   void recomputeExtent(int index);
   QCPAxis* axisAt(const QPoint& pos) const;
@@ -87,6 +96,14 @@ class TrendPlot : public QObject {
   QCustomPlot* plot_;
   QTimer* replotTimer_;
   std::vector<ChannelExtent> extents_;
+  // Per channel: the points in the order they were added, filled only once an addition came
+  // before the channel's last x; while empty and not `reordered_`, the graph's order is that order.
+  std::vector<std::vector<PlotPoint>> addedOrder_;
+  std::vector<bool> reordered_;
+  // The value axis range as last placed, before tracking widened it.
+  double baseLower_ = 0;
+  double baseUpper_ = 0;
+  bool trackingMovesAxes_ = false;
   bool tracking_ = true;
   AxisDragMode dragMode_ = AxisDragMode::Scroll;
   QCPAxis* draggedAxis_ = nullptr;

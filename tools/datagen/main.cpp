@@ -1,10 +1,11 @@
 // Builds the program's data files from their readable sources:
 //   datagen language SOURCE.txt OUTPUT        a language file in the source's code page
 //   datagen loadtypes models.txt LoadType.dat the model table
-//   datagen config Config.dat                 the default configuration
+//   datagen config defaults.txt Config.dat    the default configuration with its knob steps
 #include "app/core/config_record.h"
 #include "app/core/language_file.h"
 #include "app/core/load_types.h"
+#include "tools/datagen/config_defaults.h"
 #include "tools/datagen/language_source.h"
 #include "tools/datagen/model_rows.h"
 
@@ -57,6 +58,17 @@ bool makeLoadTypes(const QString& sourcePath, const QString& outputPath, QString
   return writeBytes(outputPath, veldar::SerializeLoadTypes(table), error);
 }
 
+bool makeConfig(const QString& sourcePath, const QString& outputPath, QString& error) {
+  QString text;
+  veldar::ConfigFile config = veldar::DefaultConfig();
+  if (!readText(sourcePath, text, error)) return false;
+  if (!datagen::ApplyConfigDefaults(text, config, error)) {
+    error = QStringLiteral("%1: %2").arg(sourcePath, error);
+    return false;
+  }
+  return veldar::WriteConfigFile(outputPath, config, error);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,10 +81,10 @@ int main(int argc, char** argv) {
     ok = makeLanguage(args[2], args[3], error);
   } else if (command == QLatin1String("loadtypes") && args.size() == 4) {
     ok = makeLoadTypes(args[2], args[3], error);
-  } else if (command == QLatin1String("config") && args.size() == 3) {
-    ok = veldar::WriteConfigFile(args[2], veldar::DefaultConfig(), error);
+  } else if (command == QLatin1String("config") && args.size() == 4) {
+    ok = makeConfig(args[2], args[3], error);
   } else {
-    error = QStringLiteral("usage: datagen language SOURCE OUTPUT | loadtypes MODELS OUTPUT | config OUTPUT");
+    error = QStringLiteral("usage: datagen language SOURCE OUTPUT | loadtypes MODELS OUTPUT | config DEFAULTS OUTPUT");
   }
   if (!ok) std::fprintf(stderr, "datagen: %s\n", qPrintable(error));
   return ok ? 0 : 1;

@@ -214,6 +214,52 @@ class PlotsTest : public QObject {
     QCOMPARE(pointCount(plots.voltageTrend(), 0), 3);  // the main plot keeps its points
   }
 
+  void clearAllLetsTheValueAxisShrinkBack() {
+    MainPlots& plots = window_->plots();
+    TFormVoltageLargeChart& chart = plots.voltageChart();
+    plots.OpenLargeChart(plots.voltageTrend().plot());
+    TrendPlot& trend = chart.trend();
+    trend.append(0, 1, 900);
+    trend.append(1, 1, 20);
+    QTRY_VERIFY_WITH_TIMEOUT(chart.plot()->yAxis->range().contains(900), kWait);
+    chart.toolButton(kToolClearAll)->click();
+    // Back to the span it was placed at, as the remaining curve fits inside it.
+    QTRY_COMPARE_WITH_TIMEOUT(chart.plot()->yAxis->range(), QCPRange(0, 100), kWait);
+
+    // Data beyond the placed range in another curve keeps the axis that wide.
+    trend.append(0, 2, 900);
+    trend.append(2, 2, -40);
+    QTRY_VERIFY_WITH_TIMEOUT(chart.plot()->yAxis->range().contains(900), kWait);
+    chart.toolButton(kToolClearAll)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(chart.plot()->yAxis->range(), QCPRange(-40, 100), kWait);
+  }
+
+  void plotFileListsPointsInTheOrderTheyWereAdded() {
+    MainPlots& plots = window_->plots();
+    TFormCurrentLargeChart& chart = plots.currentChart();
+    plots.OpenLargeChart(plots.currentTrend().plot());
+    TrendPlot& trend = chart.trend();
+    trend.append(0, 10, 1.5);
+    trend.append(0, 20, 2.5);
+    const QString older = file(QStringLiteral("older.plt"));
+    QFile out(older);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write("Current(X)\tCurrent(Y)\r\n1\t0.5\r\n2\t0.75\r\n");
+    out.close();
+    SetNextChosenFile(older);
+    chart.findChild<QPushButton*>(QStringLiteral("sbLoadPlotFile"))->click();
+    trend.append(0, 30, 3.5);
+
+    const QString written = file(QStringLiteral("written.plt"));
+    SetNextChosenFile(written);
+    chart.findChild<QPushButton*>(QStringLiteral("sbSavePlotFile"))->click();
+    QCOMPARE(readFile(written), QByteArray("Current(X)\tCurrent(Y)\r\n10\t1.5\r\n20\t2.5\r\n1\t0.5\r\n2\t0.75\r\n"
+                                           "30\t3.5\r\n"));
+    QVERIFY(messages_.isEmpty());
+    // The curve itself is drawn along x.
+    QCOMPARE(trend.channel(0)->data()->at(0)->key, 1.0);
+  }
+
   void plotFileSavedRaggedAndLoadedTwiceAppends() {
     MainPlots& plots = window_->plots();
     TFormVoltageLargeChart& chart = plots.voltageChart();

@@ -8,6 +8,7 @@
 #include "app/ui/form_main.h"
 #include "app/ui/instrument_widgets.h"
 #include "app/ui/message_box.h"
+#include "app/ui/setpoint_knob.h"
 #include "sim/simulated_port.h"
 #include "tests/support/pty_pair.h"
 #include "tests/app/ui/window_fixture.h"
@@ -15,6 +16,7 @@
 #include <qcustomplot.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -24,6 +26,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
+
+#include <termios.h>
 
 #include <memory>
 
@@ -43,6 +48,26 @@ void verifyStoredPortList(const DataDir& data, const std::vector<TPortEntry>& ex
     QCOMPARE(stored.entries[i].port, expected[i].port);
     QCOMPARE(stored.entries[i].address, expected[i].address);
   }
+}
+
+QByteArray fileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The line speed last set on the device side of a pseudo-terminal (the far end reads it).
+speed_t lineSpeed(const testsupport::PtyPair& pty) {
+  termios settings{};
+  tcgetattr(pty.masterFd(), &settings);
+  return cfgetospeed(&settings);
+}
+
+void setLineSpeed(const testsupport::PtyPair& pty, speed_t speed) {
+  termios settings{};
+  tcgetattr(pty.masterFd(), &settings);
+  cfsetospeed(&settings, speed);
+  cfsetispeed(&settings, speed);
+  tcsetattr(pty.masterFd(), TCSANOW, &settings);
 }
 
 }  // namespace
@@ -195,6 +220,176 @@ class VeldarUiTest : public QObject {
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll(), before);
     QVERIFY(!window->pollTimer()->isActive());
+  }
+
+  void configLeftOtherThanWithOkLeavesTheConnectionAsItWas_data() {
+    QTest::addColumn<bool>("escape");  // else the window's close button
+    QTest::newRow("Esc") << true;
+    QTest::newRow("close button") << false;
+  }
+  void configLeftOtherThanWithOkLeavesTheConnectionAsItWas() {
+    QFETCH(bool, escape);
+    DataDir data;
+    auto load = simulatedLoad(data.file(QStringLiteral("load-COM1")));
+    data.mapPorts({{1, data.file(QStringLiteral("load-COM1"))}});
+    auto window = startedWindow(data);
+    const QByteArray before = fileBytes(data.file("Config.dat"));
+    TFormConfigSys::setNextScript([escape](TFormConfigSys& dialog) {
+      dialog.setBaudText("4800");
+      dialog.show();
+      if (escape) {
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+      } else {
+        dialog.windowHandle()->close();
+      }
+    });
+    window->tbConfigClick();
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
+    QVERIFY(window->pollTimer()->isActive());
+    QVERIFY(window->connection().singlePortActive());
+    QCOMPARE(window->connection().numberOfLoads(), 1);
+    QCOMPARE(fileBytes(data.file("Config.dat")), before);
+    const auto requests = load->snapshot().requestCount;  // polling goes on
+    QVERIFY(QTest::qWaitFor([&] { return load->snapshot().requestCount >= requests + 3; }, kLongWait));
+  }
+
+  void portTestUsesTheChosenBaudRateAndMultiplePortModeKeepsIt() {
+    DataDir data;
+    testsupport::PtyPair pty;
+    data.mapPorts({{2, QString::fromStdString(pty.devicePath())}});
+    auto window = openMainWindow(data);
+    TFormConfigSys::setNextScript([](TFormConfigSys& dialog) {
+      dialog.setSinglePort(true);
+      dialog.setPortText("COM2");
+      dialog.setBaudText("4800");
+      dialog.accept();
+    });
+    window->tbConfigClick();
+    QCOMPARE(lineSpeed(pty), speed_t(B4800));  // the rate last applied
+
+    speed_t testSpeed = B0;
+    QString shownAfterTest;
+    TFormConfigSys::setNextScript([&](TFormConfigSys& dialog) {
+      dialog.setSinglePort(false);
+      dialog.setBaudText("19200");
+      dialog.findChild<QPushButton*>("TeThemeButtonTestSerials")->click();
+      testSpeed = lineSpeed(pty);
+      shownAfterTest = dialog.baudText();
+      dialog.accept();
+    });
+    window->tbConfigClick();
+    QCOMPARE(testSpeed, speed_t(B19200));
+    QCOMPARE(shownAfterTest, QStringLiteral("19200"));
+    ConfigFile stored = data.readConfig();
+    QVERIFY(!stored.record.singlePortMode());
+    QCOMPARE(stored.record.baudRate(), 19200);
+
+    // The next start opens the stored loads at that rate.
+    stored.entries = {{2, 0}};
+    data.writeConfig(stored);
+    window.reset();
+    setLineSpeed(pty, B9600);
+    window = startedWindow(data);
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
+    QCOMPARE(lineSpeed(pty), speed_t(B19200));
+  }
+
+  void commandsWaitWhileAConnectSequenceRuns() {
+    DataDir data;
+    auto load = simulatedLoad(data.file(QStringLiteral("load-COM1")));
+    data.mapPorts({{1, data.file(QStringLiteral("load-COM1"))}});
+    auto window = openMainWindow(data);
+    auto* config = window->findChild<QAbstractButton*>("tbConfig");
+    int nestedDialogs = 0;
+    const auto countNested = [&nestedDialogs](TFormConfigSys& dialog) {
+      ++nestedDialogs;
+      dialog.reject();
+    };
+
+    // Inside the start-up connect: its waits run this timer, which clicks once the port is open and
+    // the connect is still settling.
+    TFormConfigSys::setNextScript(countNested);
+    bool clickedWhileConnecting = false;
+    QTimer clicker;
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+      if (clickedWhileConnecting || window->startupFinished() || !window->connection().singlePortActive()) return;
+      clickedWhileConnecting = true;
+      config->click();
+    });
+    clicker.start(20);
+    window->show();
+    QVERIFY(QTest::qWaitFor([&] { return window->startupFinished(); }, kLongWait));
+    clicker.stop();
+    QVERIFY(clickedWhileConnecting);
+    QCOMPARE(nestedDialogs, 0);
+    QVERIFY(config->isEnabled());
+
+    // Inside the link steps that follow the dialog's "Ok".
+    TFormConfigSys::setNextScript([&](TFormConfigSys& dialog) {
+      dialog.setSinglePort(true);
+      dialog.setPortText("COM1");
+      TFormConfigSys::setNextScript(countNested);
+      QTimer::singleShot(200, config, [config] { config->click(); });
+      dialog.accept();
+    });
+    window->tbConfigClick();
+    QCOMPARE(nestedDialogs, 0);
+    QVERIFY(config->isEnabled());
+    TFormConfigSys::setNextScript({});
+    QVERIFY(window->pollTimer()->isActive());
+  }
+
+  void shippedConfigurationGivesEveryModeUsableKnobSteps_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<double>("arrow");
+    QTest::addColumn<double>("page");
+    QTest::addColumn<double>("maximum");  // of the simulated VL150 where the configuration leaves it open
+    QTest::newRow("CC") << 0 << 0.01 << 1.0 << 30.0;
+    QTest::newRow("CV") << 1 << 0.01 << 1.0 << 150.0;
+    QTest::newRow("CW") << 2 << 0.1 << 10.0 << 300.0;
+    QTest::newRow("CR") << 3 << 0.1 << 100.0 << 4000.0;
+  }
+  void shippedConfigurationGivesEveryModeUsableKnobSteps() {
+    QFETCH(int, mode);
+    QFETCH(double, arrow);
+    QFETCH(double, page);
+    QFETCH(double, maximum);
+    DataDir data;
+    auto load = simulatedLoad(data.file(QStringLiteral("load-COM1")));
+    data.mapPorts({{1, data.file(QStringLiteral("load-COM1"))}});
+    auto window = startedWindow(data);
+    QVERIFY(QTest::qWaitFor([&] { return window->currentModel().maxCurrent > 0; }, kLongWait));
+    window->ShowMode(mode);
+    auto* knob = window->findChild<SetpointKnob*>("iKnobVoltage");
+    QCOMPARE(knob->maximumValue(), maximum);
+    knob->setPosition(knob->minimumValue());
+    const double start = knob->position();
+    QTest::keyClick(knob, Qt::Key_Up);
+    QVERIFY2(qFuzzyCompare(knob->position() - start, arrow), qPrintable(QString::number(knob->position())));
+    QTest::keyClick(knob, Qt::Key_PageUp);
+    QVERIFY2(qFuzzyCompare(knob->position() - start, arrow + page), qPrintable(QString::number(knob->position())));
+  }
+
+  void frontPanelInstrumentsTellAssistiveToolsWhatTheyShow() {
+    DataDir data;
+    auto window = openMainWindow(data);
+    const TLoadSource& text = window->language();
+    const QList<LedRectangle*> lamps = window->findChildren<LedRectangle*>();
+    QCOMPARE(lamps.size(), 17);
+    for (LedRectangle* lamp : lamps) {
+      QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(lamp);
+      QCOMPARE(iface->text(QAccessible::Name), lamp->caption());
+      QCOMPARE(iface->text(QAccessible::Value), QStringLiteral("off"));
+    }
+    auto* knob = window->findChild<SetpointKnob*>("iKnobVoltage");
+    QAccessibleInterface* knobIface = QAccessible::queryAccessibleInterface(knob);
+    QCOMPARE(knobIface->text(QAccessible::Name), text.GetText(8));
+    QCOMPARE(knobIface->text(QAccessible::Value), knob->positionText());
+    auto* voltage = window->findChild<SevenSegmentReadout*>("iSevenSegmentVoltage");
+    QCOMPARE(QAccessible::queryAccessibleInterface(voltage)->text(QAccessible::Name), text.GetText(86));
+    QCOMPARE(QAccessible::queryAccessibleInterface(voltage)->text(QAccessible::Value), QStringLiteral("0.000 V"));
+    auto* plot = window->findChild<QCustomPlot*>("iPlotCurrent");
+    QCOMPARE(QAccessible::queryAccessibleInterface(plot)->text(QAccessible::Name), text.GetText(6));
   }
 
   void portTestOverThreePortsFindsTheOneThatAnswers() {
