@@ -1,5 +1,6 @@
 // The poll engine, the live readings and the direct controls of the main window, against simulated
 // loads (and one scripted load) on pseudo-terminals.
+#include "app/core/load_batches.h"
 #include "app/core/load_types.h"
 #include "app/ui/form_main.h"
 #include "app/ui/instrument_widgets.h"
@@ -8,6 +9,8 @@
 #include "link/protocol/frame_codec.h"
 #include "tests/app/ui/window_fixture.h"
 #include "tests/support/pty_pair.h"
+
+#include <qcustomplot.h>
 
 #include <QLabel>
 #include <QPushButton>
@@ -176,8 +179,7 @@ class PollTest : public QObject {
     table.close();
     start("VL150", false);
     QTRY_VERIFY_WITH_TIMEOUT(messages_.contains(text(39)), kWait);
-    const auto before = countOf(codesOf(*load_), 95);
-    QTRY_VERIFY_WITH_TIMEOUT(countOf(codesOf(*load_), 95) > before + 3, kWait);
+    waitForReadings();
     QCOMPARE(window_->currentModel().maxVoltage, 0.0);  // no limits taken
   }
 
@@ -283,10 +285,13 @@ class PollTest : public QObject {
     data_->mapPorts({{1, scripted.devicePath()}});
     window_ = startedWindow(*data_);
     QTRY_VERIFY_WITH_TIMEOUT(scripted.codes().size() >= 2, kWait);
-    window_->pollTimer()->stop();
-    QTest::qWait(500);  // the last answer is in
+    // Only the test sends from here on: the poll tick, the answer timer and the watchdog are
+    // stopped, so no timer can send the step a third time while its replies are held.
+    for (const char* timer : {"TimerReadNewData", "TimerReceiveDataTime", "overtime"})
+      window_->findChild<QTimer*>(timer)->stop();
     PollEngine& poll = window_->poll();
-    poll.Install(poll.SettingBatch({poll.OperationModeStep()}));
+    QTRY_VERIFY_WITH_TIMEOUT(poll.readyToSend(), kWait);  // the last answer is in
+    poll.Install(ModeBatch(1));
     scripted.hold();
     const std::size_t before = scripted.codes().size();
     poll.TimerReadNewDataTimer();  // the poll tick sends step 0
@@ -294,8 +299,10 @@ class PollTest : public QObject {
     poll.overtimeTimer();  // the watchdog sends it again before any answer
     QTRY_COMPARE_WITH_TIMEOUT(scripted.codes().size(), before + 2, kWait);
     for (int answer = 0; answer < 2; ++answer) {
+      // Each reply is dispatched on its own before the next one is released.
+      const bool received = window_->link().ReceiveIndicator();
       scripted.sendHeldReply();
-      QTest::qWait(400);  // each reply in a chunk of its own
+      QTRY_VERIFY_WITH_TIMEOUT(window_->link().ReceiveIndicator() != received, kWait);
     }
     QCOMPARE(int(poll.stepIndex()), 1);
   }
@@ -338,12 +345,12 @@ class PollTest : public QObject {
   void waitForRequestCount(std::uint64_t count) {
     QTRY_VERIFY_WITH_TIMEOUT(load_->snapshot().requestCount >= count, kWait);
   }
-  // Waits until a few more readings answers have been shown.
+  // Waits until a few more readings answers have been shown: each adds a point to the current plot.
   void waitForReadings() {
-    const auto before = countOf(codesOf(*load_), 95);
-    QTRY_VERIFY_WITH_TIMEOUT(countOf(codesOf(*load_), 95) >= before + 3, kWait);
-    QTest::qWait(400);  // the last answer reaches the window
+    const int before = shownReadings();
+    QTRY_VERIFY_WITH_TIMEOUT(shownReadings() >= before + 3, kWait);
   }
+  int shownReadings() const { return window_->findChild<QCustomPlot*>("iPlotCurrent")->graph(0)->dataCount(); }
   void setKnob(double amps) {
     auto* knob = window_->findChild<SetpointKnob*>("iKnobVoltage");
     knob->setPosition(amps - 0.1);
