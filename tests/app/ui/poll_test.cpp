@@ -323,6 +323,84 @@ class PollTest : public QObject {
     waitForReadings();
   }
 
+  void severalPortsStartIdentifyAndPollEveryLoad() {
+    data_ = std::make_unique<DataDir>();
+    ConfigFile config = configWithSteps();
+    config.record.setSinglePortMode(false);
+    config.entries = {{1, 0}, {2, 0}};
+    data_->writeConfig(config);
+    load_ = simulatedLoad(data_->file("load-COM1"), "VL150");
+    auto second = simulatedLoad(data_->file("load-COM2"), "VL150");
+    data_->mapPorts({{1, data_->file("load-COM1")}, {2, data_->file("load-COM2")}});
+    window_ = startedWindow(*data_);
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
+    QVERIFY(!window_->connection().singlePortActive());
+    waitForReadings();
+    QVERIFY(label("StatusPanelModel")->text().contains("VL150"));
+    QCOMPARE(label("StatusPanelComm")->text(), text(55));
+    // Every request goes to both loads; the knob's current is shared between them.
+    toggle("iSwitchToggleRun")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(load_->snapshot().settings.inputOn && second->snapshot().settings.inputOn, kWait);
+    setKnob(2.0);
+    QTRY_VERIFY_WITH_TIMEOUT(load_->snapshot().settings.setpoints[0] == 1.0, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(second->snapshot().settings.setpoints[0] == 1.0, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(readout("iSevenSegmentSetupValue")->value(), 2.0, kWait);
+    window_.reset();
+  }
+
+  void knobKeepsTheLoadsSetpointOfEachMode() {
+    start("VL150");
+    waitForReadings();
+    setKnob(5.0);
+    QTRY_COMPARE_WITH_TIMEOUT(load_->snapshot().settings.setpoints[0], 5.0, kWait);
+    auto* knob = window_->findChild<SetpointKnob*>("iKnobVoltage");
+    button("sbCV")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(int(load_->snapshot().settings.mode), 1, kWait);
+    waitForReadings();
+    // The load's CV setpoint, not the 5 of CC in volts; the first nudge starts from it.
+    const double cvSetpoint = load_->snapshot().settings.setpoints[1];
+    QCOMPARE(knob->position(), cvSetpoint);
+    QCOMPARE(readout("iSevenSegmentSetupValue")->value(), cvSetpoint);
+    button("sbCC")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(int(load_->snapshot().settings.mode), 0, kWait);
+    waitForReadings();
+    QCOMPARE(knob->position(), 5.0);
+  }
+
+  void knobIsLockedWhileASequenceRuns() {
+    start("VL150");
+    waitForReadings();
+    auto* knob = window_->findChild<SetpointKnob*>("iKnobVoltage");
+    QVERIFY(knob->isEnabled());
+    window_->poll().setSequenceRunning(true);
+    waitForReadings();
+    QVERIFY(!knob->isEnabled());
+    QVERIFY(toggle("iSwitchToggleRun")->isEnabled());
+    QVERIFY(window_->findChild<QWidget*>("PanelOperationMode")->isEnabled());
+    window_->poll().setSequenceRunning(false);
+    waitForReadings();
+    QVERIFY(knob->isEnabled());
+  }
+
+  void closeOpensTheShortAndSwitchesTheInputOff() {
+    start("VL150");
+    waitForReadings();
+    toggle("iSwitchToggleRun")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(load_->snapshot().settings.inputOn, kWait);
+    toggle("iSwitchShort")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(load_->snapshot().settings.runMode == loadsim::RunMode::Short, kWait);
+    waitForReadings();
+    QVERIFY(toggle("iSwitchShort")->isChecked());  // accepted by the load
+    window_->close();
+    const loadsim::LoadSnapshot after = load_->snapshot();
+    QCOMPARE(int(after.settings.runMode), int(loadsim::RunMode::Normal));
+    QVERIFY(!after.settings.inputOn);
+    const std::vector<int> codes = after.recentCodes;
+    const auto runMode = std::find(codes.rbegin(), codes.rend(), 93);
+    const auto input = std::find(codes.rbegin(), codes.rend(), 33);
+    QVERIFY2(runMode != codes.rend() && input < runMode, qPrintable(joined(codes)));  // run mode first
+  }
+
   void goNgPanelShowingEndsACycleOnEveryReading() {
     start("VL150");
     waitForReadings();
