@@ -61,6 +61,9 @@ TFormMain::TFormMain(ProgramFiles files, QWidget* parent)
                                        static_cast<PollView&>(*this),
                                        PollTimers{TimerReadNewData, TimerReceiveDataTime, overtime, Timer1});
   LoadActiveX->SetReceiveDataCallback([this] { poll_->LoadActiveXReceiveData(); });
+  sequencers_ = std::make_unique<SequencerController>(*poll_);
+  goNg_ = std::make_unique<GoNgController>(*poll_);
+  battery_ = std::make_unique<BatteryController>(*poll_);
 
   buildToolGroup();
   auto* central = new QWidget(this);
@@ -111,6 +114,7 @@ void TFormMain::bindUpdatedWidgets() {
   iAnalogOutputStep = findChild<QDoubleSpinBox*>(QStringLiteral("iAnalogOutputStep"));
   TeThemeStringGridList = findChild<QTableWidget*>(QStringLiteral("TeThemeStringGridList"));
   PanelGoNg = widget("PanelGoNg");
+  PanelScan = widget("PanelScan");
   TeThemeEdit1 = findChild<QLineEdit*>(QStringLiteral("TeThemeEdit1"));
   for (const char* name : {"TeThemeComboBox1", "TeThemeComboBox2", "TeThemeComboBox3", "TeThemeComboBox4",
                            "TeThemeComboBox5", "TeThemeComboBox6"})

@@ -10,6 +10,9 @@
 #include "app/core/poll_engine.h"
 #include "app/core/program_files.h"
 #include "app/core/tavrix_link.h"
+#include "app/battery/battery_controller.h"
+#include "app/gong/gong_controller.h"
+#include "app/sequencers/sequencer_controller.h"
 
 #include <QMainWindow>
 
@@ -113,12 +116,7 @@ class TFormMain : public QMainWindow, private PollView {
   void iSwitchShortMouseUp();
   void tbBatteryClick();
 
-  // Steps that belong to features built later (form_main_extensions.cpp).
-  void HideSweepProgress();
-  void GoNgEvaluate();
-  void ResetGoNgStepPosition();
-  void BatteryReadingStep();
-  void ShowBatteryWindow();
+  // The steps that belong to the feature controllers (form_main_extensions.cpp).
   bool TransientActive() const;
 
   ProgramFiles files_;
@@ -158,6 +156,9 @@ class TFormMain : public QMainWindow, private PollView {
   LedRectangle* iLedRectangleTX = nullptr;
   LedRectangle* iLedRectangleRX = nullptr;
   std::unique_ptr<PollEngine> poll_;
+  std::unique_ptr<SequencerController> sequencers_;
+  std::unique_ptr<GoNgController> goNg_;
+  std::unique_ptr<BatteryController> battery_;
   std::array<QLabel*, 3> statusPanels_{};
   // Widgets the answers and the controls update, beyond the front panel's.
   QDoubleSpinBox* iAnalogOutputStart = nullptr;
@@ -165,6 +166,7 @@ class TFormMain : public QMainWindow, private PollView {
   QDoubleSpinBox* iAnalogOutputStep = nullptr;
   QTableWidget* TeThemeStringGridList = nullptr;
   QWidget* PanelGoNg = nullptr;
+  QWidget* PanelScan = nullptr;
   QLineEdit* TeThemeEdit1 = nullptr;
   std::vector<QComboBox*> goNgPickers_;           // the floating pickers of the two GO/NG grids
   std::vector<QWidget*> loadControls_;            // enabled while the link is up

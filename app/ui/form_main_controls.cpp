@@ -46,7 +46,7 @@ void TFormMain::sbCVMouseUp(int mode) {
   }
   for (QComboBox* picker : goNgPickers_) picker->hide();
   poll_->panel().setMode(mode);
-  ResetGoNgStepPosition();
+  goNg_->ResetStepPosition();
   poll_->Install(ModeBatch(mode));
   ShowMode(mode);
 }
@@ -86,7 +86,7 @@ void TFormMain::iSwitchToggleCtrlMouseUp() { poll_->InstallControlMode(iSwitchTo
 
 void TFormMain::tbBatteryClick() {
   if (!PcControlCheck()) return;
-  ShowBatteryWindow();
+  battery_->Open();
   iPlotCurrent->setFocus();
 }
 

@@ -64,11 +64,6 @@ void TFormMain::EnableControls(bool online) {
 
 bool TFormMain::GoNgPanelShowing() const { return PanelGoNg->isVisibleTo(this); }
 
-void TFormMain::EndOfCycle() {
-  HideSweepProgress();
-  if (GoNgPanelShowing()) GoNgEvaluate();
-}
-
 void TFormMain::PortTestAnswer() {
   const std::optional<TPortEntry> found = connection_.PortTestAnswer();
   if (found && activeConfigDialog_) activeConfigDialog_->addPortRow(*found);

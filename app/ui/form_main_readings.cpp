@@ -45,7 +45,7 @@ void TFormMain::ShowReadings(const LoadReadings& readings) {
   const double cvMaximum = files_.config.record.step(kModeCv, StepKind::Maximum);
   const bool voltageInRange = cvMaximum <= 0 || reading.volts <= cvMaximum;
   plots_->AppendReading(reading.volts, !voltageInRange, reading.amps, ohms, reading.watts);
-  BatteryReadingStep();
+  if (battery_->running()) battery_->ReadingStep(reading);
 }
 
 void TFormMain::ShowSetpoint(double value) {
