@@ -73,7 +73,8 @@ TEST(ModeRules, ResistanceAndPresentValue) {
   }
 }
 
-TEST(ModeRules, RangesReplaceUnsetMaximaInTheConfiguration) {
+// 150 V, 30 A, 300 W; at least 0.5 V, 0.01 A, 1 W and 0.05 ohm; two decimals.
+TLoadType RatedModel() {
   TLoadType model;
   model.maxVoltage = 150;
   model.maxCurrent = 30;
@@ -82,6 +83,12 @@ TEST(ModeRules, RangesReplaceUnsetMaximaInTheConfiguration) {
   model.minCurrent = 0.01;
   model.minPower = 1;
   model.minResistance = 0.05;
+  model.precision = 2;
+  return model;
+}
+
+TEST(ModeRules, RangesReplaceUnsetMaximaInTheConfiguration) {
+  const TLoadType model = RatedModel();
   struct Case {
     int mode;
     double configured;
@@ -106,15 +113,7 @@ TEST(ModeRules, RangesReplaceUnsetMaximaInTheConfiguration) {
 // The knob after a mode change: the mode's unit, decimals, range and steps, and the load's own
 // setpoint of the mode, or where the load draws least until that setpoint has been read.
 TEST(ModeRules, KnobRangeStepsAndPositionByMode) {
-  TLoadType model;
-  model.maxVoltage = 150;
-  model.maxCurrent = 30;
-  model.maxPower = 300;
-  model.minVoltage = 0.5;
-  model.minCurrent = 0.01;
-  model.minPower = 1;
-  model.minResistance = 0.05;
-  model.precision = 2;
+  const TLoadType model = RatedModel();
   TConfigRecord record;
   const double maxima[kModeCount] = {0, 100, 0, 500};  // CC and CW not configured
   for (int mode = 0; mode < kModeCount; ++mode) {
