@@ -96,13 +96,11 @@ void PollEngine::MarkConnected(bool readyToSend) {
 }
 
 void PollEngine::InstallControlMode(bool pc) {
-  identificationTrigger_ = 0;
   Install(ControlModeBatch(pc));
   timers_.controlFollowUp->start();
 }
 
 void PollEngine::InstallShort(bool shorted) {
-  identificationTrigger_ = 0;
   Install(ShortBatch(panel_.mode(), shorted, [this, shorted] { panel_.setShorted(shorted); }));
 }
 
@@ -187,8 +185,11 @@ void PollEngine::dispatch(bool ofReplacedBatch) {
     view_.ShowLinkState(true);
     setRx(!rx_);
     bool advance = true;
+    bool stepAccepted = false;
     if (code == kStatusAnswer) {
-      advance = dispatchStatus();
+      const auto status = static_cast<std::uint8_t>(link_.GetLoadReturnParam(statusPort()));
+      advance = dispatchStatus(status);
+      stepAccepted = status == kStatusAccepted;
     } else if (code == kOperationModeAnswer) {
       dispatchOperationMode(ofReplacedBatch);
     } else if (const int mode = setpointAnswerMode(code); mode >= 0) {
@@ -218,9 +219,7 @@ void PollEngine::dispatch(bool ofReplacedBatch) {
     // when the load answers both, only the first answer moves the batch on, or the next step
     // would be skipped.
     if (advance && !ofReplacedBatch && !stepAnswered_) {
-      if (code == kStatusAnswer && stepIndex_ < batchLength_ && batch_[stepIndex_].accepted &&
-          link_.GetLoadReturnParam(statusPort()) == kStatusAccepted)
-        batch_[stepIndex_].accepted();
+      if (stepAccepted && stepIndex_ < batchLength_ && batch_[stepIndex_].accepted) batch_[stepIndex_].accepted();
       ++stepIndex_;
       stepAnswered_ = true;
     }
@@ -231,8 +230,7 @@ void PollEngine::dispatch(bool ofReplacedBatch) {
   }
 }
 
-bool PollEngine::dispatchStatus() {
-  const auto status = static_cast<std::uint8_t>(link_.GetLoadReturnParam(statusPort()));
+bool PollEngine::dispatchStatus(std::uint8_t status) {
   for (const StatusMeaning& meaning : kStatusMeanings) {
     if (meaning.status != status) continue;
     view_.ShowLoadStatus(meaning.text);

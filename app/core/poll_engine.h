@@ -113,8 +113,8 @@ class PollEngine {
   // `ofReplacedBatch`: the answer is to a step of a batch replaced since it was sent; it is shown
   // but neither moves the new batch on nor replaces it.
   void dispatch(bool ofReplacedBatch);
-  // Returns whether the answer moves the batch on.
-  bool dispatchStatus();
+  // Shows the status text; returns whether the status moves the batch on.
+  bool dispatchStatus(std::uint8_t status);
   void dispatchOperationMode(bool ofReplacedBatch);
   void dispatchSetpoint(int mode);
   void dispatchReadings();
