@@ -1,18 +1,17 @@
 // The direct controls of the front panel: mode buttons, setpoint knob, the five switches and the
 // Battery button. Each installs a poll batch (or opens its window) and returns; the answers update
 // the displays later.
+#include "app/core/load_batches.h"
 #include "app/ui/form_main.h"
 #include "app/ui/instrument_widgets.h"
 #include "app/ui/message_box.h"
 #include "app/ui/setpoint_knob.h"
-#include "app/core/load_batches.h"
 
 #include <qcustomplot.h>
 
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QTimer>
 
 namespace veldar::ui {
 
