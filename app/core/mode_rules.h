@@ -43,8 +43,8 @@ struct ModeRange {
 // then ends at the model's maximum power).
 ModeRange ModeRangeFor(int mode, const TLoadType& model, TConfigRecord& record);
 // The maximum the limits batch sends to the load: the configured one, or the identified model's
-// rating when none is configured (0) or the configured one is above the rating. The load refuses
-// a maximum it cannot take, and a refusal raises no answer, so the batch would stall on it.
+// rating when none is configured (0) or the configured one is above the rating: the load refuses
+// a maximum it cannot take, so such a maximum would never reach it.
 double MaximumToSend(double configured, double rating);
 // The model's smallest setpoint in `mode` (current, voltage, power, resistance).
 double ModelMinimum(int mode, const TLoadType& model);

@@ -269,9 +269,8 @@ class PollTest : public QObject {
     data_->mapPorts({{1, scripted.devicePath()}});
     window_ = startedWindow(*data_);
     QTRY_VERIFY_WITH_TIMEOUT(std::count(scripted.codes().begin(), scripted.codes().end(), 106) > 0, kWait);
-    // 0x90 to the bar-code request raises no answer: after the 3 s answer timer (and the watchdog,
-    // which fires at about the same moment) the bar-code request goes out again, and only the
-    // accepted one moves the batch on to the model request.
+    // 0x90 to the bar-code request: the bar-code request goes out again, and only the accepted
+    // one moves the batch on to the model request.
     const std::vector<int>& codes = scripted.codes();
     const auto model = std::find(codes.begin(), codes.end(), 106);
     QVERIFY2(codes.front() == 32 && std::all_of(codes.begin() + 1, model, [](int code) { return code == 107; }) &&
