@@ -4,13 +4,13 @@
 // table, the configuration and the embedded link control.
 #pragma once
 
+#include "app/battery/battery_controller.h"
 #include "app/core/link_connection.h"
 #include "app/core/load_lamps.h"
 #include "app/core/load_types.h"
 #include "app/core/poll_engine.h"
 #include "app/core/program_files.h"
 #include "app/core/tavrix_link.h"
-#include "app/battery/battery_controller.h"
 #include "app/gong/gong_controller.h"
 #include "app/sequencers/sequencer_controller.h"
 
@@ -168,9 +168,9 @@ class TFormMain : public QMainWindow, private PollView {
   QWidget* PanelGoNg = nullptr;
   QWidget* PanelScan = nullptr;
   QLineEdit* TeThemeEdit1 = nullptr;
-  std::vector<QComboBox*> goNgPickers_;           // the floating pickers of the two GO/NG grids
-  std::vector<QWidget*> loadControls_;            // enabled while the link is up
-  std::vector<QWidget*> lockedDuringTransient_;   // disabled while a transient is active
+  std::vector<QComboBox*> goNgPickers_;          // the floating pickers of the two GO/NG grids
+  std::vector<QWidget*> loadControls_;           // enabled while the link is up
+  std::vector<QWidget*> lockedDuringTransient_;  // disabled while a transient is active
 };
 
 }  // namespace veldar::ui
