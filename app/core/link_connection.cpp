@@ -2,7 +2,6 @@
 
 #include "app/core/event_wait.h"
 #include "app/core/text_helpers.h"
-#include "link/tavrix/tavrix_ctrl.h"
 
 #include <algorithm>
 #include <cmath>

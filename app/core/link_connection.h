@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/core/config_record.h"
+#include "app/core/load_link.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,10 +14,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-
-namespace tavrix {
-class CTavrixCtrl;
-}
 
 namespace veldar {
 
@@ -45,7 +42,7 @@ class LinkConnection {
   static constexpr int kMaxPorts = 32;
   static constexpr int kModelAnswer = 0x6A;
 
-  explicit LinkConnection(tavrix::CTavrixCtrl& link) : link_(link) {}
+  explicit LinkConnection(LoadLink& link) : link_(link) {}
 
   // Takes the port table and the number of loads from the configuration read at start.
   void LoadFromConfig(const ConfigFile& config);
@@ -81,7 +78,7 @@ class LinkConnection {
   bool openMultiple(int baud);
   bool start(int com);
 
-  tavrix::CTavrixCtrl& link_;
+  LoadLink& link_;
   bool singlePortActive_ = false;
   int numberOfLoads_ = 0;
   std::array<std::int32_t, kMaxPorts> portTable_{};

@@ -28,7 +28,8 @@ LoadLamps DecodeLoadLamps(std::uint8_t operation, std::uint16_t query) {
   lamps.inputOn = bit(operation, kInputBit);
   lamps.localKeys = bit(operation, kLocalKeysBit);
   lamps.pcControl = bit(operation, kPcControlBit);
-  lamps.lit[static_cast<int>(Lamp::Sense)] = bit(operation, kSenseBit);
+  lamps.remoteSense = bit(operation, kSenseBit);
+  lamps.lit[static_cast<int>(Lamp::Sense)] = lamps.remoteSense;
   lamps.lit[static_cast<int>(Lamp::Trigger)] = bit(operation, kTriggerBit);
   for (unsigned index = 0; index < std::size(kQueryLamps); ++index)
     lamps.lit[static_cast<int>(kQueryLamps[index])] = bit(query, index);

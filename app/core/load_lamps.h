@@ -1,4 +1,4 @@
-// The front panel's picture of the load's state bits: the three switches that follow the load and
+// The front panel's picture of the load's state bits: the four switches that follow the load's bits and
 // the thirteen lamps lit from the operation byte and the query word of a readings answer.
 #pragma once
 
@@ -17,6 +17,7 @@ struct LoadLamps {
   bool inputOn = false;    // input switch position
   bool localKeys = false;  // local-key switch position
   bool pcControl = false;  // PC/panel control switch position
+  bool remoteSense = false;  // remote-sense switch position
   std::array<bool, kLampCount> lit{};
   bool isLit(Lamp lamp) const { return lit[static_cast<int>(lamp)]; }
 };

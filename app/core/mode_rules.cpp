@@ -1,5 +1,7 @@
 #include "app/core/mode_rules.h"
 
+#include <algorithm>
+
 namespace veldar {
 
 namespace {
@@ -61,6 +63,23 @@ ModeRange ModeRangeFor(int mode, const TLoadType& model, TConfigRecord& record) 
   range.maximum = mode == kModeCw && maximum == 0 ? model.maxPower : maximum;
   if (mode != kModeCw) range.minimum = ModelMinimum(mode, model);
   return range;
+}
+
+KnobSettings KnobFor(int mode, const TLoadType& model, int displayPrecision, TConfigRecord& record,
+                     double previousMinimum, std::optional<double> loadSetpoint) {
+  const ModeRange range = ModeRangeFor(mode, model, record);
+  KnobSettings knob;
+  knob.unit = ModeUnit(mode);
+  knob.decimals = ModeDecimals(mode, displayPrecision);
+  knob.minimum = range.minimum.value_or(previousMinimum);
+  knob.maximum = range.maximum;
+  knob.arrowStep = record.step(mode, StepKind::KeyArrow);
+  knob.pageStep = record.step(mode, StepKind::KeyPage);
+  knob.wheelStep = record.step(mode, StepKind::MouseWheel);
+  const bool drawsLeastAtTop = mode == kModeCv || mode == kModeCr;
+  const double resting = drawsLeastAtTop ? knob.maximum : knob.minimum;
+  knob.position = std::clamp(loadSetpoint.value_or(resting), std::min(knob.minimum, knob.maximum), knob.maximum);
+  return knob;
 }
 
 }  // namespace veldar

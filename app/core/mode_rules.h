@@ -43,10 +43,27 @@ struct ModeRange {
 // then ends at the model's maximum power).
 ModeRange ModeRangeFor(int mode, const TLoadType& model, TConfigRecord& record);
 // The maximum the limits batch sends to the load: the configured one, or the identified model's
-// rating when none is configured (0) or the configured one is above the rating. The load refuses
-// a maximum it cannot take, and a refusal raises no answer, so the batch would stall on it.
+// rating when none is configured (0) or the configured one is above the rating: the load refuses
+// a maximum it cannot take, so such a maximum would never reach it.
 double MaximumToSend(double configured, double rating);
 // The model's smallest setpoint in `mode` (current, voltage, power, resistance).
 double ModelMinimum(int mode, const TLoadType& model);
+
+// What the setpoint knob shows in a mode: its unit, decimals, range, key and wheel steps and the
+// position, which is the load's own setpoint of that mode, so that the first nudge after a mode
+// change starts from what the load holds and never from the number of the mode shown before.
+struct KnobSettings {
+  QString unit;
+  int decimals = 0;
+  double minimum = 0;
+  double maximum = 0;
+  double arrowStep = 0, pageStep = 0, wheelStep = 0;
+  double position = 0;
+};
+// `previousMinimum` is the knob's lower limit before the change, kept in CW where the mode sets
+// none. Until the load's setpoint of the mode has been read (`loadSetpoint` empty) the knob rests
+// where the load draws least: the lowest current or power, the highest voltage or resistance.
+KnobSettings KnobFor(int mode, const TLoadType& model, int displayPrecision, TConfigRecord& record,
+                     double previousMinimum, std::optional<double> loadSetpoint);
 
 }  // namespace veldar

@@ -2,8 +2,8 @@
 
 #include "app/core/config_record.h"
 #include "app/core/link_connection.h"
-#include "app/core/mode_rules.h"
-#include "link/tavrix/tavrix_ctrl.h"
+#include "app/core/load_batches.h"
+#include "app/core/model_alias.h"
 
 #include <QTimer>
 
@@ -15,17 +15,17 @@ namespace {
 constexpr int kNoAnswer = 0x00;
 constexpr int kStatusAnswer = 0x12;
 constexpr int kOperationModeAnswer = 0x29;
-constexpr int kSetpointAnswers[] = {0x2B, 0x2D, 0x2F, 0x31};
+constexpr int kSetpointAnswers[kModeCount] = {0x2B, 0x2D, 0x2F, 0x31};  // CC, CV, CW, CR
 constexpr int kListOperationModeAnswer = 0x3B;
 constexpr int kWorkModeAnswer = 0x5E;
 constexpr int kReadingsAnswer = 0x5F;
 constexpr int kModelAnswer = 0x6A;
 constexpr int kBarCodeAnswer = 0x6B;
+// Work modes the load reports.
+constexpr int kShortWorkMode = 1;
 constexpr int kListWorkMode = 3;
 
-// Language strings of the status and link panels.
-constexpr int kLinkUpText = 55;
-constexpr int kLinkDownText = 56;
+constexpr std::uint8_t kStatusAccepted = 0x80;
 
 // Status byte of a status answer: the text it shows and whether the batch moves on.
 struct StatusMeaning {
@@ -34,40 +34,42 @@ struct StatusMeaning {
   bool advances;
 };
 constexpr StatusMeaning kStatusMeanings[] = {
-    {0x80, 45, true}, {0x90, 41, false}, {0xA0, 42, true}, {0xB0, 43, true}, {0xC0, 44, true},
+    {kStatusAccepted, 45, true}, {0x90, 41, false}, {0xA0, 42, true}, {0xB0, 43, true}, {0xC0, 44, true},
 };
 
-bool isSetpointAnswer(int code) {
-  for (int answer : kSetpointAnswers)
-    if (code == answer) return true;
-  return false;
+// The mode whose setpoint answer `code` is, or -1.
+int setpointAnswerMode(int code) {
+  for (int mode = 0; mode < kModeCount; ++mode)
+    if (code == kSetpointAnswers[mode]) return mode;
+  return -1;
 }
 
 }  // namespace
 
-PollEngine::PollEngine(tavrix::CTavrixCtrl& link, const LinkConnection& connection, const ConfigFile& config,
-                       PollView& view, PollTimers timers)
-    : link_(link), connection_(connection), config_(config), view_(view), timers_(timers) {
+PollEngine::PollEngine(LoadLink& link, const LinkConnection& connection, const ConfigFile& config,
+                       const TLoadTypeInfo& models, PollView& view, PollTimers timers)
+    : link_(link), connection_(connection), config_(config), models_(models), view_(view), timers_(timers) {
   QObject::connect(timers_.poll, &QTimer::timeout, timers_.poll, [this] { TimerReadNewDataTimer(); });
   QObject::connect(timers_.answer, &QTimer::timeout, timers_.answer, [this] { TimerReceiveDataTimeTimer(); });
   QObject::connect(timers_.watchdog, &QTimer::timeout, timers_.watchdog, [this] { overtimeTimer(); });
   QObject::connect(timers_.controlFollowUp, &QTimer::timeout, timers_.controlFollowUp, [this] { Timer1Timer(); });
 }
 
-void PollEngine::fill(const PollBatch& batch) {
+void PollEngine::fill(PollBatch batch) {
   identificationTrigger_ = 0;
   identificationPending_ = false;
-  batchLength_ = static_cast<std::int32_t>(batch.size());
+  batch_ = std::move(batch);
+  batchLength_ = static_cast<std::int32_t>(batch_.size());
   link_.SetLoadStepsCount(static_cast<std::int16_t>(batchLength_));
-  for (std::size_t index = 0; index < batch.size(); ++index) batch[index](link_, static_cast<std::int16_t>(index));
+  for (std::size_t index = 0; index < batch_.size(); ++index) batch_[index].write(link_, static_cast<std::int16_t>(index));
 }
 
-void PollEngine::Install(const PollBatch& batch) {
+void PollEngine::Install(PollBatch batch) {
   stepIndex_ = 0;
   // A step of the replaced batch still waiting for its answer: that answer must not count as the
   // answer to the new batch's step 0, or step 0 (the user's command) would never be sent.
   answerOfReplacedBatch_ = !readyToSend_;
-  fill(batch);
+  fill(std::move(batch));
 }
 
 void PollEngine::SendFirstStepNow() {
@@ -77,50 +79,6 @@ void PollEngine::SendFirstStepNow() {
   timers_.answer->start();
 }
 
-PollBatch PollEngine::IdentificationBatch() {
-  return {
-      [](tavrix::CTavrixCtrl& link, std::int16_t i) { link.SetLoadControlMode(i, 1); },
-      [](tavrix::CTavrixCtrl& link, std::int16_t i) { link.SetGetLoadBarCode(i); },
-      [](tavrix::CTavrixCtrl& link, std::int16_t i) { link.SetLoadReadModel(i); },
-      [](tavrix::CTavrixCtrl& link, std::int16_t i) { link.SetLoadReadOperationMode(i); },
-  };
-}
-
-PollBatch PollEngine::LimitsBatch() const {
-  const TConfigRecord& record = config_.record;
-  const double maxVoltage = MaximumToSend(record.step(kModeCv, StepKind::Maximum), model_.maxVoltage);
-  const double maxCurrent = MaximumToSend(record.step(kModeCc, StepKind::Maximum), model_.maxCurrent);
-  const double maxPower = MaximumToSend(record.step(kModeCw, StepKind::Maximum), model_.maxPower);
-  return {
-      [](tavrix::CTavrixCtrl& link, std::int16_t i) { link.SetLoadControlMode(i, 1); },
-      [maxVoltage](tavrix::CTavrixCtrl& link, std::int16_t i) { link.SetLoadMaxVoltage(i, maxVoltage); },
-      [maxCurrent](tavrix::CTavrixCtrl& link, std::int16_t i) { link.SetLoadMaxCurrent(i, maxCurrent); },
-      [maxPower](tavrix::CTavrixCtrl& link, std::int16_t i) { link.SetLoadMaxPower(i, maxPower); },
-      [](tavrix::CTavrixCtrl& link, std::int16_t i) { link.SetLoadReadOperationMode(i); },
-      [](tavrix::CTavrixCtrl& link, std::int16_t i) { link.SetGetLoadWorkMode(i); },
-      [](tavrix::CTavrixCtrl& link, std::int16_t i) { link.SetLoadReadGoNgData(i); },
-  };
-}
-
-PollBatch PollEngine::ReadingsBatch() const {
-  const std::int16_t mode = modeIndex_;
-  return {
-      [mode](tavrix::CTavrixCtrl& link, std::int16_t i) { link.SetLoadReadOperationModeValue(i, mode); },
-      [](tavrix::CTavrixCtrl& link, std::int16_t i) { link.SetLoadReadGoNgData(i); },
-  };
-}
-
-PollBatch PollEngine::SettingBatch(PollBatch settings) const {
-  PollBatch readBack = ReadingsBatch();
-  settings.insert(settings.end(), readBack.begin(), readBack.end());
-  return settings;
-}
-
-StepWriter PollEngine::OperationModeStep() const {
-  const std::int16_t mode = modeIndex_;
-  return [mode](tavrix::CTavrixCtrl& link, std::int16_t i) { link.SetLoadOperationMode(i, mode); };
-}
-
 void PollEngine::StartIdentification() {
   Install(IdentificationBatch());
   // Step 0 is out: the next tick waits for its answer (or the answer timer) instead of sending it
@@ -128,7 +86,7 @@ void PollEngine::StartIdentification() {
   SendFirstStepNow();
 }
 
-void PollEngine::SetLoadMaxValue() { Install(LimitsBatch()); }
+void PollEngine::SetLoadMaxValue() { Install(LimitsBatch(config_.record, panel_.model())); }
 
 void PollEngine::MarkConnected(bool readyToSend) {
   stepIndex_ = 0;
@@ -137,11 +95,17 @@ void PollEngine::MarkConnected(bool readyToSend) {
   readyToSend_ = readyToSend;
 }
 
+void PollEngine::InstallControlMode(bool pc) {
+  Install(ControlModeBatch(pc));
+  timers_.controlFollowUp->start();
+}
+
+void PollEngine::InstallShort(bool shorted) {
+  Install(ShortBatch(panel_.mode(), shorted, [this, shorted] { panel_.setShorted(shorted); }));
+}
+
 void PollEngine::InstallSafeStateBatch() {
-  Install({
-      [](tavrix::CTavrixCtrl& link, std::int16_t i) { link.SetLoadRunMode(i, 0); },
-      [](tavrix::CTavrixCtrl& link, std::int16_t i) { link.SetLoadInputState(i, 0); },
-  });
+  Install(SafeStateBatch([this] { panel_.setShorted(false); }));
   readyToSend_ = true;  // sent at the next tick whatever was in flight
   answerOfReplacedBatch_ = false;
 }
@@ -161,10 +125,7 @@ void PollEngine::TimerReadNewDataTimer() {
   identificationTrigger_ = 0;
   setRx(false);
   StartIdentification();
-  linkUp_ = false;
-  view_.ShowLinkState(false);
-  sequenceRunning_ = false;
-  view_.EnableControls(false);
+  reportLinkDown();
 }
 
 void PollEngine::TimerReceiveDataTimeTimer() {
@@ -190,10 +151,7 @@ void PollEngine::reportLinkDown() {
 }
 
 void PollEngine::Timer1Timer() {
-  identificationTrigger_ = 0;
-  stepIndex_ = 0;
-  identificationPending_ = false;
-  Install(ReadingsBatch());
+  Install(ReadingsBatch(panel_.mode()));
   timers_.controlFollowUp->stop();
 }
 
@@ -211,15 +169,15 @@ void PollEngine::LoadActiveXReceiveData() {
   dispatch(ofReplacedBatch);
 }
 
-std::int16_t PollEngine::statusPort() const {
+// The port whose status the answer carries: the single port, or with several ports the one the
+// notification names, which is a refusing port whenever any port refused.
+std::int16_t PollEngine::statusPort() {
   if (connection_.singlePortActive()) return static_cast<std::int16_t>(config_.record.portIndex() + 1);
-  return static_cast<std::int16_t>(connection_.portTable()[0]);
+  return link_.GetCommPortCur();
 }
 
 void PollEngine::dispatch(bool ofReplacedBatch) {
   const int code = link_.GetLoadIsHaveNewData();
-  const std::int16_t port = statusPort();
-  const auto status = static_cast<std::uint8_t>(link_.GetLoadReturnParam(port));
   if (code == kNoAnswer) {
     setRx(false);
   } else {
@@ -227,40 +185,33 @@ void PollEngine::dispatch(bool ofReplacedBatch) {
     view_.ShowLinkState(true);
     setRx(!rx_);
     bool advance = true;
+    bool stepAccepted = false;
     if (code == kStatusAnswer) {
-      int text = 0;
-      advance = false;
-      for (const StatusMeaning& meaning : kStatusMeanings) {
-        if (meaning.status != status) continue;
-        text = meaning.text;
-        advance = meaning.advances;
-      }
-      view_.ShowLoadStatus(text);
+      const auto status = static_cast<std::uint8_t>(link_.GetLoadReturnParam(statusPort()));
+      advance = dispatchStatus(status);
+      stepAccepted = status == kStatusAccepted;
     } else if (code == kOperationModeAnswer) {
-      // A mode outside 0..3 is not shown; the readings batch goes on with the mode shown before.
-      const int mode = link_.GetLoadOperationMode(port);
-      if (IsMode(mode)) {
-        modeIndex_ = static_cast<std::uint8_t>(mode);
-        view_.ShowMode(mode);
-      }
-      fill(ReadingsBatch());
-      view_.RefreshModeView();
-    } else if (isSetpointAnswer(code)) {
-      view_.ShowSetpoint(link_.GetLoadOperationModeValue());
+      dispatchOperationMode(ofReplacedBatch);
+    } else if (const int mode = setpointAnswerMode(code); mode >= 0) {
+      dispatchSetpoint(mode);
     } else if (code == kListOperationModeAnswer) {
       const int mode = link_.GetLoadListOperationMode();
       if (IsMode(mode)) {
-        modeIndex_ = static_cast<std::uint8_t>(mode);
+        panel_.setMode(mode);
         view_.ShowMode(mode);
       }
     } else if (code == kWorkModeAnswer) {
-      view_.ShowListRunning(link_.GetLoadWorkMode() == kListWorkMode);
+      const int workMode = link_.GetLoadWorkMode();
+      panel_.setShorted(workMode == kShortWorkMode);
+      view_.ShowListRunning(workMode == kListWorkMode);
     } else if (code == kReadingsAnswer) {
-      view_.ShowReadings();
+      dispatchReadings();
       advance = view_.GoNgPanelShowing();
     } else if (code == kModelAnswer) {
-      view_.IdentifyModel();
-      SetLoadMaxValue();
+      identifyModel();
+      // The limits batch follows the identification it belongs to; a batch installed since (a
+      // click during identification) is kept.
+      if (!ofReplacedBatch) SetLoadMaxValue();
     } else if (code != kBarCodeAnswer) {
       advance = false;
     }
@@ -268,6 +219,7 @@ void PollEngine::dispatch(bool ofReplacedBatch) {
     // when the load answers both, only the first answer moves the batch on, or the next step
     // would be skipped.
     if (advance && !ofReplacedBatch && !stepAnswered_) {
+      if (stepAccepted && stepIndex_ < batchLength_ && batch_[stepIndex_].accepted) batch_[stepIndex_].accepted();
       ++stepIndex_;
       stepAnswered_ = true;
     }
@@ -276,6 +228,58 @@ void PollEngine::dispatch(bool ofReplacedBatch) {
     view_.EndOfCycle();
     stepIndex_ = 0;
   }
+}
+
+bool PollEngine::dispatchStatus(std::uint8_t status) {
+  for (const StatusMeaning& meaning : kStatusMeanings) {
+    if (meaning.status != status) continue;
+    view_.ShowLoadStatus(meaning.text);
+    return meaning.advances;
+  }
+  // Any other value clears the panel and sends the same step again.
+  view_.ShowLoadStatus(0);
+  return false;
+}
+
+void PollEngine::dispatchOperationMode(bool ofReplacedBatch) {
+  // The answer to a batch replaced since (a mode chosen during identification) neither overrides
+  // the mode chosen nor replaces the new batch with the readings batch.
+  if (ofReplacedBatch) return;
+  // A mode outside 0..3 is not shown; the readings batch goes on with the mode shown before.
+  const int mode = link_.GetLoadOperationMode(static_cast<std::int16_t>(config_.record.portIndex() + 1));
+  if (IsMode(mode)) {
+    panel_.setMode(mode);
+    view_.ShowMode(mode);
+  }
+  // The readings batch without resetting the step index: the cycle ends with this answer.
+  fill(ReadingsBatch(panel_.mode()));
+  view_.RefreshModeView();
+}
+
+void PollEngine::dispatchSetpoint(int mode) {
+  const double value = link_.GetLoadOperationModeValue();
+  panel_.setSetpoint(mode, value);
+  // A late answer of the mode shown before must not show its number in this mode's unit.
+  if (mode == panel_.mode()) view_.ShowSetpoint(value);
+}
+
+void PollEngine::dispatchReadings() {
+  LoadReadings readings;
+  readings.reading = {link_.GetLoadVoltage(), link_.GetLoadCurrent(), link_.GetLoadPower()};
+  readings.lamps = DecodeLoadLamps(static_cast<std::uint8_t>(link_.GetLoadOperation()),
+                                   static_cast<std::uint16_t>(link_.GetLoadQuery()));
+  readings.shorted = panel_.shorted();
+  view_.ShowReadings(readings);
+}
+
+void PollEngine::identifyModel() {
+  const QString code =
+      ResolveModelCode(QString::fromStdString(link_.GetLoadModel()), QString::fromStdString(link_.GetLoadBarCode()));
+  const std::optional<TLoadType> found = FindModel(models_, code);
+  if (found) panel_.setModel(*found);
+  view_.ShowModel(code, found.has_value());
+  view_.EnableControls(true);
+  view_.RefreshModeView();
 }
 
 void PollEngine::toggleTx() {

@@ -11,11 +11,12 @@
 #include "app/ui/instrument_widgets.h"
 #include "app/ui/message_box.h"
 #include "app/ui/setpoint_knob.h"
-#include "link/tavrix/tavrix_ctrl.h"
 
 #include <qcustomplot.h>
 
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QDesktopServices>
 #include <QFile>
 #include <QHBoxLayout>
@@ -24,6 +25,7 @@
 #include <QProcess>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -46,7 +48,7 @@ constexpr int kCloseSettle = 1000;
 TFormMain::TFormMain(ProgramFiles files, QWidget* parent)
     : QMainWindow(parent),
       files_(std::move(files)),
-      LoadActiveX(std::make_unique<tavrix::CTavrixCtrl>(
+      LoadActiveX(std::make_unique<TavrixLink>(
           [this](std::function<void()> fn) { QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection); })),
       connection_(*LoadActiveX) {
   setObjectName(QStringLiteral("TFormMain"));
@@ -56,9 +58,13 @@ TFormMain::TFormMain(ProgramFiles files, QWidget* parent)
   overtime = windowTimer("overtime", 3000, this);
   Timer1 = windowTimer("Timer1", 500, this);
   Timer1->setSingleShot(true);
-  poll_ = std::make_unique<PollEngine>(*LoadActiveX, connection_, files_.config, static_cast<PollView&>(*this),
+  poll_ = std::make_unique<PollEngine>(*LoadActiveX, connection_, files_.config, files_.models,
+                                       static_cast<PollView&>(*this),
                                        PollTimers{TimerReadNewData, TimerReceiveDataTime, overtime, Timer1});
   LoadActiveX->SetReceiveDataCallback([this] { poll_->LoadActiveXReceiveData(); });
+  sequencers_ = std::make_unique<SequencerController>(*poll_);
+  goNg_ = std::make_unique<GoNgController>(*poll_);
+  battery_ = std::make_unique<BatteryController>(*poll_);
 
   buildToolGroup();
   auto* central = new QWidget(this);
@@ -82,6 +88,7 @@ TFormMain::TFormMain(ProgramFiles files, QWidget* parent)
   column->addWidget(lower, 1);
   setCentralWidget(central);
   buildStatusBar();
+  bindUpdatedWidgets();
 
   applyLanguage();
   connectControls();
@@ -100,6 +107,31 @@ void TFormMain::buildStatusBar() {
   statusBar()->setObjectName(QStringLiteral("StatusBar1"));
 }
 
+// The widgets built by name in the page builders that the answers and controls update later.
+void TFormMain::bindUpdatedWidgets() {
+  const auto widget = [this](const char* name) { return findChild<QWidget*>(QString::fromLatin1(name)); };
+  iAnalogOutputStart = findChild<QDoubleSpinBox*>(QStringLiteral("iAnalogOutputStart"));
+  iAnalogOutputEnd = findChild<QDoubleSpinBox*>(QStringLiteral("iAnalogOutputEnd"));
+  iAnalogOutputStep = findChild<QDoubleSpinBox*>(QStringLiteral("iAnalogOutputStep"));
+  TeThemeStringGridList = findChild<QTableWidget*>(QStringLiteral("TeThemeStringGridList"));
+  PanelGoNg = widget("PanelGoNg");
+  PanelScan = widget("PanelScan");
+  TeThemeEdit1 = findChild<QLineEdit*>(QStringLiteral("TeThemeEdit1"));
+  for (const char* name : {"TeThemeComboBox1", "TeThemeComboBox2", "TeThemeComboBox3", "TeThemeComboBox4",
+                           "TeThemeComboBox5", "TeThemeComboBox6"})
+    goNgPickers_.push_back(findChild<QComboBox*>(QString::fromLatin1(name)));
+  for (const char* name : {"PanelOperationMode", "TeThemeGroupBoxHotKey", "TeThemeGroupBoxScan",
+                           "TeThemeGroupBoxTransition", "sbRunProgram", "sbStepProgram", "sbRunGoNg", "sbStepGoNg",
+                           "TeThemeSpeedButton6", "TeThemeSpeedButton7", "sbMaximizeGoNg", "MaximizeGongPanel"})
+    loadControls_.push_back(widget(name));
+  for (ToggleSwitch* toggle :
+       {iSwitchToggleCtrl, iSwitchToggleRun, iSwitchShort, iSwitchToggleLocal, iSwitchToggleRemoteMeasure})
+    loadControls_.push_back(toggle);
+  for (const char* name :
+       {"TeThemeRadioGroupTranMode", "TeThemeGroupBoxScan", "TeThemeGroupBoxHotKey", "TeThemeGroupBoxRunMode"})
+    lockedDuringTransient_.push_back(widget(name));
+}
+
 void TFormMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (!firstShow_) return;
@@ -107,7 +139,7 @@ void TFormMain::showEvent(QShowEvent* event) {
   plots_->EnterZoomAxesMode();
   LoadActiveX->SetWindowVisible(0);
   ShowMode(0);
-  goNgRecorderName_ = findChild<QLineEdit*>(QStringLiteral("TeThemeEdit1"))->text();
+  goNgRecorderName_ = TeThemeEdit1->text();
   // Connecting waits while processing events; let the window appear first.
   QMetaObject::invokeMethod(this, &TFormMain::StartupConnect, Qt::QueuedConnection);
 }
@@ -146,7 +178,8 @@ void TFormMain::closeEvent(QCloseEvent* event) {
 
 void TFormMain::fillConfigDialog(TFormConfigSys& dialog) {
   const TConfigRecord& record = files_.config.record;
-  dialog.setMaximumBounds(currentModel_.maxCurrent, currentModel_.maxVoltage, currentModel_.maxPower, 4000);
+  const TLoadType& model = currentModel();
+  dialog.setMaximumBounds(model.maxCurrent, model.maxVoltage, model.maxPower, 4000);
   for (int mode = 0; mode < 4; ++mode)
     for (int kind = 0; kind < 4; ++kind) dialog.setStep(mode, StepKind(kind), record.step(mode, StepKind(kind)));
   dialog.setReload(record.reloadLastParameter());

@@ -4,27 +4,32 @@
 // table, the configuration and the embedded link control.
 #pragma once
 
+#include "app/battery/battery_controller.h"
 #include "app/core/link_connection.h"
 #include "app/core/load_lamps.h"
 #include "app/core/load_types.h"
 #include "app/core/poll_engine.h"
 #include "app/core/program_files.h"
+#include "app/core/tavrix_link.h"
+#include "app/gong/gong_controller.h"
+#include "app/sequencers/sequencer_controller.h"
 
 #include <QMainWindow>
 
 #include <array>
 #include <memory>
+#include <vector>
 
 class QButtonGroup;
+class QComboBox;
 class QCustomPlot;
+class QDoubleSpinBox;
 class QLabel;
+class QLineEdit;
+class QTableWidget;
 class QTabWidget;
 class QTimer;
 class QToolButton;
-
-namespace tavrix {
-class CTavrixCtrl;
-}
 
 namespace veldar::ui {
 
@@ -42,7 +47,7 @@ class TFormMain : public QMainWindow, private PollView {
   explicit TFormMain(ProgramFiles files, QWidget* parent = nullptr);
   ~TFormMain() override;  // FormDestroy: tells the link control to stop
 
-  tavrix::CTavrixCtrl& link() { return *LoadActiveX; }
+  tavrix::CTavrixCtrl& link() { return LoadActiveX->control(); }
   LinkConnection& connection() { return connection_; }
   const ConfigFile& config() const { return files_.config; }
   const TLoadSource& language() const { return *files_.language; }
@@ -50,7 +55,7 @@ class TFormMain : public QMainWindow, private PollView {
   QTimer* pollTimer() const { return TimerReadNewData; }
   MainPlots& plots() const { return *plots_; }
   PollEngine& poll() { return *poll_; }
-  const TLoadType& currentModel() const { return currentModel_; }
+  const TLoadType& currentModel() const { return poll_->panel().model(); }
   double highestVoltage() const { return highestVoltage_; }
   double highestCurrent() const { return highestCurrent_; }
 
@@ -75,6 +80,7 @@ class TFormMain : public QMainWindow, private PollView {
   void buildPlots(QWidget* host);
   void buildPages(QWidget* host);
   void buildStatusBar();
+  void bindUpdatedWidgets();
   void applyLanguage();
   void StartupConnect();
   void showPortFailure();
@@ -82,19 +88,19 @@ class TFormMain : public QMainWindow, private PollView {
   void runPortTest(TFormConfigSys& dialog);
 
   // The poll engine's view of the window (form_main_poll.cpp, form_main_readings.cpp).
-  void ShowReadings() override;
+  void ShowReadings(const LoadReadings& readings) override;
   void ShowSetpoint(double value) override;
   void ShowLoadStatus(int languageNumber) override;
   void ShowLinkState(bool up) override;
   void ShowLinkActivity(bool tx, bool rx) override;
   void ShowListRunning(bool on) override;
-  void IdentifyModel() override;
+  void ShowModel(const QString& code, bool inTable) override;
   void EnableControls(bool online) override;
   void RefreshModeView() override;
   bool GoNgPanelShowing() const override;
   void EndOfCycle() override;
   void PortTestAnswer() override;
-  void ApplyModel(const QString& code);
+  void ApplyModel(const TLoadType& model);
 
   // The direct controls (form_main_controls.cpp).
   void connectControls();
@@ -108,27 +114,18 @@ class TFormMain : public QMainWindow, private PollView {
   void iSwitchToggleLocalMouseUp();
   void iSwitchToggleRemoteMeasureChange();
   void iSwitchShortMouseUp();
-  void installSwitchBatch(const StepWriter& first);
   void tbBatteryClick();
 
-  // Steps that belong to features built later (form_main_extensions.cpp).
-  void HideSweepProgress();
-  void GoNgEvaluate();
-  void ResetGoNgStepPosition();
-  void BatteryReadingStep();
-  void ShowBatteryWindow();
+  // The steps that belong to the feature controllers (form_main_extensions.cpp).
   bool TransientActive() const;
 
   ProgramFiles files_;
-  std::unique_ptr<tavrix::CTavrixCtrl> LoadActiveX;
+  std::unique_ptr<TavrixLink> LoadActiveX;
   LinkConnection connection_;
-  TLoadType currentModel_;  // limits of the identified load; zero until identified
   TFormConfigSys* activeConfigDialog_ = nullptr;
   bool firstShow_ = true;
   bool startupFinished_ = false;
   bool closeSequenceDone_ = false;
-  int shownMode_ = 0;          // the mode whose button is down
-  int displayPrecision_ = 0;   // decimals of CV and CW values, from the identified model
   double highestVoltage_ = 0;  // highest readings since start
   double highestCurrent_ = 0;
   QString goNgRecorderName_;
@@ -159,7 +156,21 @@ class TFormMain : public QMainWindow, private PollView {
   LedRectangle* iLedRectangleTX = nullptr;
   LedRectangle* iLedRectangleRX = nullptr;
   std::unique_ptr<PollEngine> poll_;
+  std::unique_ptr<SequencerController> sequencers_;
+  std::unique_ptr<GoNgController> goNg_;
+  std::unique_ptr<BatteryController> battery_;
   std::array<QLabel*, 3> statusPanels_{};
+  // Widgets the answers and the controls update, beyond the front panel's.
+  QDoubleSpinBox* iAnalogOutputStart = nullptr;
+  QDoubleSpinBox* iAnalogOutputEnd = nullptr;
+  QDoubleSpinBox* iAnalogOutputStep = nullptr;
+  QTableWidget* TeThemeStringGridList = nullptr;
+  QWidget* PanelGoNg = nullptr;
+  QWidget* PanelScan = nullptr;
+  QLineEdit* TeThemeEdit1 = nullptr;
+  std::vector<QComboBox*> goNgPickers_;          // the floating pickers of the two GO/NG grids
+  std::vector<QWidget*> loadControls_;           // enabled while the link is up
+  std::vector<QWidget*> lockedDuringTransient_;  // disabled while a transient is active
 };
 
 }  // namespace veldar::ui

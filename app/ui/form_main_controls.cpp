@@ -1,26 +1,22 @@
 // The direct controls of the front panel: mode buttons, setpoint knob, the five switches and the
 // Battery button. Each installs a poll batch (or opens its window) and returns; the answers update
 // the displays later.
+#include "app/core/load_batches.h"
 #include "app/ui/form_main.h"
 #include "app/ui/instrument_widgets.h"
 #include "app/ui/message_box.h"
 #include "app/ui/setpoint_knob.h"
-#include "link/tavrix/tavrix_ctrl.h"
 
 #include <qcustomplot.h>
 
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QTimer>
 
 namespace veldar::ui {
 
 namespace {
 constexpr int kPanelControlText = 38;
-// The floating pickers of the two GO/NG grids.
-constexpr const char* kGoNgPickers[] = {"TeThemeComboBox1", "TeThemeComboBox2", "TeThemeComboBox3",
-                                        "TeThemeComboBox4", "TeThemeComboBox5", "TeThemeComboBox6"};
 }  // namespace
 
 void TFormMain::connectControls() {
@@ -42,14 +38,15 @@ bool TFormMain::PcControlCheck() {
 }
 
 void TFormMain::sbCVMouseUp(int mode) {
-  if (!PcControlCheck() || mode == shownMode_) {
-    modeButtons_->button(shownMode_)->setChecked(true);
+  const int shown = poll_->modeIndex();
+  if (!PcControlCheck() || mode == shown) {
+    modeButtons_->button(shown)->setChecked(true);
     return;
   }
-  for (const char* name : kGoNgPickers) findChild<QComboBox*>(QString::fromLatin1(name))->hide();
-  poll_->setModeIndex(mode);
-  ResetGoNgStepPosition();
-  poll_->Install(poll_->SettingBatch({poll_->OperationModeStep()}));
+  for (QComboBox* picker : goNgPickers_) picker->hide();
+  poll_->panel().setMode(mode);
+  goNg_->ResetStepPosition();
+  poll_->Install(ModeBatch(mode));
   ShowMode(mode);
 }
 
@@ -57,57 +54,38 @@ void TFormMain::iKnobVoltagePositionChange(double position) { iSevenSegmentSetup
 
 void TFormMain::iKnobVoltagePositionChangeFinished(double position) {
   if (!iSwitchToggleCtrl->isChecked()) return;
-  const std::int16_t mode = static_cast<std::int16_t>(poll_->modeIndex());
-  poll_->Install(poll_->SettingBatch({[mode, position](tavrix::CTavrixCtrl& link, std::int16_t i) {
-    link.SetLoadOperationModeValue(i, mode, position);
-  }}));
+  poll_->Install(SetpointBatch(poll_->modeIndex(), position));
 }
 
 void TFormMain::iKnobVoltageMouseDown() {
   if (!iSwitchToggleCtrl->isChecked()) PcControlCheck();
 }
 
-void TFormMain::installSwitchBatch(const StepWriter& first) {
-  poll_->Install(poll_->SettingBatch({first, poll_->OperationModeStep()}));
-}
-
 void TFormMain::iSwitchToggleRunMouseUp() {
   poll_->clearIdentificationTrigger();
   if (!PcControlCheck()) return;
-  const std::int16_t on = iSwitchToggleRun->isChecked() ? 1 : 0;
-  installSwitchBatch([on](tavrix::CTavrixCtrl& link, std::int16_t i) { link.SetLoadInputState(i, on); });
+  poll_->Install(InputBatch(poll_->modeIndex(), iSwitchToggleRun->isChecked()));
 }
 
 void TFormMain::iSwitchToggleLocalMouseUp() {
   poll_->clearIdentificationTrigger();
   if (!PcControlCheck()) return;
-  const std::int16_t on = iSwitchToggleLocal->isChecked() ? 1 : 0;
-  installSwitchBatch([on](tavrix::CTavrixCtrl& link, std::int16_t i) { link.SetLoadLocalKey(i, on); });
+  poll_->Install(LocalKeyBatch(poll_->modeIndex(), iSwitchToggleLocal->isChecked()));
 }
 
 void TFormMain::iSwitchToggleRemoteMeasureChange() {
   poll_->clearIdentificationTrigger();
   if (!PcControlCheck()) return;
-  const std::int16_t on = iSwitchToggleRemoteMeasure->isChecked() ? 1 : 0;
-  installSwitchBatch([on](tavrix::CTavrixCtrl& link, std::int16_t i) { link.SetLoadRemoteMeasure(i, on); });
+  poll_->Install(RemoteSenseBatch(poll_->modeIndex(), iSwitchToggleRemoteMeasure->isChecked()));
 }
 
-void TFormMain::iSwitchShortMouseUp() {
-  poll_->clearIdentificationTrigger();
-  const std::int16_t shorted = iSwitchShort->isChecked() ? 1 : 0;
-  installSwitchBatch([shorted](tavrix::CTavrixCtrl& link, std::int16_t i) { link.SetLoadRunMode(i, shorted); });
-}
+void TFormMain::iSwitchShortMouseUp() { poll_->InstallShort(iSwitchShort->isChecked()); }
 
-void TFormMain::iSwitchToggleCtrlMouseUp() {
-  poll_->clearIdentificationTrigger();
-  const std::int16_t pc = iSwitchToggleCtrl->isChecked() ? 1 : 0;
-  poll_->Install({[pc](tavrix::CTavrixCtrl& link, std::int16_t i) { link.SetLoadControlMode(i, pc); }});
-  Timer1->start();
-}
+void TFormMain::iSwitchToggleCtrlMouseUp() { poll_->InstallControlMode(iSwitchToggleCtrl->isChecked()); }
 
 void TFormMain::tbBatteryClick() {
   if (!PcControlCheck()) return;
-  ShowBatteryWindow();
+  battery_->Open();
   iPlotCurrent->setFocus();
 }
 

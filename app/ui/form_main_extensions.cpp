@@ -1,28 +1,18 @@
-// Steps of the main window's procedures that belong to features built later. Each is called from
-// its one place and does nothing until its feature fills it.
+// The points of the main window's procedures that hand over to the feature controllers: the
+// per-mode refresh, the end of a poll cycle and the transient lock of the load controls.
 #include "app/ui/form_main.h"
 
 namespace veldar::ui {
 
-// The per-mode refresh of the parameter store: sweep, hot-key, transient and list fields.
-void TFormMain::RefreshModeView() {}
+void TFormMain::RefreshModeView() { sequencers_->RefreshModeView(poll_->modeIndex()); }
 
-// Hides the sweep's progress panel at the end of a poll cycle unless the sweep runs.
-void TFormMain::HideSweepProgress() {}
+// The sweep's progress shows only while it runs; with the GO/NG status panel showing, every cycle
+// is judged.
+void TFormMain::EndOfCycle() {
+  if (!sequencers_->sweepRunning()) PanelScan->hide();
+  if (GoNgPanelShowing()) goNg_->Evaluate();
+}
 
-// Judges the last readings against the current GO/NG step while the GO/NG status panel shows.
-void TFormMain::GoNgEvaluate() {}
-
-// A mode change starts the GO/NG table again from its first step.
-void TFormMain::ResetGoNgStepPosition() {}
-
-// The battery discharge test's step for each reading while its window shows and the test runs.
-void TFormMain::BatteryReadingStep() {}
-
-// Prepares the battery window (first curve cleared, Start released) and shows it modally.
-void TFormMain::ShowBatteryWindow() {}
-
-// Whether transient operation is active (its last key is down).
-bool TFormMain::TransientActive() const { return false; }
+bool TFormMain::TransientActive() const { return sequencers_->transientActive(); }
 
 }  // namespace veldar::ui

@@ -1,18 +1,14 @@
 // The main window as the poll engine sees it: status bar panels, link lamps, model identification
 // and the enabling of the load controls with the link.
-#include "app/core/model_alias.h"
 #include "app/ui/form_config_sys.h"
 #include "app/ui/form_main.h"
 #include "app/ui/instrument_widgets.h"
 #include "app/ui/main_plots.h"
 #include "app/ui/message_box.h"
 #include "app/ui/setpoint_knob.h"
-#include "link/tavrix/tavrix_ctrl.h"
 
 #include <QDoubleSpinBox>
-#include <QGroupBox>
 #include <QLabel>
-#include <QPushButton>
 
 namespace veldar::ui {
 
@@ -37,59 +33,36 @@ void TFormMain::ShowLinkActivity(bool tx, bool rx) {
 
 void TFormMain::ShowListRunning(bool on) { iLedRectangleList->setActive(on); }
 
-void TFormMain::IdentifyModel() {
-  const QString model = QString::fromStdString(LoadActiveX->GetLoadModel());
-  const QString barCode = QString::fromStdString(LoadActiveX->GetLoadBarCode());
-  const QString code = ResolveModelCode(model, barCode);
+void TFormMain::ShowModel(const QString& code, bool inTable) {
   statusPanels_[0]->setText(language().GetText(kModelPrefixText) + code + QLatin1Char(' ') +
                             language().GetText(kModelSuffixText));
-  ApplyModel(code);
-  EnableControls(true);
-  RefreshModeView();
-}
-
-void TFormMain::ApplyModel(const QString& code) {
-  const std::optional<TLoadType> found = FindModel(files_.models, code);
-  if (!found) {
+  if (!inTable) {
     // Shown once the answer has been dispatched, so that polling goes on behind the message.
     QMetaObject::invokeMethod(
         this, [this] { ShowMessage(this, language().GetText(kModelMissingText)); }, Qt::QueuedConnection);
     return;
   }
-  currentModel_ = *found;
-  poll_->setModelLimits(currentModel_);
-  displayPrecision_ = found->precision;
-  for (const char* name : {"iAnalogOutputStart", "iAnalogOutputEnd", "iAnalogOutputStep"}) {
-    auto* field = findChild<QDoubleSpinBox*>(QString::fromLatin1(name));
-    field->setDecimals(displayPrecision_);
-    field->setMaximum(found->maxVoltage);
+  ApplyModel(currentModel());
+}
+
+void TFormMain::ApplyModel(const TLoadType& model) {
+  for (QDoubleSpinBox* field : {iAnalogOutputStart, iAnalogOutputEnd, iAnalogOutputStep}) {
+    field->setDecimals(model.precision);
+    field->setMaximum(model.maxVoltage);
   }
-  plots_->ApplyModelLimits(found->maxVoltage, found->maxCurrent);
+  plots_->ApplyModelLimits(model.maxVoltage, model.maxCurrent);
 }
 
 void TFormMain::EnableControls(bool online) {
-  for (const char* name : {"PanelOperationMode", "TeThemeGroupBoxHotKey", "TeThemeGroupBoxScan",
-                           "TeThemeGroupBoxTransition", "sbRunProgram", "sbStepProgram", "sbRunGoNg", "sbStepGoNg",
-                           "TeThemeSpeedButton6", "TeThemeSpeedButton7", "sbMaximizeGoNg", "MaximizeGongPanel"})
-    findChild<QWidget*>(QString::fromLatin1(name))->setEnabled(online);
-  for (ToggleSwitch* toggle : {iSwitchToggleCtrl, iSwitchToggleRun, iSwitchShort, iSwitchToggleLocal,
-                               iSwitchToggleRemoteMeasure})
-    toggle->setEnabled(online);
+  for (QWidget* control : loadControls_) control->setEnabled(online);
   iKnobVoltage->setEnabled(online && !poll_->sequenceRunning());
   if (online && TransientActive()) {
-    for (const char* name : {"TeThemeRadioGroupTranMode", "TeThemeGroupBoxScan", "TeThemeGroupBoxHotKey",
-                             "TeThemeGroupBoxRunMode"})
-      findChild<QWidget*>(QString::fromLatin1(name))->setEnabled(false);
+    for (QWidget* control : lockedDuringTransient_) control->setEnabled(false);
     iKnobVoltage->setEnabled(false);
   }
 }
 
-bool TFormMain::GoNgPanelShowing() const { return findChild<QWidget*>(QStringLiteral("PanelGoNg"))->isVisibleTo(this); }
-
-void TFormMain::EndOfCycle() {
-  HideSweepProgress();
-  if (GoNgPanelShowing()) GoNgEvaluate();
-}
+bool TFormMain::GoNgPanelShowing() const { return PanelGoNg->isVisibleTo(this); }
 
 void TFormMain::PortTestAnswer() {
   const std::optional<TPortEntry> found = connection_.PortTestAnswer();

@@ -4,10 +4,10 @@
 #include "app/ui/instrument_widgets.h"
 #include "app/ui/main_plots.h"
 #include "app/ui/setpoint_knob.h"
-#include "link/tavrix/tavrix_ctrl.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QSignalBlocker>
 #include <QTableWidget>
 
 namespace veldar::ui {
@@ -17,10 +17,8 @@ constexpr int kListStepHeading = 158;
 constexpr int kListTimeHeading = 52;
 }  // namespace
 
-void TFormMain::ShowReadings() {
-  const Reading reading{LoadActiveX->GetLoadVoltage(), LoadActiveX->GetLoadCurrent(), LoadActiveX->GetLoadPower()};
-  const auto operation = static_cast<std::uint8_t>(LoadActiveX->GetLoadOperation());
-  const auto query = static_cast<std::uint16_t>(LoadActiveX->GetLoadQuery());
+void TFormMain::ShowReadings(const LoadReadings& readings) {
+  const Reading& reading = readings.reading;
   highestVoltage_ = std::max(highestVoltage_, reading.volts);
   highestCurrent_ = std::max(highestCurrent_, reading.amps);
 
@@ -31,44 +29,49 @@ void TFormMain::ShowReadings() {
   iSevenSegmentResistance->setValue(ohms);
   iSevenSegmentPresentValue->setValue(PresentValue(poll_->modeIndex(), reading));
 
-  const LoadLamps lamps = DecodeLoadLamps(operation, query);
+  const LoadLamps& lamps = readings.lamps;
   iSwitchToggleRun->setChecked(lamps.inputOn);
   iSwitchToggleLocal->setChecked(lamps.localKeys);
   iSwitchToggleCtrl->setChecked(lamps.pcControl);
+  {
+    // Following the load is no change of the user's: nothing is sent for it.
+    const QSignalBlocker quiet(iSwitchToggleRemoteMeasure);
+    iSwitchToggleRemoteMeasure->setChecked(lamps.remoteSense);
+  }
+  iSwitchShort->setChecked(readings.shorted);
   for (int lamp = 0; lamp < kLampCount; ++lamp) lamps_[lamp]->setActive(lamps.lit[lamp]);
 
   // A configured CV maximum of 0 means no maximum is set: no voltage is left out then.
   const double cvMaximum = files_.config.record.step(kModeCv, StepKind::Maximum);
   const bool voltageInRange = cvMaximum <= 0 || reading.volts <= cvMaximum;
   plots_->AppendReading(reading.volts, !voltageInRange, reading.amps, ohms, reading.watts);
-  BatteryReadingStep();
+  if (battery_->running()) battery_->ReadingStep(reading);
 }
 
-void TFormMain::ShowSetpoint(double value) { iSevenSegmentSetupValue->setValue(value); }
+void TFormMain::ShowSetpoint(double value) {
+  iSevenSegmentSetupValue->setValue(value);
+  iKnobVoltage->setPosition(value);
+}
 
 void TFormMain::ShowMode(int mode) {
   if (!IsMode(mode)) return;
   RefreshModeView();
-  shownMode_ = mode;
   modeButtons_->button(mode)->setChecked(true);
 
-  const QString unit = ModeUnit(mode);
-  iKnobVoltage->setUnit(unit);
-  iSevenSegmentPresentValue->setUnit(unit);
-  iSevenSegmentSetupValue->setUnit(unit);
-  auto* list = findChild<QTableWidget*>(QStringLiteral("TeThemeStringGridList"));
-  list->horizontalHeaderItem(0)->setText(language().GetText(kListStepHeading));
-  list->horizontalHeaderItem(2)->setText(language().GetText(kListTimeHeading));
+  const KnobSettings knob = poll_->panel().knob(mode, files_.config.record, iKnobVoltage->minimumValue());
+  iSevenSegmentPresentValue->setUnit(knob.unit);
+  iSevenSegmentSetupValue->setUnit(knob.unit);
+  TeThemeStringGridList->horizontalHeaderItem(0)->setText(language().GetText(kListStepHeading));
+  TeThemeStringGridList->horizontalHeaderItem(2)->setText(language().GetText(kListTimeHeading));
 
-  const int decimals = ModeDecimals(mode, displayPrecision_);
-  iSevenSegmentPresentValue->setDecimals(decimals);
-  iSevenSegmentSetupValue->setDecimals(decimals);
-  TConfigRecord& record = files_.config.record;
-  const ModeRange range = ModeRangeFor(mode, currentModel_, record);
-  iKnobVoltage->setDecimals(decimals);
-  iKnobVoltage->setValueRange(range.minimum.value_or(iKnobVoltage->minimumValue()), range.maximum);
-  iKnobVoltage->setSteps(record.step(mode, StepKind::KeyArrow), record.step(mode, StepKind::KeyPage),
-                         record.step(mode, StepKind::MouseWheel));
+  iSevenSegmentPresentValue->setDecimals(knob.decimals);
+  iSevenSegmentSetupValue->setDecimals(knob.decimals);
+  iKnobVoltage->setUnit(knob.unit);
+  iKnobVoltage->setDecimals(knob.decimals);
+  iKnobVoltage->setValueRange(knob.minimum, knob.maximum);
+  iKnobVoltage->setSteps(knob.arrowStep, knob.pageStep, knob.wheelStep);
+  iKnobVoltage->setPosition(knob.position);
+  iSevenSegmentSetupValue->setValue(knob.position);
 }
 
 }  // namespace veldar::ui

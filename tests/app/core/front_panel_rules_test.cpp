@@ -73,7 +73,8 @@ TEST(ModeRules, ResistanceAndPresentValue) {
   }
 }
 
-TEST(ModeRules, RangesReplaceUnsetMaximaInTheConfiguration) {
+// 150 V, 30 A, 300 W; at least 0.5 V, 0.01 A, 1 W and 0.05 ohm; two decimals.
+TLoadType RatedModel() {
   TLoadType model;
   model.maxVoltage = 150;
   model.maxCurrent = 30;
@@ -82,6 +83,12 @@ TEST(ModeRules, RangesReplaceUnsetMaximaInTheConfiguration) {
   model.minCurrent = 0.01;
   model.minPower = 1;
   model.minResistance = 0.05;
+  model.precision = 2;
+  return model;
+}
+
+TEST(ModeRules, RangesReplaceUnsetMaximaInTheConfiguration) {
+  const TLoadType model = RatedModel();
   struct Case {
     int mode;
     double configured;
@@ -100,6 +107,50 @@ TEST(ModeRules, RangesReplaceUnsetMaximaInTheConfiguration) {
     EXPECT_EQ(range.minimum, c.minimum) << c.mode;
     EXPECT_EQ(range.maximum, c.maximum) << c.mode;
     EXPECT_EQ(record.step(c.mode, StepKind::Maximum), c.stored) << c.mode;  // kept for the next "Ok"
+  }
+}
+
+// The knob after a mode change: the mode's unit, decimals, range and steps, and the load's own
+// setpoint of the mode, or where the load draws least until that setpoint has been read.
+TEST(ModeRules, KnobRangeStepsAndPositionByMode) {
+  const TLoadType model = RatedModel();
+  TConfigRecord record;
+  const double maxima[kModeCount] = {0, 100, 0, 500};  // CC and CW not configured
+  for (int mode = 0; mode < kModeCount; ++mode) {
+    record.setStep(mode, StepKind::KeyArrow, 0.1 * (mode + 1));
+    record.setStep(mode, StepKind::KeyPage, 1.0 * (mode + 1));
+    record.setStep(mode, StepKind::MouseWheel, 0.5 * (mode + 1));
+    record.setStep(mode, StepKind::Maximum, maxima[mode]);
+  }
+  struct Case {
+    int mode;
+    double previousMinimum;
+    std::optional<double> loadSetpoint;
+    const char* unit;
+    int decimals;
+    double minimum, maximum, position;
+  } cases[] = {
+      {kModeCc, 7, std::nullopt, "A", 4, 0.01, 30, 0.01},  // unread: the lowest current
+      {kModeCv, 7, std::nullopt, "V", 2, 0.5, 100, 100},   // the highest voltage
+      {kModeCw, 7, std::nullopt, "W", 2, 7, 300, 7},       // CW keeps the lower limit it had
+      {kModeCr, 7, std::nullopt, "Oh", 2, 0.05, 500, 500}, // the highest resistance
+      {kModeCc, 7, 5.0, "A", 4, 0.01, 30, 5},              // the load's setpoint
+      {kModeCv, 7, 5.0, "V", 2, 0.5, 100, 5},
+      {kModeCw, 0.5, 120.0, "W", 2, 0.5, 300, 120},
+      {kModeCc, 7, 45.0, "A", 4, 0.01, 30, 30},            // beyond the range: clamped
+      {kModeCr, 7, 0.01, "Oh", 2, 0.05, 500, 0.05},
+  };
+  for (const Case& c : cases) {
+    const KnobSettings knob = KnobFor(c.mode, model, model.precision, record, c.previousMinimum, c.loadSetpoint);
+    SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " setpoint " << c.loadSetpoint.value_or(-1));
+    EXPECT_EQ(knob.unit.toStdString(), c.unit);
+    EXPECT_EQ(knob.decimals, c.decimals);
+    EXPECT_EQ(knob.minimum, c.minimum);
+    EXPECT_EQ(knob.maximum, c.maximum);
+    EXPECT_EQ(knob.position, c.position);
+    EXPECT_DOUBLE_EQ(knob.arrowStep, 0.1 * (c.mode + 1));
+    EXPECT_EQ(knob.pageStep, 1.0 * (c.mode + 1));
+    EXPECT_EQ(knob.wheelStep, 0.5 * (c.mode + 1));
   }
 }
 
@@ -142,10 +193,11 @@ TEST(LoadLamps, QueryBitsLightTheirLampsAndUnregFollowsTheInput) {
 }
 
 TEST(LoadLamps, SwitchPositionsFollowTheOperationByte) {
-  const LoadLamps all = DecodeLoadLamps(0x1C, 0);
-  EXPECT_TRUE(all.pcControl && all.inputOn && all.localKeys);
+  const LoadLamps all = DecodeLoadLamps(0x3C, 0);
+  EXPECT_TRUE(all.pcControl && all.inputOn && all.localKeys && all.remoteSense);
   const LoadLamps none = DecodeLoadLamps(0x00, 0xFFFF);
-  EXPECT_FALSE(none.pcControl || none.inputOn || none.localKeys);
+  EXPECT_FALSE(none.pcControl || none.inputOn || none.localKeys || none.remoteSense);
+  EXPECT_TRUE(DecodeLoadLamps(0x20, 0).remoteSense);
 }
 
 }  // namespace

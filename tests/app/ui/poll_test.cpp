@@ -1,5 +1,6 @@
 // The poll engine, the live readings and the direct controls of the main window, against simulated
 // loads (and one scripted load) on pseudo-terminals.
+#include "app/core/load_batches.h"
 #include "app/core/load_types.h"
 #include "app/ui/form_main.h"
 #include "app/ui/instrument_widgets.h"
@@ -8,6 +9,8 @@
 #include "link/protocol/frame_codec.h"
 #include "tests/app/ui/window_fixture.h"
 #include "tests/support/pty_pair.h"
+
+#include <qcustomplot.h>
 
 #include <QLabel>
 #include <QPushButton>
@@ -176,8 +179,7 @@ class PollTest : public QObject {
     table.close();
     start("VL150", false);
     QTRY_VERIFY_WITH_TIMEOUT(messages_.contains(text(39)), kWait);
-    const auto before = countOf(codesOf(*load_), 95);
-    QTRY_VERIFY_WITH_TIMEOUT(countOf(codesOf(*load_), 95) > before + 3, kWait);
+    waitForReadings();
     QCOMPARE(window_->currentModel().maxVoltage, 0.0);  // no limits taken
   }
 
@@ -267,9 +269,8 @@ class PollTest : public QObject {
     data_->mapPorts({{1, scripted.devicePath()}});
     window_ = startedWindow(*data_);
     QTRY_VERIFY_WITH_TIMEOUT(std::count(scripted.codes().begin(), scripted.codes().end(), 106) > 0, kWait);
-    // 0x90 to the bar-code request raises no answer: after the 3 s answer timer (and the watchdog,
-    // which fires at about the same moment) the bar-code request goes out again, and only the
-    // accepted one moves the batch on to the model request.
+    // 0x90 to the bar-code request: the bar-code request goes out again, and only the accepted
+    // one moves the batch on to the model request.
     const std::vector<int>& codes = scripted.codes();
     const auto model = std::find(codes.begin(), codes.end(), 106);
     QVERIFY2(codes.front() == 32 && std::all_of(codes.begin() + 1, model, [](int code) { return code == 107; }) &&
@@ -283,10 +284,13 @@ class PollTest : public QObject {
     data_->mapPorts({{1, scripted.devicePath()}});
     window_ = startedWindow(*data_);
     QTRY_VERIFY_WITH_TIMEOUT(scripted.codes().size() >= 2, kWait);
-    window_->pollTimer()->stop();
-    QTest::qWait(500);  // the last answer is in
+    // Only the test sends from here on: the poll tick, the answer timer and the watchdog are
+    // stopped, so no timer can send the step a third time while its replies are held.
+    for (const char* timer : {"TimerReadNewData", "TimerReceiveDataTime", "overtime"})
+      window_->findChild<QTimer*>(timer)->stop();
     PollEngine& poll = window_->poll();
-    poll.Install(poll.SettingBatch({poll.OperationModeStep()}));
+    QTRY_VERIFY_WITH_TIMEOUT(poll.readyToSend(), kWait);  // the last answer is in
+    poll.Install(ModeBatch(1));
     scripted.hold();
     const std::size_t before = scripted.codes().size();
     poll.TimerReadNewDataTimer();  // the poll tick sends step 0
@@ -294,8 +298,10 @@ class PollTest : public QObject {
     poll.overtimeTimer();  // the watchdog sends it again before any answer
     QTRY_COMPARE_WITH_TIMEOUT(scripted.codes().size(), before + 2, kWait);
     for (int answer = 0; answer < 2; ++answer) {
+      // Each reply is dispatched on its own before the next one is released.
+      const bool received = window_->link().ReceiveIndicator();
       scripted.sendHeldReply();
-      QTest::qWait(400);  // each reply in a chunk of its own
+      QTRY_VERIFY_WITH_TIMEOUT(window_->link().ReceiveIndicator() != received, kWait);
     }
     QCOMPARE(int(poll.stepIndex()), 1);
   }
@@ -314,6 +320,84 @@ class PollTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(label("StatusPanelComm")->text(), text(55), kWait);
     QVERIFY(window_->findChild<QWidget*>("PanelOperationMode")->isEnabled());
     waitForReadings();
+  }
+
+  void severalPortsStartIdentifyAndPollEveryLoad() {
+    data_ = std::make_unique<DataDir>();
+    ConfigFile config = configWithSteps();
+    config.record.setSinglePortMode(false);
+    config.entries = {{1, 0}, {2, 0}};
+    data_->writeConfig(config);
+    load_ = simulatedLoad(data_->file("load-COM1"), "VL150");
+    auto second = simulatedLoad(data_->file("load-COM2"), "VL150");
+    data_->mapPorts({{1, data_->file("load-COM1")}, {2, data_->file("load-COM2")}});
+    window_ = startedWindow(*data_);
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
+    QVERIFY(!window_->connection().singlePortActive());
+    waitForReadings();
+    QVERIFY(label("StatusPanelModel")->text().contains("VL150"));
+    QCOMPARE(label("StatusPanelComm")->text(), text(55));
+    // Every request goes to both loads; the knob's current is shared between them.
+    toggle("iSwitchToggleRun")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(load_->snapshot().settings.inputOn && second->snapshot().settings.inputOn, kWait);
+    setKnob(2.0);
+    QTRY_VERIFY_WITH_TIMEOUT(load_->snapshot().settings.setpoints[0] == 1.0, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(second->snapshot().settings.setpoints[0] == 1.0, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(readout("iSevenSegmentSetupValue")->value(), 2.0, kWait);
+    window_.reset();
+  }
+
+  void knobKeepsTheLoadsSetpointOfEachMode() {
+    start("VL150");
+    waitForReadings();
+    setKnob(5.0);
+    QTRY_COMPARE_WITH_TIMEOUT(load_->snapshot().settings.setpoints[0], 5.0, kWait);
+    auto* knob = window_->findChild<SetpointKnob*>("iKnobVoltage");
+    button("sbCV")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(int(load_->snapshot().settings.mode), 1, kWait);
+    waitForReadings();
+    // The load's CV setpoint, not the 5 of CC in volts; the first nudge starts from it.
+    const double cvSetpoint = load_->snapshot().settings.setpoints[1];
+    QCOMPARE(knob->position(), cvSetpoint);
+    QCOMPARE(readout("iSevenSegmentSetupValue")->value(), cvSetpoint);
+    button("sbCC")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(int(load_->snapshot().settings.mode), 0, kWait);
+    waitForReadings();
+    QCOMPARE(knob->position(), 5.0);
+  }
+
+  void knobIsLockedWhileASequenceRuns() {
+    start("VL150");
+    waitForReadings();
+    auto* knob = window_->findChild<SetpointKnob*>("iKnobVoltage");
+    QVERIFY(knob->isEnabled());
+    window_->poll().setSequenceRunning(true);
+    waitForReadings();
+    QVERIFY(!knob->isEnabled());
+    QVERIFY(toggle("iSwitchToggleRun")->isEnabled());
+    QVERIFY(window_->findChild<QWidget*>("PanelOperationMode")->isEnabled());
+    window_->poll().setSequenceRunning(false);
+    waitForReadings();
+    QVERIFY(knob->isEnabled());
+  }
+
+  void closeOpensTheShortAndSwitchesTheInputOff() {
+    start("VL150");
+    waitForReadings();
+    toggle("iSwitchToggleRun")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(load_->snapshot().settings.inputOn, kWait);
+    toggle("iSwitchShort")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(load_->snapshot().settings.runMode == loadsim::RunMode::Short, kWait);
+    waitForReadings();
+    QVERIFY(toggle("iSwitchShort")->isChecked());  // accepted by the load
+    window_->close();
+    const loadsim::LoadSnapshot after = load_->snapshot();
+    QCOMPARE(int(after.settings.runMode), int(loadsim::RunMode::Normal));
+    QVERIFY(!after.settings.inputOn);
+    const std::vector<int> codes = after.recentCodes;
+    const auto runMode = std::find(codes.rbegin(), codes.rend(), 93);
+    const auto input = std::find(codes.rbegin(), codes.rend(), 33);
+    QVERIFY2(runMode != codes.rend() && input < runMode, qPrintable(joined(codes)));  // run mode first
   }
 
   void goNgPanelShowingEndsACycleOnEveryReading() {
@@ -338,12 +422,12 @@ class PollTest : public QObject {
   void waitForRequestCount(std::uint64_t count) {
     QTRY_VERIFY_WITH_TIMEOUT(load_->snapshot().requestCount >= count, kWait);
   }
-  // Waits until a few more readings answers have been shown.
+  // Waits until a few more readings answers have been shown: each adds a point to the current plot.
   void waitForReadings() {
-    const auto before = countOf(codesOf(*load_), 95);
-    QTRY_VERIFY_WITH_TIMEOUT(countOf(codesOf(*load_), 95) >= before + 3, kWait);
-    QTest::qWait(400);  // the last answer reaches the window
+    const int before = shownReadings();
+    QTRY_VERIFY_WITH_TIMEOUT(shownReadings() >= before + 3, kWait);
   }
+  int shownReadings() const { return window_->findChild<QCustomPlot*>("iPlotCurrent")->graph(0)->dataCount(); }
   void setKnob(double amps) {
     auto* knob = window_->findChild<SetpointKnob*>("iKnobVoltage");
     knob->setPosition(amps - 0.1);

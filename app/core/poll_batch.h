@@ -1,0 +1,25 @@
+// A poll batch: the short numbered list of requests that the poll engine writes into the link's
+// step table and sends one step per tick. Each step writes its request into a given step number;
+// a step may also say what the program learns when the load accepts it (status 0x80).
+#pragma once
+
+#include "app/core/load_link.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace veldar {
+
+using StepWriter = std::function<void(LoadLink& link, std::int16_t index)>;
+
+struct PollStep {
+  PollStep(StepWriter writer, std::function<void()> onAccepted = {})
+      : write(std::move(writer)), accepted(std::move(onAccepted)) {}
+  StepWriter write;
+  std::function<void()> accepted;  // run when the load answers the step with status 0x80
+};
+
+using PollBatch = std::vector<PollStep>;
+
+}  // namespace veldar
