@@ -263,6 +263,21 @@ class PollTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(int(load_->snapshot().settings.runMode) == 1, kWait);
   }
 
+  void shortRefusedUnderPanelControlShowsTheRefusalAndTheLinkStaysUp() {
+    start("VL150");
+    waitForReadings();
+    toggle("iSwitchToggleCtrl")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!load_->snapshot().settings.pcControl, kWait);
+    waitForReadings();
+    toggle("iSwitchShort")->click();  // the load refuses the run mode while the panel has control
+    QTRY_COMPARE_WITH_TIMEOUT(label("StatusPanelLoad")->text(), text(44), kWait);
+    QCOMPARE(label("StatusPanelComm")->text(), text(55));
+    waitForReadings();  // the batch moved on past the refusal: readings keep coming
+    QVERIFY(!toggle("iSwitchShort")->isChecked());
+    QCOMPARE(int(load_->snapshot().settings.runMode), 0);
+    QCOMPARE(label("StatusPanelComm")->text(), text(55));
+  }
+
   void refusedStatusSendsTheSameStepAgain() {
     data_ = std::make_unique<DataDir>();
     StatusOnlyLoad scripted(loadlink::code::ReadBarCode);
