@@ -294,7 +294,10 @@ void LargeChart::SavePlotClick() {
 
 void LargeChart::LoadPlotClick() {
   const QString path = ChooseFile(this, FileChoice::Open, kPlotFilter);
-  if (path.isEmpty()) return;
+  if (!path.isEmpty()) LoadPlotFrom(path);
+}
+
+void LargeChart::LoadPlotFrom(const QString& path) {
   std::vector<PlotChannel> channels(std::size_t(trend_->channelCount()));
   QString error;
   const bool loaded = LoadPlotFile(path, channels, error);

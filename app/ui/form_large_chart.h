@@ -78,6 +78,8 @@ class LargeChart : public QDialog {
   void ToolButtonClick(int tag);
   void SavePlotClick();  // "Save plot to file": the .plt file
   void LoadPlotClick();  // "Load plot from file"
+  // Adds the points of the plot file `path` to the chart's curves; a bad file says why.
+  void LoadPlotFrom(const QString& path);
 
  protected:
   LargeChart(const TLoadSource& language, LargeChartLayout layout, QWidget* parent);

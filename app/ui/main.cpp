@@ -7,6 +7,7 @@
 #include "app/core/program_directory.h"
 #include "app/core/program_files.h"
 #include "app/ui/form_main.h"
+#include "app/ui/file_argument.h"
 #include "app/ui/message_box.h"
 #include "app/ui/theme.h"
 
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <cstdio>
@@ -38,6 +40,8 @@ int main(int argc, char** argv) {
   const QCommandLineOption quitAfter(QStringLiteral("quit-after"), QStringLiteral("Close after this many ms."),
                                      QStringLiteral("MS"), QStringLiteral("6000"));
   parser.addOptions({dataDir, screenshot, quitAfter});
+  parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("A plot file (.plt) to open in its large chart."),
+                               QStringLiteral("[file]"));
   parser.process(app);
 
   if (parser.isSet(dataDir)) veldar::SetProgramDirectory(parser.value(dataDir));
@@ -61,6 +65,10 @@ int main(int argc, char** argv) {
   veldar::ui::TFormMain window(std::move(files));
   window.resize(1560, 960);
   window.show();
+  if (!parser.positionalArguments().isEmpty()) {
+    const QString path = QFileInfo(parser.positionalArguments().constFirst()).absoluteFilePath();
+    QTimer::singleShot(0, &window, [&window, path] { veldar::ui::OpenFileArgument(window, path); });
+  }
 
   if (parser.isSet(screenshot) || parser.isSet(quitAfter)) {
     const QString file = parser.value(screenshot);

@@ -5,6 +5,7 @@
 
 #include <qcustomplot.h>
 
+#include <QFile>
 #include <QMenu>
 
 namespace veldar::ui {
@@ -75,6 +76,16 @@ void MainPlots::OpenLargeChart(QCustomPlot* plot) {
   LargeChart& chart = voltagePlot ? static_cast<LargeChart&>(*voltageChart_) : *currentChart_;
   for (int i = 0; i < main.channelCount(); ++i) chart.trend().copyChannel(i, main, i);
   chart.Open();
+}
+
+void MainPlots::OpenPlotFile(const QString& path) {
+  QFile file(path);
+  const QString header = file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readLine()) : QString();
+  const QString currentTitle = currentChart_->trend().channel(0)->name();
+  const bool current = !currentTitle.isEmpty() && header.startsWith(currentTitle + QStringLiteral("(X)"));
+  LargeChart& chart = current ? static_cast<LargeChart&>(*currentChart_) : *voltageChart_;
+  OpenLargeChart(current ? current_->plot() : voltage_->plot());
+  chart.LoadPlotFrom(path);
 }
 
 }  // namespace veldar::ui

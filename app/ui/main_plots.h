@@ -31,6 +31,9 @@ class MainPlots {
   // Context menu "AutoScale" and "LargePlot" / double-click of each main plot.
   void AutoScale(QCustomPlot* plot);
   void OpenLargeChart(QCustomPlot* plot);
+  // A plot file named on the command line: opens the large chart whose first curve the file's
+  // first column names (the current chart's, else the voltage chart) and adds the file's points.
+  void OpenPlotFile(const QString& path);
 
   TrendPlot& voltageTrend() const { return *voltage_; }
   TrendPlot& currentTrend() const { return *current_; }
