@@ -9,12 +9,18 @@ namespace veldar {
 namespace {
 
 // The first index from `from` on whose point lies beyond `key` (at or beyond it when `inclusive`).
+// It gallops from `from` before halving, so finding the next column's end, a little way ahead,
+// reads only points near it instead of probing the whole channel.
 std::size_t firstBeyond(const SortedPlotPoints& points, std::size_t from, double key, bool inclusive) {
-  const auto indices = std::views::iota(from, points.size());
-  const auto found = std::ranges::partition_point(indices, [&](std::size_t i) {
-    return inclusive ? points.x(i) < key : points.x(i) <= key;
-  });
-  return from + std::size_t(found - indices.begin());
+  const auto before = [&](std::size_t i) { return inclusive ? points.x(i) < key : points.x(i) <= key; };
+  const std::size_t size = points.size();
+  std::size_t step = 1;
+  while (from + step < size && before(from + step - 1)) {
+    from += step;
+    step *= 2;
+  }
+  const auto indices = std::views::iota(from, std::min(from + step, size));
+  return from + std::size_t(std::ranges::partition_point(indices, before) - indices.begin());
 }
 
 }  // namespace
