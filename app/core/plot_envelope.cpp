@@ -25,42 +25,41 @@ std::size_t firstBeyond(const SortedPlotPoints& points, std::size_t from, double
 
 }  // namespace
 
-std::vector<PlotPoint> BuildPlotEnvelope(const SortedPlotPoints& points, const PlotSummary& summary,
-                                         const EnvelopeColumns& columns) {
-  std::vector<PlotPoint> envelope;
-  envelope.reserve(std::size_t(columns.count) * 2 + 2);
-  const auto point = [&](std::size_t i) { return PlotPoint{points.x(i), points.y(i)}; };
-
+PlotEnvelope BuildPlotEnvelope(const SortedPlotPoints& points, const PlotSummary& summary,
+                               const EnvelopeColumns& columns) {
+  PlotEnvelope envelope{columns, std::nullopt, {}, std::nullopt};
   std::size_t begin = firstBeyond(points, 0, columns.lower, true);
-  double previous = std::nan("");
-  if (begin > 0) {
-    envelope.push_back(point(begin - 1));
-    previous = envelope.back().y;
-  }
-  const double width = (columns.upper - columns.lower) / columns.count;
+  if (begin > 0) envelope.before = PlotPoint{points.x(begin - 1), points.y(begin - 1)};
   for (int column = 0; column < columns.count; ++column) {
     const bool last = column + 1 == columns.count;
     const std::size_t end = firstBeyond(points, begin, last ? columns.upper : columns.edge(column + 1), !last);
-    const double left = columns.edge(column);
-    if (end - begin == 1) {
-      envelope.push_back(point(begin));
-      previous = envelope.back().y;
-    } else if (end > begin) {
-      const YRange extremes = summary.range(begin, end, points);
-      if (!extremes.hasValues()) {
-        envelope.push_back({left + width / 2, std::nan("")});
-        previous = std::nan("");
-      } else {
-        const bool maxFirst = std::abs(previous - extremes.max) < std::abs(previous - extremes.min);
-        envelope.push_back({left + width / 4, maxFirst ? extremes.max : extremes.min});
-        envelope.push_back({left + width * 3 / 4, maxFirst ? extremes.min : extremes.max});
-        previous = envelope.back().y;
-      }
-    }
+    if (end > begin) envelope.columns.push_back({column, points.y(begin), points.y(end - 1), summary.range(begin, end, points)});
     begin = end;
   }
-  if (begin < points.size()) envelope.push_back(point(begin));
+  if (begin < points.size()) envelope.after = PlotPoint{points.x(begin), points.y(begin)};
   return envelope;
+}
+
+std::vector<PlotPoint> EnvelopeLine(const PlotEnvelope& envelope) {
+  std::vector<PlotPoint> line;
+  line.reserve(envelope.columns.size() * 2 + 2);
+  if (envelope.before) line.push_back(*envelope.before);
+  const EnvelopeColumns& layout = envelope.layout;
+  for (const EnvelopeColumn& column : envelope.columns) {
+    const double left = layout.edge(column.index);
+    const double width = layout.edge(column.index + 1) - left;
+    if (!column.extremes.hasValues()) {
+      line.push_back({left + width / 2, std::nan("")});
+      continue;
+    }
+    const double min = column.extremes.min;
+    const double max = column.extremes.max;
+    const bool maxFirst = std::abs(column.first - max) < std::abs(column.first - min);
+    line.push_back({left + width / 4, maxFirst ? max : min});
+    line.push_back({left + width * 3 / 4, maxFirst ? min : max});
+  }
+  if (envelope.after) line.push_back(*envelope.after);
+  return line;
 }
 
 }  // namespace veldar

@@ -1,7 +1,5 @@
 #include "app/ui/envelope_graph.h"
 
-#include "app/core/plot_envelope.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -63,9 +61,10 @@ void EnvelopeGraph::clearPoints() {
 
 void EnvelopeGraph::rebuildSummary() { summary_.rebuild(GraphPoints(*mDataContainer)); }
 
-std::optional<std::vector<PlotPoint>> EnvelopeGraph::envelopeInView() const {
+std::optional<PlotEnvelope> EnvelopeGraph::envelopeInView() const {
   const QCPAxis* keyAxis = mKeyAxis.data();
   if (keyAxis == nullptr || keyAxis->scaleType() != QCPAxis::stLinear) return std::nullopt;
+  if (!selection().isEmpty()) return std::nullopt;  // selected parts are drawn each from its own points
   if (summary_.size() != std::size_t(mDataContainer->size())) return std::nullopt;  // changed through data()
   const QCPRange range = keyAxis->range();
   const int columns = int(std::lround(std::abs(keyAxis->coordToPixel(range.upper) - keyAxis->coordToPixel(range.lower))));
@@ -77,15 +76,15 @@ std::optional<std::vector<PlotPoint>> EnvelopeGraph::envelopeInView() const {
 void EnvelopeGraph::getOptimizedLineData(QVector<QCPGraphData>* lineData,
                                          const QCPGraphDataContainer::const_iterator& begin,
                                          const QCPGraphDataContainer::const_iterator& end) const {
-  // A selected part would be drawn on its own; the plots of this program select nothing.
-  const std::optional<std::vector<PlotPoint>> envelope = selection().isEmpty() ? envelopeInView() : std::nullopt;
+  const std::optional<PlotEnvelope> envelope = envelopeInView();
   if (!envelope) {
     QCPGraph::getOptimizedLineData(lineData, begin, end);
     return;
   }
+  const std::vector<PlotPoint> line = EnvelopeLine(*envelope);
   lineData->clear();
-  lineData->reserve(qsizetype(envelope->size()));
-  for (const PlotPoint& point : *envelope) lineData->append(QCPGraphData(point.x, point.y));
+  lineData->reserve(qsizetype(line.size()));
+  for (const PlotPoint& point : line) lineData->append(QCPGraphData(point.x, point.y));
 }
 
 }  // namespace veldar::ui

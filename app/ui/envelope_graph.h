@@ -1,20 +1,21 @@
 // EnvelopeGraph: a plot channel that redraws in about the same time whatever its number of points.
 // It keeps every point in its data container, so the .plt files, the markers, rescaling and
 // zoomed-in views see the real points, and beside them a PlotSummary kept up to date as points
-// arrive. When the key axis's range holds more than kPointsPerColumn points per pixel column, the
-// line is drawn through the per-column envelope built from the summary instead of every point.
+// arrive. When the key axis's range holds more than kPointsPerColumn points per pixel column, its
+// line runs through the per-column envelope built from the summary instead of every point: in each
+// column a stroke from the minimum to the maximum, which covers the same pixels as a line through
+// every point.
 //
 // Points must be added and removed through the methods below so that the summary follows; points
-// changed behind its back (through data()) are drawn one by one, as by a plain graph.
+// changed behind its back (through data()) are drawn one by one, as by a plain graph; so is a
+// graph with a selection, which the channels of this program never have.
 #pragma once
 
-#include "app/core/plot_data_file.h"
-#include "app/core/plot_summary.h"
+#include "app/core/plot_envelope.h"
 
 #include <qcustomplot.h>
 
 #include <optional>
-#include <vector>
 
 namespace veldar::ui {
 
@@ -32,9 +33,9 @@ class EnvelopeGraph : public QCPGraph {
   void copyPoints(const EnvelopeGraph& source);
   void clearPoints();
 
-  // What the line is drawn through for the key axis's range and width: the envelope when there
-  // are enough points in view, otherwise nothing (every point is drawn).
-  std::optional<std::vector<PlotPoint>> envelopeInView() const;
+  // The envelope drawn for the key axis's range, one column per pixel; none when every point is
+  // drawn instead.
+  std::optional<PlotEnvelope> envelopeInView() const;
 
  protected:
   void getOptimizedLineData(QVector<QCPGraphData>* lineData, const QCPGraphDataContainer::const_iterator& begin,

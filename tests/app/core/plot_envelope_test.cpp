@@ -1,6 +1,8 @@
-// The envelope drawn in place of many points: for random channels, key ranges and column counts it
-// holds, column by column, exactly the smallest and largest y that a plain scan of the points in
-// that column finds; and the line it makes runs on in the direction of the data.
+// The envelope drawn in place of many points, as a property against a plain scan: for random
+// channels, key ranges and column counts, every column that holds points has exactly the smallest
+// and largest y, the first and the last y that a scan of the points in that column finds, no other
+// column appears, and the points just outside the range are the ones the line leaves towards.
+// Then the line drawn through an envelope.
 #include "app/core/plot_envelope.h"
 #include "tests/app/core/random_plot_points.h"
 
@@ -8,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <map>
 
 namespace veldar {
 namespace {
@@ -15,13 +19,11 @@ namespace {
 using testsupport::RandomChannel;
 using testsupport::VectorPoints;
 
-// What a column must show, from a plain scan of its points.
-struct ExpectedColumn {
-  std::vector<PlotPoint> points;
-};
+bool sameY(double a, double b) { return std::isnan(a) ? std::isnan(b) : a == b; }
 
-std::vector<ExpectedColumn> scanColumns(const std::vector<PlotPoint>& points, const EnvelopeColumns& columns) {
-  std::vector<ExpectedColumn> expected(std::size_t(columns.count));
+// The points of each column that holds any, by a plain walk over every point.
+std::map<int, std::vector<PlotPoint>> scanColumns(const std::vector<PlotPoint>& points, const EnvelopeColumns& columns) {
+  std::map<int, std::vector<PlotPoint>> found;
   for (const PlotPoint& point : points) {
     if (point.x < columns.lower || point.x > columns.upper) continue;
     // The last column whose left edge is at or below x.
@@ -29,42 +31,21 @@ std::vector<ExpectedColumn> scanColumns(const std::vector<PlotPoint>& points, co
                             columns.count - 1);
     while (column > 0 && point.x < columns.edge(column)) --column;
     while (column + 1 < columns.count && point.x >= columns.edge(column + 1)) ++column;
-    expected[std::size_t(column)].points.push_back(point);
+    found[column].push_back(point);
   }
-  return expected;
+  return found;
 }
 
-bool sameY(double a, double b) { return std::isnan(a) ? std::isnan(b) : a == b; }
-
-// Checks the envelope points of one column (those from `at` on) against the scan; advances `at`.
-void expectColumn(const std::vector<PlotPoint>& envelope, std::size_t& at, const ExpectedColumn& column,
-                  const EnvelopeColumns& columns, int index) {
-  const std::vector<PlotPoint>& points = column.points;
-  if (points.empty()) return;
-  SCOPED_TRACE(testing::Message() << "column " << index << " with " << points.size() << " points");
-  if (points.size() == 1) {
-    ASSERT_LT(at, envelope.size());
-    EXPECT_EQ(envelope[at].x, points[0].x);
-    EXPECT_TRUE(sameY(envelope[at].y, points[0].y));
-    ++at;
-    return;
-  }
-  YRange scan;
-  for (const PlotPoint& point : points) scan.add(point.y);
-  const std::size_t drawn = scan.hasValues() ? 2 : 1;
-  ASSERT_LE(at + drawn, envelope.size());
-  for (std::size_t i = at; i < at + drawn; ++i) {
-    EXPECT_GE(envelope[i].x, columns.edge(index));
-    EXPECT_LE(envelope[i].x, columns.edge(index + 1));
-  }
-  if (!scan.hasValues()) {
-    EXPECT_TRUE(std::isnan(envelope[at].y));
-  } else {
-    EXPECT_LT(envelope[at].x, envelope[at + 1].x);
-    EXPECT_EQ(std::min(envelope[at].y, envelope[at + 1].y), scan.min);
-    EXPECT_EQ(std::max(envelope[at].y, envelope[at + 1].y), scan.max);
-  }
-  at += drawn;
+void expectNeighbour(const std::optional<PlotPoint>& actual, const std::vector<PlotPoint>& points,
+                     const std::function<bool(const PlotPoint&)>& outside, bool fromTheEnd) {
+  const auto found = fromTheEnd ? std::find_if(points.rbegin(), points.rend(), outside).base()
+                                : std::find_if(points.begin(), points.end(), outside);
+  const bool exists = fromTheEnd ? found != points.begin() : found != points.end();
+  ASSERT_EQ(actual.has_value(), exists);
+  if (!exists) return;
+  const PlotPoint& expected = fromTheEnd ? *(found - 1) : *found;
+  EXPECT_EQ(actual->x, expected.x);
+  EXPECT_TRUE(sameY(actual->y, expected.y));
 }
 
 TEST(PlotEnvelope, EqualsThePlainScanOfEveryColumn) {
@@ -81,57 +62,57 @@ TEST(PlotEnvelope, EqualsThePlainScanOfEveryColumn) {
       double lower = key(random);
       double upper = key(random);
       if (lower > upper) std::swap(lower, upper);
-      if (trial % 10 == 0) {  // on a point, or the whole channel
-        lower = size > 0 ? points.points()[size / 3].x : lower;
-        upper = trial % 20 == 0 ? last + 1 : upper;
+      if (trial % 10 == 0 && size > 0) {  // from one point to another, or to beyond the last
+        lower = points.points()[size / 3].x;
+        upper = trial % 20 == 0 ? last + 1 : points.points()[size * 2 / 3].x;
       }
       if (!(lower < upper)) continue;
       const EnvelopeColumns columns{lower, upper, columnCount(random)};
       SCOPED_TRACE(testing::Message() << size << " points, keys " << lower << " to " << upper << " in "
                                       << columns.count << " columns");
-      const std::vector<PlotPoint> envelope = BuildPlotEnvelope(points, summary, columns);
+      const PlotEnvelope envelope = BuildPlotEnvelope(points, summary, columns);
 
-      // The neighbours outside the range, then the columns in order, and nothing else.
-      const auto before = std::find_if(points.points().rbegin(), points.points().rend(),
-                                       [&](const PlotPoint& p) { return p.x < lower; });
-      const auto after = std::find_if(points.points().begin(), points.points().end(),
-                                      [&](const PlotPoint& p) { return p.x > upper; });
-      std::size_t at = 0;
-      if (before != points.points().rend()) {
-        ASSERT_FALSE(envelope.empty());
-        EXPECT_EQ(envelope[0].x, before->x);
-        EXPECT_TRUE(sameY(envelope[0].y, before->y));
-        at = 1;
+      const std::map<int, std::vector<PlotPoint>> expected = scanColumns(points.points(), columns);
+      ASSERT_EQ(envelope.columns.size(), expected.size());
+      auto scanned = expected.begin();
+      for (const EnvelopeColumn& column : envelope.columns) {
+        const std::vector<PlotPoint>& inside = scanned->second;
+        ASSERT_EQ(column.index, scanned->first);
+        EXPECT_TRUE(sameY(column.first, inside.front().y)) << "column " << column.index;
+        EXPECT_TRUE(sameY(column.last, inside.back().y)) << "column " << column.index;
+        YRange extremes;
+        for (const PlotPoint& point : inside) extremes.add(point.y);
+        ASSERT_EQ(column.extremes.hasValues(), extremes.hasValues()) << "column " << column.index;
+        if (extremes.hasValues()) {
+          EXPECT_EQ(column.extremes.min, extremes.min) << "column " << column.index;
+          EXPECT_EQ(column.extremes.max, extremes.max) << "column " << column.index;
+        }
+        ++scanned;
       }
-      const std::vector<ExpectedColumn> expected = scanColumns(points.points(), columns);
-      for (int column = 0; column < columns.count; ++column) {
-        ASSERT_NO_FATAL_FAILURE(expectColumn(envelope, at, expected[std::size_t(column)], columns, column));
-      }
-      if (after != points.points().end()) {
-        ASSERT_EQ(at + 1, envelope.size());
-        EXPECT_EQ(envelope[at].x, after->x);
-        EXPECT_TRUE(sameY(envelope[at].y, after->y));
-      } else {
-        EXPECT_EQ(at, envelope.size());
-      }
+      expectNeighbour(envelope.before, points.points(), [&](const PlotPoint& p) { return p.x < lower; }, true);
+      expectNeighbour(envelope.after, points.points(), [&](const PlotPoint& p) { return p.x > upper; }, false);
     }
   }
 }
 
-// A steady ramp drawn in two columns after the point at 0: each column's extremes come in the order
-// the ramp passes them, so the line has no zigzag.
-TEST(PlotEnvelope, LineRunsOnInTheDirectionOfTheData) {
-  for (const double slope : {1.0, -1.0}) {
-    SCOPED_TRACE(slope);
-    std::vector<PlotPoint> ramp;
-    for (int i = 0; i < 200; ++i) ramp.push_back({double(i), slope * i});
-    const VectorPoints points(ramp);
-    PlotSummary summary;
-    summary.rebuild(points);
-    const std::vector<PlotPoint> envelope = BuildPlotEnvelope(points, summary, {0.5, 199, 2});
-    ASSERT_EQ(envelope.size(), 5u);
-    const double expected[] = {0, slope * 1, slope * 99, slope * 100, slope * 199};
-    for (std::size_t i = 0; i < envelope.size(); ++i) EXPECT_EQ(envelope[i].y, expected[i]) << "point " << i;
+// Ten columns of width 1 from 0: per column the line enters at the extreme nearer its first point.
+TEST(PlotEnvelope, LineEntersEachColumnAtTheExtremeNearerItsFirstPoint) {
+  PlotEnvelope envelope;
+  envelope.layout = {0, 10, 10};
+  envelope.before = PlotPoint{-3, 7};
+  envelope.after = PlotPoint{12, 8};
+  envelope.columns = {{1, 1.5, 4, {1, 5}},      // rising: minimum first
+                      {2, 4.5, 2, {2, 5}},      // falling: maximum first
+                      {4, std::nan(""), 3, {3, 3}},  // first point without a value: minimum first
+                      {5, std::nan(""), std::nan(""), {}},  // no values: a break
+                      {9, 6, 6, {6, 6}}};
+  const std::vector<PlotPoint> expected = {{-3, 7},      {1.25, 1}, {1.75, 5}, {2.25, 5}, {2.75, 2},   {4.25, 3},
+                                           {4.75, 3},    {5.5, std::nan("")},  {9.25, 6}, {9.75, 6}, {12, 8}};
+  const std::vector<PlotPoint> line = EnvelopeLine(envelope);
+  ASSERT_EQ(line.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(line[i].x, expected[i].x) << "point " << i;
+    EXPECT_TRUE(sameY(line[i].y, expected[i].y)) << "point " << i;
   }
 }
 

@@ -47,7 +47,7 @@ struct OneChannelPlot {
 };
 
 // The envelope of the channel's points as they are now, from a summary made afresh.
-std::vector<PlotPoint> freshEnvelope(const QCustomPlot& plot, const EnvelopeGraph& channel) {
+PlotEnvelope freshEnvelope(const QCustomPlot& plot, const EnvelopeGraph& channel) {
   std::vector<PlotPoint> points;
   for (const QCPGraphData& point : *channel.data()) points.push_back({point.key, point.value});
   const testsupport::VectorPoints view(std::move(points));
@@ -58,6 +58,16 @@ std::vector<PlotPoint> freshEnvelope(const QCustomPlot& plot, const EnvelopeGrap
 }
 
 bool sameY(double a, double b) { return std::isnan(a) ? std::isnan(b) : a == b; }
+
+bool samePoint(const std::optional<PlotPoint>& a, const std::optional<PlotPoint>& b) {
+  return a.has_value() == b.has_value() && (!a || (a->x == b->x && sameY(a->y, b->y)));
+}
+
+bool sameColumn(const EnvelopeColumn& a, const EnvelopeColumn& b) {
+  return a.index == b.index && sameY(a.first, b.first) && sameY(a.last, b.last) &&
+         a.extremes.hasValues() == b.extremes.hasValues() &&
+         (!a.extremes.hasValues() || (a.extremes.min == b.extremes.min && a.extremes.max == b.extremes.max));
+}
 
 std::vector<QCPGraphData> shuffledPoints(int count, double from, double to, std::mt19937& random) {
   std::uniform_real_distribution<double> key(from, to);
@@ -71,6 +81,12 @@ std::vector<PlotPoint> asPlotPoints(const std::vector<QCPGraphData>& points) {
   std::vector<PlotPoint> result;
   for (const QCPGraphData& point : points) result.push_back({point.key, point.value});
   return result;
+}
+
+// A pixel of the voltage colour (not the dark background or the grid).
+bool coloured(const QImage& image, double x, double y) {
+  const QColor colour = image.pixelColor(int(std::lround(x)), int(std::lround(y)));
+  return colour.red() > 0x80 && colour.blue() < 0x60;
 }
 
 using Arrival = std::function<void(OneChannelPlot&, std::mt19937&)>;
@@ -130,12 +146,14 @@ class EnvelopeGraphTest : public QObject {
     p.showAll();
     if (p.plot.xAxis->range().size() == 0) p.plot.xAxis->setRange(4, 6);  // every key the same
 
-    const std::optional<std::vector<PlotPoint>> drawn = p.channel()->envelopeInView();
+    const std::optional<PlotEnvelope> drawn = p.channel()->envelopeInView();
     QVERIFY(drawn.has_value());
-    const std::vector<PlotPoint> expected = freshEnvelope(p.plot, *p.channel());
-    QCOMPARE(drawn->size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-      QVERIFY2((*drawn)[i].x == expected[i].x && sameY((*drawn)[i].y, expected[i].y), qPrintable(QString::number(i)));
+    const PlotEnvelope expected = freshEnvelope(p.plot, *p.channel());
+    QVERIFY(samePoint(drawn->before, expected.before));
+    QVERIFY(samePoint(drawn->after, expected.after));
+    QCOMPARE(drawn->columns.size(), expected.columns.size());
+    for (std::size_t i = 0; i < expected.columns.size(); ++i) {
+      QVERIFY2(sameColumn(drawn->columns[i], expected.columns[i]), qPrintable(QString::number(i)));
     }
   }
 
@@ -170,14 +188,13 @@ class EnvelopeGraphTest : public QObject {
     const QImage image = p.plot.grab().toImage();
 
     // Columns that show the channel's colour above the middle of the value axis.
-    const int top = int(p.plot.yAxis->coordToPixel(95));
-    const int middle = int(p.plot.yAxis->coordToPixel(50));
+    const double top = p.plot.yAxis->coordToPixel(95);
+    const double middle = p.plot.yAxis->coordToPixel(50);
     const QRect rect = p.plot.axisRect()->rect();
     QList<int> columns;
     for (int x = rect.left(); x <= rect.right(); ++x) {
-      for (int y = top; y <= middle; ++y) {
-        const QColor colour = image.pixelColor(x, y);
-        if (colour.red() > 0x80 && colour.blue() < 0x60) {
+      for (double y = top; y <= middle; ++y) {
+        if (coloured(image, x, y)) {
           columns << x;
           break;
         }
@@ -187,6 +204,33 @@ class EnvelopeGraphTest : public QObject {
     QVERIFY2(!columns.isEmpty(), "the spike is missing");
     QVERIFY2(std::abs(columns.first() - spike) <= 1 && std::abs(columns.last() - spike) <= 1,
              qPrintable(QStringLiteral("spike at %1, drawn from %2 to %3").arg(spike).arg(columns.first()).arg(columns.last())));
+  }
+
+  // Noise between 20 and 80 fills its band from edge to edge of every column, and a run of points
+  // without a value leaves its columns empty.
+  void aNoisyBandIsFilledAndAGapStaysEmpty() {
+    OneChannelPlot p;
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> noise(20, 80);
+    for (int i = 0; i < 200000; ++i) p.trend->append(0, i, i >= 90000 && i < 110000 ? NullPlotValue() : noise(random));
+    p.showAll();
+    p.plot.yAxis->setRange(0, 100);
+    QVERIFY(p.channel()->envelopeInView().has_value());
+    const QImage image = p.plot.grab().toImage();
+
+    const QCPAxis* x = p.plot.xAxis;
+    const QCPAxis* y = p.plot.yAxis;
+    for (const double key : {20000.0, 50000.0, 80000.0, 130000.0, 170000.0}) {
+      for (const double value : {22.0, 50.0, 78.0}) {
+        QVERIFY2(coloured(image, x->coordToPixel(key), y->coordToPixel(value)), qPrintable(QStringLiteral("%1, %2").arg(key).arg(value)));
+      }
+      for (const double value : {10.0, 90.0}) {
+        QVERIFY2(!coloured(image, x->coordToPixel(key), y->coordToPixel(value)), qPrintable(QStringLiteral("%1, %2").arg(key).arg(value)));
+      }
+    }
+    for (double value = 5; value <= 95; value += 5) {
+      QVERIFY2(!coloured(image, x->coordToPixel(100000), y->coordToPixel(value)), qPrintable(QString::number(value)));
+    }
   }
 };
 
