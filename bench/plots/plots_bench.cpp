@@ -4,6 +4,10 @@
 // "summary", the program's channels, which draw the per-column envelope of their summary once the
 // view holds many points per pixel column. Redraws are timed with the X axis scrolled to the latest
 // 100 s (as while tracking) and with every point in view (after "Auto scale").
+// Two signals: "readings", sine waves with periods of minutes plus a ripple, so that the more points
+// the denser the picture (at 10^6 points every channel is a solid band); and "same picture", the
+// same waves stretched over the whole run, so that every point count draws about the same picture
+// and the figures show what the number of points itself costs.
 // Each case runs in a process of its own, so that the memory it reports is its own.
 // Usage: bench_plots [--picture file.png]  (saves the summary plot of 10^6 points, every point in view)
 #include "app/ui/plot_style.h"
@@ -51,13 +55,16 @@ double medianRedrawMs(QCustomPlot& plot) {
   return times[times.size() / 2];
 }
 
-double sample(int point, int channel) {
-  const double x = point * kSecondsPerPoint;
-  return 50 + 40 * std::sin(x / (30.0 * (channel + 1))) + (point % 7);
+enum class Signal { Readings, SamePicture };
+
+double sample(Signal signal, int point, int points, int channel) {
+  // Readings: periods of about 3 to 12 minutes; the same picture: 3 to 12 periods over the run.
+  const double phase = signal == Signal::Readings ? point * kSecondsPerPoint / 30.0 : point * 20.0 / points;
+  return 50 + 40 * std::sin(phase / (channel + 1)) + (point % 7);
 }
 
 // One case: prints "<append ns per point> <bytes per point> <redraw 100 s ms> <redraw all ms>".
-int runCase(bool summary, int points, const QString& picture) {
+int runCase(Signal signal, bool summary, int points, const QString& picture) {
   const double before = residentBytes();
   QCustomPlot plot;
   plot.resize(900, 450);
@@ -81,9 +88,9 @@ int runCase(bool summary, int points, const QString& picture) {
   for (int i = 0; i < points; ++i) {
     for (int c = 0; c < kChannels; ++c) {
       if (summary) {
-        trend->append(c, i * kSecondsPerPoint, sample(i, c));
+        trend->append(c, i * kSecondsPerPoint, sample(signal, i, points, c));
       } else {
-        raw[std::size_t(c)]->addData(i * kSecondsPerPoint, sample(i, c));
+        raw[std::size_t(c)]->addData(i * kSecondsPerPoint, sample(signal, i, points, c));
       }
     }
   }
@@ -101,18 +108,10 @@ int runCase(bool summary, int points, const QString& picture) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-  QApplication app(argc, argv);
-  const QStringList args = QApplication::arguments();
-  // Child: --case raw|summary <points> [picture]
-  if (args.size() >= 4 && args[1] == QStringLiteral("--case")) {
-    return runCase(args[2] == QStringLiteral("summary"), args[3].toInt(), args.value(4));
-  }
-  const QString picture = args.size() > 2 && args[1] == QStringLiteral("--picture") ? args[2] : QString();
-
+// Runs the raw and the summary case of every point count, each in a child process, and prints
+// their figures side by side. False when a case fails.
+bool printTable(const char* signal, const QString& picture) {
+  std::printf("\nSignal: %s\n", signal);
   // The append time is that of the program's channels (the raw graphs are filled directly).
   std::printf("%9s | %9s | %18s | %18s | %18s\n", "", "append", "bytes/point", "redraw 100 s ms", "redraw all ms");
   std::printf("%9s | %9s | %8s %9s | %8s %9s | %8s %9s\n", "points/ch", "ns/point", "raw", "summary", "raw", "summary",
@@ -120,25 +119,41 @@ int main(int argc, char** argv) {
   for (const int points : {1000, 100000, 1000000}) {
     std::vector<double> figures[2];
     for (const bool summary : {false, true}) {
-      QStringList childArgs{QStringLiteral("--case"), summary ? QStringLiteral("summary") : QStringLiteral("raw"),
-                            QString::number(points)};
+      QStringList childArgs{QStringLiteral("--case"), QString::fromLatin1(signal),
+                            summary ? QStringLiteral("summary") : QStringLiteral("raw"), QString::number(points)};
       if (summary && points == 1000000 && !picture.isEmpty()) childArgs << picture;
       QProcess child;
       child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
       child.start(QApplication::applicationFilePath(), childArgs);
       if (!child.waitForFinished(-1) || child.exitCode() != 0) {
         std::fprintf(stderr, "bench_plots: the %s case of %d points failed\n", summary ? "summary" : "raw", points);
-        return 1;
+        return false;
       }
       for (const QByteArray& field : child.readAllStandardOutput().simplified().split(' '))
         figures[summary].push_back(field.toDouble());
       if (figures[summary].size() != 4) {
         std::fprintf(stderr, "bench_plots: unexpected output of a case\n");
-        return 1;
+        return false;
       }
     }
     std::printf("%9d | %9.0f | %8.1f %9.1f | %8.3f %9.3f | %8.3f %9.3f\n", points, figures[1][0], figures[0][1],
                 figures[1][1], figures[0][2], figures[1][2], figures[0][3], figures[1][3]);
   }
-  return 0;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+  QApplication app(argc, argv);
+  const QStringList args = QApplication::arguments();
+  const QString readings = QStringLiteral("readings");
+  // Child: --case readings|same-picture raw|summary <points> [picture]
+  if (args.size() >= 5 && args[1] == QStringLiteral("--case")) {
+    return runCase(args[2] == readings ? Signal::Readings : Signal::SamePicture, args[3] == QStringLiteral("summary"),
+                   args[4].toInt(), args.value(5));
+  }
+  const QString picture = args.size() > 2 && args[1] == QStringLiteral("--picture") ? args[2] : QString();
+  return printTable("readings", picture) && printTable("same-picture", QString()) ? 0 : 1;
 }
