@@ -4,10 +4,10 @@
 // "summary", the program's channels, which draw the per-column envelope of their summary once the
 // view holds many points per pixel column. Redraws are timed with the X axis scrolled to the latest
 // 100 s (as while tracking) and with every point in view (after "Auto scale").
-// Two signals: "readings", sine waves with periods of minutes plus a ripple, so that the more points
-// the denser the picture (at 10^6 points every channel is a solid band); and "same picture", the
-// same waves stretched over the whole run, so that every point count draws about the same picture
-// and the figures show what the number of points itself costs.
+// Two signals: "readings", sine waves with periods of minutes plus a ripple every 7 readings, so
+// that the more points the denser the picture (at 10^6 points every channel is a solid band); and
+// "same picture", waves and ripple stretched over the whole run, so that every point count draws
+// the same picture and the figures show what the number of points itself costs.
 // Each case runs in a process of its own, so that the memory it reports is its own.
 // Usage: bench_plots [--picture file.png]  (saves the summary plot of 10^6 points, every point in view)
 #include "app/ui/plot_style.h"
@@ -58,9 +58,13 @@ double medianRedrawMs(QCustomPlot& plot) {
 enum class Signal { Readings, SamePicture };
 
 double sample(Signal signal, int point, int points, int channel) {
-  // Readings: periods of about 3 to 12 minutes; the same picture: 3 to 12 periods over the run.
-  const double phase = signal == Signal::Readings ? point * kSecondsPerPoint / 30.0 : point * 20.0 / points;
-  return 50 + 40 * std::sin(phase / (channel + 1)) + (point % 7);
+  if (signal == Signal::Readings) {  // periods of about 3 to 12 minutes and a ripple of 7 readings
+    const double x = point * kSecondsPerPoint;
+    return 50 + 40 * std::sin(x / (30.0 * (channel + 1))) + (point % 7);
+  }
+  // 3 to 12 periods over the run, with a ripple of 100 periods
+  const double phase = point * 20.0 / points;
+  return 50 + 40 * std::sin(phase / (channel + 1)) + 3 * std::sin(phase * 30);
 }
 
 // One case: prints "<append ns per point> <bytes per point> <redraw 100 s ms> <redraw all ms>".
