@@ -71,7 +71,7 @@ PlotEnvelope BuildPlotEnvelope(const SortedPlotPoints& points, const PlotSummary
   for (int column = 0; column < columns.count; ++column) {
     const bool last = column + 1 == columns.count;
     const std::size_t end = finder.firstBeyond(begin, last ? columns.upper : columns.edge(column + 1), !last);
-    if (end > begin) envelope.columns.push_back({column, points.y(begin), points.y(end - 1), summary.range(begin, end, points)});
+    if (end > begin) envelope.columns.push_back({column, points.y(begin), summary.range(begin, end, points)});
     begin = end;
   }
   if (begin < points.size()) envelope.after = PlotPoint{points.x(begin), points.y(begin)};

@@ -1,9 +1,9 @@
 // The envelope of a channel's points over a key range split into equal pixel columns, built from
 // the channel's PlotSummary in O(columns * log n) whatever the number of points: what a plot draws
 // instead of every point once a column holds many of them. Per column that holds points it gives
-// their smallest and largest y and the y of the first and last of them, which is what a line
-// through every point shows at that width: a vertical stroke from the minimum to the maximum,
-// entered at the first point and left at the last.
+// their smallest and largest y and the y of the first of them, which is what a line through every
+// point shows at that width: a vertical stroke from the minimum to the maximum, entered from the
+// side of the first point.
 #pragma once
 
 #include "app/core/plot_data_file.h"
@@ -26,8 +26,7 @@ struct EnvelopeColumns {
 
 struct EnvelopeColumn {
   int index = 0;
-  double first = 0;  // the y of the column's first and last points (NaN for a point without a value)
-  double last = 0;
+  double first = 0;  // the y of the column's first point (NaN for a point without a value)
   YRange extremes;   // empty when none of its points has a value
 };
 

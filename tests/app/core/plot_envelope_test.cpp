@@ -1,6 +1,6 @@
 // The envelope drawn in place of many points, as a property against a plain scan: for random
 // channels, key ranges and column counts, every column that holds points has exactly the smallest
-// and largest y, the first and the last y that a scan of the points in that column finds, no other
+// and largest y and the first y that a scan of the points in that column finds, no other
 // column appears, and the points just outside the range are the ones the line leaves towards.
 // Then the line drawn through an envelope.
 #include "app/core/plot_envelope.h"
@@ -79,7 +79,6 @@ TEST(PlotEnvelope, EqualsThePlainScanOfEveryColumn) {
         const std::vector<PlotPoint>& inside = scanned->second;
         ASSERT_EQ(column.index, scanned->first);
         EXPECT_TRUE(sameY(column.first, inside.front().y)) << "column " << column.index;
-        EXPECT_TRUE(sameY(column.last, inside.back().y)) << "column " << column.index;
         YRange extremes;
         for (const PlotPoint& point : inside) extremes.add(point.y);
         ASSERT_EQ(column.extremes.hasValues(), extremes.hasValues()) << "column " << column.index;
@@ -101,11 +100,11 @@ TEST(PlotEnvelope, LineEntersEachColumnAtTheExtremeNearerItsFirstPoint) {
   envelope.layout = {0, 10, 10};
   envelope.before = PlotPoint{-3, 7};
   envelope.after = PlotPoint{12, 8};
-  envelope.columns = {{1, 1.5, 4, {1, 5}},      // rising: minimum first
-                      {2, 4.5, 2, {2, 5}},      // falling: maximum first
-                      {4, std::nan(""), 3, {3, 3}},  // first point without a value: minimum first
-                      {5, std::nan(""), std::nan(""), {}},  // no values: a break
-                      {9, 6, 6, {6, 6}}};
+  envelope.columns = {{1, 1.5, {1, 5}},           // rising: minimum first
+                      {2, 4.5, {2, 5}},           // falling: maximum first
+                      {4, std::nan(""), {3, 3}},  // first point without a value: minimum first
+                      {5, std::nan(""), {}},      // no values: a break
+                      {9, 6, {6, 6}}};
   const std::vector<PlotPoint> expected = {{-3, 7},      {1.25, 1}, {1.75, 5}, {2.25, 5}, {2.75, 2},   {4.25, 3},
                                            {4.75, 3},    {5.5, std::nan("")},  {9.25, 6}, {9.75, 6}, {12, 8}};
   const std::vector<PlotPoint> line = EnvelopeLine(envelope);

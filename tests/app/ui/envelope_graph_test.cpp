@@ -64,7 +64,7 @@ bool samePoint(const std::optional<PlotPoint>& a, const std::optional<PlotPoint>
 }
 
 bool sameColumn(const EnvelopeColumn& a, const EnvelopeColumn& b) {
-  return a.index == b.index && sameY(a.first, b.first) && sameY(a.last, b.last) &&
+  return a.index == b.index && sameY(a.first, b.first) &&
          a.extremes.hasValues() == b.extremes.hasValues() &&
          (!a.extremes.hasValues() || (a.extremes.min == b.extremes.min && a.extremes.max == b.extremes.max));
 }
