@@ -3,6 +3,7 @@
 #include "app/core/plot_data_file.h"
 #include "app/ui/chart_markers.h"
 #include "app/ui/chart_output.h"
+#include "app/ui/envelope_graph.h"
 #include "app/ui/file_chooser.h"
 #include "app/ui/message_box.h"
 #include "app/ui/plot_style.h"

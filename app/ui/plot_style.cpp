@@ -1,5 +1,7 @@
 #include "app/ui/plot_style.h"
 
+#include "app/ui/envelope_graph.h"
+
 #include <qcustomplot.h>
 
 namespace veldar::ui {
@@ -26,8 +28,8 @@ void StyleTrendPlot(QCustomPlot* plot) {
   plot->plotLayout()->addElement(0, 0, title);
 }
 
-QCPGraph* AddChannel(QCustomPlot* plot, const QString& title, const QColor& colour) {
-  QCPGraph* graph = plot->addGraph();
+EnvelopeGraph* AddChannel(QCustomPlot* plot, const QString& title, const QColor& colour) {
+  auto* graph = new EnvelopeGraph(plot->xAxis, plot->yAxis);
   graph->setName(title);
   // A one-pixel pen: wider pens make every redraw of a long run stroke each sampled segment
   // the slow way (seconds at 10^6 points instead of milliseconds).

@@ -5,11 +5,12 @@
 #include <QColor>
 #include <QString>
 
-class QCPGraph;
 class QCPTextElement;
 class QCustomPlot;
 
 namespace veldar::ui {
+
+class EnvelopeGraph;
 
 inline const QColor kVoltageColour(0xff, 0xb0, 0x00);
 inline const QColor kResistanceColour(0x3d, 0xdc, 0x84);
@@ -18,7 +19,8 @@ inline const QColor kCurrentColour(0x31, 0xd0, 0xaa);
 
 // Colours the plot and its axes, sets both axes to 0..100 and adds an empty title row.
 void StyleTrendPlot(QCustomPlot* plot);
-QCPGraph* AddChannel(QCustomPlot* plot, const QString& title, const QColor& colour);
+// A channel: a graph that draws its envelope when it holds many points per pixel column.
+EnvelopeGraph* AddChannel(QCustomPlot* plot, const QString& title, const QColor& colour);
 // The title row added by StyleTrendPlot.
 QCPTextElement* PlotTitle(QCustomPlot* plot);
 

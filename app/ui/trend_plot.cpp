@@ -1,5 +1,6 @@
 #include "app/ui/trend_plot.h"
 
+#include "app/ui/envelope_graph.h"
 #include "app/ui/instrument_accessibility.h"
 
 #include <qcustomplot.h>
@@ -28,6 +29,8 @@ TrendPlot::TrendPlot(QCustomPlot* plot, int replotInterval)
       reordered_(std::size_t(plot->graphCount()), false),
       baseLower_(plot->yAxis->range().lower),
       baseUpper_(plot->yAxis->range().upper) {
+  for (int i = 0; i < plot->graphCount(); ++i) channels_.push_back(qobject_cast<EnvelopeGraph*>(plot->graph(i)));
+  Q_ASSERT(std::ranges::find(channels_, nullptr) == channels_.end());
   InstallInstrumentAccessibility();
   replotTimer_->setSingleShot(true);
   replotTimer_->setInterval(replotInterval);
@@ -44,10 +47,6 @@ TrendPlot::TrendPlot(QCustomPlot* plot, int replotInterval)
   });
   updateAccessibleText();
 }
-
-int TrendPlot::channelCount() const { return int(extents_.size()); }
-
-QCPGraph* TrendPlot::channel(int index) const { return plot_->graph(index); }
 
 void TrendPlot::widen(ChannelExtent& extent, double y) {
   extent.last = y;
@@ -72,7 +71,7 @@ void TrendPlot::noteAdded(int index, std::span<const PlotPoint> points) {
 void TrendPlot::append(int index, double x, double y) {
   const PlotPoint point{x, y};
   noteAdded(index, {&point, 1});
-  channel(index)->addData(x, y);
+  channel(index)->appendPoint(x, y);
   widen(extents_[std::size_t(index)], y);
   scheduleReplot();
 }
@@ -85,8 +84,7 @@ void TrendPlot::addPoints(int index, std::span<const PlotPoint> points) {
     data.append(QCPGraphData(point.x, point.y));
     widen(extents_[std::size_t(index)], point.y);
   }
-  const bool sorted = std::is_sorted(data.cbegin(), data.cend(), qcpLessThanSortKey<QCPGraphData>);
-  channel(index)->data()->add(data, sorted);
+  channel(index)->addPoints(data);
   scheduleReplot();
 }
 
@@ -97,7 +95,7 @@ void TrendPlot::recomputeExtent(int index) {
 }
 
 void TrendPlot::copyChannel(int index, const TrendPlot& source, int sourceIndex) {
-  channel(index)->data()->set(*source.channel(sourceIndex)->data());
+  channel(index)->copyPoints(*source.channel(sourceIndex));
   addedOrder_[std::size_t(index)] = source.addedOrder_[std::size_t(sourceIndex)];
   reordered_[std::size_t(index)] = source.reordered_[std::size_t(sourceIndex)];
   recomputeExtent(index);
@@ -105,7 +103,7 @@ void TrendPlot::copyChannel(int index, const TrendPlot& source, int sourceIndex)
 }
 
 void TrendPlot::clearChannel(int index) {
-  channel(index)->data()->clear();
+  channel(index)->clearPoints();
   addedOrder_[std::size_t(index)].clear();
   reordered_[std::size_t(index)] = false;
   extents_[std::size_t(index)] = ChannelExtent();

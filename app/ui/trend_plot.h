@@ -16,12 +16,13 @@
 #include <vector>
 
 class QCPAxis;
-class QCPGraph;
 class QCPRange;
 class QCustomPlot;
 class QTimer;
 
 namespace veldar::ui {
+
+class EnvelopeGraph;
 
 // What dragging on an axis does.
 enum class AxisDragMode { Scroll, Zoom };
@@ -36,12 +37,13 @@ struct ChannelExtent {
 class TrendPlot : public QObject {
   Q_OBJECT
  public:
-  // The plot's graphs are the channels. Redraws are gathered over `replotInterval` milliseconds.
+  // The plot's graphs, made by AddChannel, are the channels. Redraws are gathered over
+  // `replotInterval` milliseconds.
   explicit TrendPlot(QCustomPlot* plot, int replotInterval = 100);
 
   QCustomPlot* plot() const { return plot_; }
-  int channelCount() const;
-  QCPGraph* channel(int index) const;
+  int channelCount() const { return int(channels_.size()); }
+  EnvelopeGraph* channel(int index) const { return channels_[std::size_t(index)]; }
   const ChannelExtent& extent(int index) const { return extents_[std::size_t(index)]; }
 
   // A live point; x must not be below the channel's last x, so the point is simply appended.
@@ -95,6 +97,7 @@ class TrendPlot : public QObject {
 
   QCustomPlot* plot_;
   QTimer* replotTimer_;
+  std::vector<EnvelopeGraph*> channels_;
   std::vector<ChannelExtent> extents_;
   // Per channel: the points in the order they were added, filled only once an addition came
   // before the channel's last x; while empty and not `reordered_`, the graph's order is that order.

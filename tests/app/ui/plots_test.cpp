@@ -6,6 +6,7 @@
 #include "app/core/program_files.h"
 #include "app/ui/chart_markers.h"
 #include "app/ui/chart_output.h"
+#include "app/ui/envelope_graph.h"
 #include "app/ui/file_chooser.h"
 #include "app/ui/form_large_chart.h"
 #include "app/ui/form_main.h"
@@ -381,6 +382,38 @@ class PlotsTest : public QObject {
     QCOMPARE(legend->item(0, 1)->text(), QStringLiteral("250"));
     QCOMPARE(legend->item(0, 2)->text(), QStringLiteral("4"));
     QCOMPARE(legend->item(0, 3)->text(), QStringLiteral("250"));
+  }
+
+  // With a hundred thousand points in view the chart draws their envelope, and still the marker
+  // reads real points, zooming in draws every point, and files and pictures hold everything.
+  void manyPointsKeepMarkersZoomFilesAndPictures() {
+    MainPlots& plots = window_->plots();
+    TFormVoltageLargeChart& chart = plots.voltageChart();
+    plots.OpenLargeChart(plots.voltageTrend().plot());
+    TrendPlot& trend = chart.trend();
+    std::vector<PlotPoint> saw;
+    for (int i = 0; i <= 100000; ++i) saw.push_back({double(i), i % 1000 + 0.25});
+    trend.addPoints(0, saw);
+    chart.toolButton(kToolAutoScale)->click();
+    chart.plot()->replot();
+    QVERIFY(trend.channel(0)->envelopeInView().has_value());
+
+    chart.toolButton(kToolXYMarker)->click();  // at the middle: the point at 50000
+    QCOMPARE(chart.markers().markerText(3), QStringLiteral("X: 50000   Y: 0.25"));
+    for (int i = 0; i < 8; ++i) chart.toolButton(kToolZoomIn)->click();
+    QVERIFY(chart.plot()->xAxis->range().size() < 400);
+    QVERIFY(!trend.channel(0)->envelopeInView().has_value());
+
+    const QString path = file(QStringLiteral("many.plt"));
+    SetNextChosenFile(path);
+    chart.findChild<QPushButton*>(QStringLiteral("sbSavePlotFile"))->click();
+    const QByteArray written = readFile(path);
+    QCOMPARE(written.count('\n'), 100002);
+    QVERIFY(written.contains("\r\n50000\t0.25\t"));
+    SetNextChosenFile(file(QStringLiteral("many.png")));
+    chart.toolButton(kToolSavePicture)->click();
+    QVERIFY(readFile(file(QStringLiteral("many.png"))).startsWith("\x89PNG"));
+    QVERIFY(messages_.isEmpty());
   }
 
   void picturesAndPrintout() {
