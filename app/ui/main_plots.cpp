@@ -1,5 +1,6 @@
 #include "app/ui/main_plots.h"
 
+#include "app/ui/envelope_graph.h"
 #include "app/ui/form_large_chart.h"
 #include "app/ui/trend_plot.h"
 

@@ -1,6 +1,7 @@
 // A file named on the command line: a plot file opens in the large chart its first column names,
 // with its points added; anything else is reported and opens nothing.
 #include "app/core/plot_data_file.h"
+#include "app/ui/envelope_graph.h"
 #include "app/ui/file_argument.h"
 #include "app/ui/form_large_chart.h"
 #include "app/ui/main_plots.h"
