@@ -1,6 +1,8 @@
 // Prints, for the main window polling a simulated load at 9600, 38400 and 115200 baud, once paced
 // by the 150 ms poll tick and once with fast framing and fast polling: readings answers shown per
-// second, and the time from a click on a mode button to the mode request on the wire.
+// second, the longest stall of the window's event loop while polling, and the time from a click on
+// a mode button to the mode request on the wire. The waits run a real event loop, as the program
+// does: QTest::qWait sleeps between its rounds and would hold every answer back by up to 10 ms.
 #include "app/core/poll_options.h"
 #include "app/ui/form_main.h"
 #include "link/protocol/frame_codec.h"
@@ -8,13 +10,16 @@
 #include "tests/app/ui/window_fixture.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPushButton>
-#include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -38,6 +43,7 @@ const Pacing kPacings[] = {
 
 struct Figures {
   double readingsPerSecond = 0;
+  qint64 longestStallMs = 0;  // the longest gap between two ticks of a 5 ms timer while polling
   std::optional<double> medianClickMs;  // none when no mode request was seen
   double maxClickMs = 0;
   std::size_t clicks = 0;
@@ -47,6 +53,23 @@ struct WireWatch {
   std::atomic<long> readingsAnswers{0};
   std::atomic<Clock::rep> lastModeRequest{0};  // written on whichever thread traces the frame
 };
+
+// Runs the event loop for `ms`, or until `done` holds (checked every millisecond); whether `done` held.
+bool RunEventLoop(int ms, const std::function<bool()>& done = {}) {
+  QEventLoop loop;
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+  QTimer check;
+  check.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  deadline.start(ms);
+  if (done) check.start(1);
+  loop.exec();
+  return done && done();
+}
 
 std::optional<Figures> Measure(int baud, const PollOptions& options) {
   DataDir data;
@@ -64,27 +87,33 @@ std::optional<Figures> Measure(int baud, const PollOptions& options) {
     if (direction == tavrix::TraceDirection::Sent && bytes[2] == loadlink::code::SetMode) watch.lastModeRequest = Clock::now().time_since_epoch().count();
   });
   window->show();
-  if (!QTest::qWaitFor([&] { return window->startupFinished() && watch.readingsAnswers > 3; }, 30000)) {
+  if (!RunEventLoop(30000, [&] { return window->startupFinished() && watch.readingsAnswers > 3; })) {
     window->link().SetTraceFunction({});
     return std::nullopt;
   }
 
+  Figures figures;
+  QElapsedTimer sinceProbe;
+  QTimer probe;
+  probe.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&probe, &QTimer::timeout, [&] { figures.longestStallMs = std::max(figures.longestStallMs, sinceProbe.restart()); });
   const long before = watch.readingsAnswers;
-  QTest::qWait(kReadingsWindowMs);
-  const double perSecond = (watch.readingsAnswers - before) * 1000.0 / kReadingsWindowMs;
+  sinceProbe.start();
+  probe.start(5);
+  RunEventLoop(kReadingsWindowMs);
+  probe.stop();
+  figures.readingsPerSecond = (watch.readingsAnswers - before) * 1000.0 / kReadingsWindowMs;
 
   std::vector<double> latencies;
   for (int i = 0; i < kClicks; ++i) {
     auto* target = window->findChild<QPushButton*>(i % 2 == 0 ? QStringLiteral("sbCV") : QStringLiteral("sbCC"));
     const Clock::time_point clicked = Clock::now();
     target->click();
-    if (!QTest::qWaitFor([&] { return watch.lastModeRequest.load() > clicked.time_since_epoch().count(); }, 5000)) continue;
+    if (!RunEventLoop(5000, [&] { return watch.lastModeRequest.load() > clicked.time_since_epoch().count(); })) continue;
     latencies.push_back(std::chrono::duration<double, std::milli>(Clock::duration(watch.lastModeRequest.load()) - clicked.time_since_epoch()).count());
-    QTest::qWait(700);  // let the batch settle into readings again
+    RunEventLoop(700);  // let the batch settle into readings again
   }
   window->link().SetTraceFunction({});
-  Figures figures;
-  figures.readingsPerSecond = perSecond;
   std::sort(latencies.begin(), latencies.end());
   figures.clicks = latencies.size();
   if (!latencies.empty()) {
@@ -98,10 +127,12 @@ void PrintRow(int baud, const Pacing& pacing, const std::optional<Figures>& figu
   if (!figures) {
     std::printf("| %6d | %-27s | the load was not polled |\n", baud, pacing.name);
   } else if (!figures->medianClickMs) {
-    std::printf("| %6d | %-27s | %6.2f | no mode request seen |\n", baud, pacing.name, figures->readingsPerSecond);
+    std::printf("| %6d | %-27s | %6.2f | %3lld ms | no mode request seen |\n", baud, pacing.name,
+                figures->readingsPerSecond, static_cast<long long>(figures->longestStallMs));
   } else {
-    std::printf("| %6d | %-27s | %6.2f | %6.1f ms | %6.1f ms | %2zu |\n", baud, pacing.name, figures->readingsPerSecond,
-                *figures->medianClickMs, figures->maxClickMs, figures->clicks);
+    std::printf("| %6d | %-27s | %6.2f | %3lld ms | %6.1f ms | %6.1f ms | %2zu |\n", baud, pacing.name,
+                figures->readingsPerSecond, static_cast<long long>(figures->longestStallMs), *figures->medianClickMs,
+                figures->maxClickMs, figures->clicks);
   }
   std::fflush(stdout);
 }
@@ -112,8 +143,8 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("VELDAR_NO_PORT_SCAN", "1");
   QApplication app(argc, argv);
-  std::printf("| Baud | Pacing | Readings shown/s | Click to wire, median | max | Clicks |\n");
-  std::printf("|---|---|---|---|---|---|\n");
+  std::printf("| Baud | Pacing | Readings shown/s | Longest event-loop stall | Click to wire, median | max | Clicks |\n");
+  std::printf("|---|---|---|---|---|---|---|\n");
   for (int baud : {9600, 38400, 115200})
     for (const Pacing& pacing : kPacings) PrintRow(baud, pacing, Measure(baud, pacing.options));
   return 0;
