@@ -111,7 +111,9 @@ std::optional<Figures> Measure(int baud, const PollOptions& options) {
     target->click();
     if (!RunEventLoop(5000, [&] { return watch.lastModeRequest.load() > clicked.time_since_epoch().count(); })) continue;
     latencies.push_back(std::chrono::duration<double, std::milli>(Clock::duration(watch.lastModeRequest.load()) - clicked.time_since_epoch()).count());
-    RunEventLoop(700);  // let the batch settle into readings again
+    // Let the batch settle into readings again; the settling time varies so that the clicks fall
+    // at every point of the 150 ms tick, not always at the same one.
+    RunEventLoop(700 + (i * 37) % 150);
   }
   window->link().SetTraceFunction({});
   std::sort(latencies.begin(), latencies.end());
