@@ -31,6 +31,9 @@ class LoadLink {
   virtual void SetLoadAddress(std::int16_t Address) = 0;
   virtual void SetWindowVisible(std::int16_t Value) = 0;
   virtual std::int16_t GetCommPortCur() = 0;
+  // Fast framing (0 off, the default): a reply counts as received as soon as a whole frame with a
+  // valid checksum arrived, not after the line has been silent.
+  virtual void SetFastFraming(std::int16_t Value) = 0;
 
   // The step table and sending.
   virtual void SetLoadStepsCount(std::int16_t Count) = 0;

@@ -7,6 +7,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 namespace veldar {
 
 namespace {
@@ -53,6 +55,15 @@ PollEngine::PollEngine(LoadLink& link, const LinkConnection& connection, const C
   QObject::connect(timers_.answer, &QTimer::timeout, timers_.answer, [this] { TimerReceiveDataTimeTimer(); });
   QObject::connect(timers_.watchdog, &QTimer::timeout, timers_.watchdog, [this] { overtimeTimer(); });
   QObject::connect(timers_.controlFollowUp, &QTimer::timeout, timers_.controlFollowUp, [this] { Timer1Timer(); });
+  fastSend_.setSingleShot(true);
+  fastSend_.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&fastSend_, &QTimer::timeout, &fastSend_, [this] { fastSendTimeout(); });
+}
+
+void PollEngine::SetFastPolling(bool on, int minimumSpacingMs) {
+  fastPolling_ = on;
+  minimumSpacingMs_ = std::max(0, minimumSpacingMs);
+  if (!on) fastSend_.stop();
 }
 
 void PollEngine::fill(PollBatch batch) {
@@ -112,13 +123,7 @@ void PollEngine::InstallSafeStateBatch() {
 
 void PollEngine::TimerReadNewDataTimer() {
   if (!identificationPending_) {
-    if (!timers_.watchdog->isActive()) timers_.watchdog->start();
-    if (stepIndex_ < batchLength_ && readyToSend_) {
-      timers_.answer->start();
-      toggleTx();
-      sendStep(stepIndex_);
-      readyToSend_ = false;
-    }
+    sendDueStep();
     return;
   }
   if (identificationTrigger_ < kIdentificationTriggerReady) return;
@@ -128,6 +133,29 @@ void PollEngine::TimerReadNewDataTimer() {
   reportLinkDown();
 }
 
+void PollEngine::sendDueStep() {
+  if (!timers_.watchdog->isActive()) timers_.watchdog->start();
+  if (stepIndex_ < batchLength_ && readyToSend_) {
+    timers_.answer->start();
+    toggleTx();
+    sendStep(stepIndex_);
+    readyToSend_ = false;
+  }
+}
+
+void PollEngine::scheduleFastSend() {
+  if (!fastPolling_) return;
+  const qint64 since = sinceSend_.isValid() ? sinceSend_.elapsed() : minimumSpacingMs_;
+  fastSend_.start(static_cast<int>(std::max<qint64>(0, minimumSpacingMs_ - since)));
+}
+
+void PollEngine::fastSendTimeout() {
+  // Polling stopped (the configuration dialog, a port test, closing) is resumed by the tick alone;
+  // a pending identification is the tick's to start.
+  if (!timers_.poll->isActive() || identificationPending_) return;
+  sendDueStep();
+}
+
 void PollEngine::TimerReceiveDataTimeTimer() {
   readyToSend_ = true;
   answerOfReplacedBatch_ = false;
@@ -135,6 +163,7 @@ void PollEngine::TimerReceiveDataTimeTimer() {
 
 void PollEngine::sendStep(std::int16_t index) {
   stepAnswered_ = false;
+  sinceSend_.start();
   link_.SetLoadSendOneCommBuf(index);
 }
 
@@ -167,6 +196,7 @@ void PollEngine::LoadActiveXReceiveData() {
   const bool ofReplacedBatch = answerOfReplacedBatch_;
   answerOfReplacedBatch_ = false;
   dispatch(ofReplacedBatch);
+  scheduleFastSend();
 }
 
 // The port whose status the answer carries: the single port, or with several ports the one the

@@ -5,6 +5,10 @@
 // also the polling cycle. A 3 s answer timer resends an unanswered step, and a 3 s link watchdog
 // reports the link down; the first answer brings it back up.
 //
+// With fast polling on, the next step goes out as soon as the answer has been handled (through a
+// single-shot timer on the event loop, no sooner than the minimum spacing after the previous send)
+// instead of at the next tick; the tick, the timers and the dispatch rules stay as they are.
+//
 // Everything runs on the user-interface thread: the timers and the link's ReceiveData.
 // Handlers may be entered from inside waits that process events; the flags below are the only
 // coordination.
@@ -16,11 +20,11 @@
 #include "app/core/mode_rules.h"
 #include "app/core/poll_batch.h"
 
+#include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
-
-class QTimer;
 
 namespace veldar {
 
@@ -72,6 +76,11 @@ class PollEngine {
   PollEngine(const PollEngine&) = delete;
   PollEngine& operator=(const PollEngine&) = delete;
 
+  // Fast polling on or off; `minimumSpacingMs` is the least time from one send to the next.
+  void SetFastPolling(bool on, int minimumSpacingMs);
+  bool fastPolling() const { return fastPolling_; }
+  int minimumSpacingMs() const { return minimumSpacingMs_; }
+
   // Installs a batch: step index 0, identification trigger 0, identification no longer pending;
   // the steps go out on the next ticks.
   void Install(PollBatch batch);
@@ -119,6 +128,11 @@ class PollEngine {
   void dispatchSetpoint(int mode);
   void dispatchReadings();
   void identifyModel();
+  // Step 1 of the poll tick: arms the watchdog and sends the step due, if its turn has come.
+  void sendDueStep();
+  // Fast polling: the due step goes out once the minimum spacing since the last send has passed.
+  void scheduleFastSend();
+  void fastSendTimeout();
   void sendStep(std::int16_t index);
   void reportLinkDown();
   std::int16_t statusPort();
@@ -145,6 +159,10 @@ class PollEngine {
   bool linkUp_ = false;
   bool tx_ = false;
   bool rx_ = false;
+  bool fastPolling_ = false;
+  int minimumSpacingMs_ = 0;
+  QTimer fastSend_;
+  QElapsedTimer sinceSend_;
 };
 
 }  // namespace veldar

@@ -13,6 +13,7 @@ std::int16_t TavrixLink::SetCommStart() { return control_.SetCommStart(); }
 void TavrixLink::SetLoadAddress(std::int16_t Address) { control_.SetLoadAddress(Address); }
 void TavrixLink::SetWindowVisible(std::int16_t Value) { control_.SetWindowVisible(Value); }
 std::int16_t TavrixLink::GetCommPortCur() { return control_.GetCommPortCur(); }
+void TavrixLink::SetFastFraming(std::int16_t Value) { control_.SetFastFraming(Value); }
 void TavrixLink::SetLoadStepsCount(std::int16_t Count) { control_.SetLoadStepsCount(Count); }
 void TavrixLink::SetLoadSendOneCommBuf(std::int16_t Value) { control_.SetLoadSendOneCommBuf(Value); }
 void TavrixLink::SetLoadControlMode(std::int16_t Index, std::int16_t Value) { control_.SetLoadControlMode(Index, Value); }

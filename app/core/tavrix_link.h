@@ -26,6 +26,7 @@ class TavrixLink final : public LoadLink {
   void SetLoadAddress(std::int16_t Address) override;
   void SetWindowVisible(std::int16_t Value) override;
   std::int16_t GetCommPortCur() override;
+  void SetFastFraming(std::int16_t Value) override;
   void SetLoadStepsCount(std::int16_t Count) override;
   void SetLoadSendOneCommBuf(std::int16_t Value) override;
   void SetLoadControlMode(std::int16_t Index, std::int16_t Value) override;

@@ -141,6 +141,7 @@ TFormConfigSys::TFormConfigSys(const TLoadSource& language, QWidget* parent) : Q
     sounds->addWidget(browseButton, row++, 2);
   }
   column->addLayout(sounds);
+  column->addWidget(buildPollingGroup());
   auto* ok = named<QPushButton>(QStringLiteral("TeThemeButtonOk"), this);
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
@@ -150,6 +151,33 @@ TFormConfigSys::TFormConfigSys(const TLoadSource& language, QWidget* parent) : Q
   single_->setChecked(true);
   updatePortModeControls();
   ApplyCaptions(this, kConfigCaptions, language);
+}
+
+// The options Config.dat has no field for. The language table has no texts for them: their
+// captions are fixed.
+QWidget* TFormConfigSys::buildPollingGroup() {
+  auto* group = named<QGroupBox>(QStringLiteral("GroupBoxPolling"), this);
+  group->setTitle(QStringLiteral("Polling"));
+  auto* grid = new QGridLayout(group);
+  fastFraming_ = named<QCheckBox>(QStringLiteral("CheckBoxFastFraming"), group);
+  fastFraming_->setText(QStringLiteral("Fast framing"));
+  fastFraming_->setToolTip(QStringLiteral("A reply counts as received as soon as a whole frame has arrived"));
+  fastPolling_ = named<QCheckBox>(QStringLiteral("CheckBoxFastPolling"), group);
+  fastPolling_->setText(QStringLiteral("Fast polling"));
+  fastPolling_->setToolTip(QStringLiteral("The next request goes out as soon as the answer has been handled"));
+  minimumSpacing_ = named<QSpinBox>(QStringLiteral("SpinEditMinimumSpacing"), group);
+  minimumSpacing_->setRange(0, kMaximumMinimumSpacingMs);
+  minimumSpacing_->setSuffix(QStringLiteral(" ms"));
+  auto* spacingLabel = named<QLabel>(QStringLiteral("LabelMinimumSpacing"), group);
+  spacingLabel->setText(QStringLiteral("Minimum spacing"));
+  spacingLabel->setBuddy(minimumSpacing_);
+  grid->addWidget(fastFraming_, 0, 0);
+  grid->addWidget(fastPolling_, 0, 1);
+  grid->addWidget(spacingLabel, 0, 2);
+  grid->addWidget(minimumSpacing_, 0, 3);
+  connect(fastPolling_, &QCheckBox::toggled, minimumSpacing_, &QSpinBox::setEnabled);
+  setPollOptions(PollOptions{});
+  return group;
 }
 
 bool TFormConfigSys::Run() {
@@ -212,6 +240,17 @@ void TFormConfigSys::setReload(bool on) { reload_->setChecked(on); }
 void TFormConfigSys::setSoundPaths(const QString& pass, const QString& fail) {
   soundPass_->setText(pass);
   soundFail_->setText(fail);
+}
+
+void TFormConfigSys::setPollOptions(const PollOptions& options) {
+  fastFraming_->setChecked(options.fastFraming);
+  fastPolling_->setChecked(options.fastPolling);
+  minimumSpacing_->setValue(options.minimumSpacingMs);
+  minimumSpacing_->setEnabled(options.fastPolling);
+}
+
+PollOptions TFormConfigSys::pollOptions() const {
+  return {fastFraming_->isChecked(), fastPolling_->isChecked(), minimumSpacing_->value()};
 }
 
 void TFormConfigSys::clearPortRows() { portList_->clear(); }

@@ -1,9 +1,11 @@
 // TFormConfigSys: the configuration dialog. Port mode, port, baud rate and address; the port test
-// list; per-mode knob steps and maxima; the reload tick and the GO/NG sound files.
+// list; per-mode knob steps and maxima; the reload tick and the GO/NG sound files; the polling
+// options of the options file (fast framing, fast polling and its minimum spacing).
 #pragma once
 
 #include "app/core/link_connection.h"
 #include "app/core/load_source.h"
+#include "app/core/poll_options.h"
 
 #include <QDialog>
 
@@ -48,6 +50,8 @@ class TFormConfigSys : public QDialog {
   void setStep(int mode, StepKind kind, double value);
   void setReload(bool on);
   void setSoundPaths(const QString& pass, const QString& fail);
+  void setPollOptions(const PollOptions& options);
+  PollOptions pollOptions() const;
   void clearPortRows();
   void addPortRow(const TPortEntry& entry);
   void setProgress(const QString& text);
@@ -58,6 +62,7 @@ class TFormConfigSys : public QDialog {
  private:
   void browse(QLineEdit* edit);
   void updatePortModeControls();
+  QWidget* buildPollingGroup();
 
   QComboBox* baud_;
   QRadioButton* single_;
@@ -71,6 +76,9 @@ class TFormConfigSys : public QDialog {
   QCheckBox* reload_;
   QLineEdit* soundPass_;
   QLineEdit* soundFail_;
+  QCheckBox* fastFraming_;
+  QCheckBox* fastPolling_;
+  QSpinBox* minimumSpacing_;
   std::function<void()> testPorts_;
 };
 

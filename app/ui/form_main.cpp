@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -62,6 +63,7 @@ TFormMain::TFormMain(ProgramFiles files, QWidget* parent)
                                        static_cast<PollView&>(*this),
                                        PollTimers{TimerReadNewData, TimerReceiveDataTime, overtime, Timer1});
   LoadActiveX->SetReceiveDataCallback([this] { poll_->LoadActiveXReceiveData(); });
+  applyPollOptions(ReadPollOptions(ProgramFile(PollOptionsFileName())));
   sequencers_ = std::make_unique<SequencerController>(*poll_);
   goNg_ = std::make_unique<GoNgController>(*poll_);
   battery_ = std::make_unique<BatteryController>(*poll_);
@@ -184,6 +186,7 @@ void TFormMain::fillConfigDialog(TFormConfigSys& dialog) {
     for (int kind = 0; kind < 4; ++kind) dialog.setStep(mode, StepKind(kind), record.step(mode, StepKind(kind)));
   dialog.setReload(record.reloadLastParameter());
   dialog.setSoundPaths(record.soundPass(), record.soundFail());
+  dialog.setPollOptions(pollOptions_);
   dialog.setSinglePort(record.singlePortMode());
   if (!record.singlePortMode()) {
     for (const TPortEntry& entry : files_.config.entries) dialog.addPortRow(entry);
@@ -228,6 +231,7 @@ void TFormMain::tbConfigClick() {
       break;
   }
   if (!writeError.isEmpty()) ShowMessage(this, writeError);
+  storePollOptions(dialog.pollOptions());
   const bool haveLoads = connection_.numberOfLoads() != 0;
   poll_->MarkConnected(haveLoads);
   TeThemePageControl->setEnabled(true);
@@ -237,6 +241,18 @@ void TFormMain::tbConfigClick() {
     TimerReadNewData->stop();
   }
   iPlotVoltage->setFocus();
+}
+
+void TFormMain::applyPollOptions(const PollOptions& options) {
+  pollOptions_ = options;
+  LoadActiveX->SetFastFraming(options.fastFraming ? 1 : 0);
+  poll_->SetFastPolling(options.fastPolling, options.minimumSpacingMs);
+}
+
+void TFormMain::storePollOptions(const PollOptions& options) {
+  applyPollOptions(options);
+  const QString path = ProgramFile(PollOptionsFileName());
+  if (!WritePollOptions(path, options)) ShowMessage(this, QStringLiteral("Cannot write %1.").arg(QDir::toNativeSeparators(path)));
 }
 
 void TFormMain::runPortTest(TFormConfigSys& dialog) {

@@ -9,6 +9,7 @@
 #include "app/core/load_lamps.h"
 #include "app/core/load_types.h"
 #include "app/core/poll_engine.h"
+#include "app/core/poll_options.h"
 #include "app/core/program_files.h"
 #include "app/core/tavrix_link.h"
 #include "app/gong/gong_controller.h"
@@ -55,6 +56,7 @@ class TFormMain : public QMainWindow, private PollView {
   QTimer* pollTimer() const { return TimerReadNewData; }
   MainPlots& plots() const { return *plots_; }
   PollEngine& poll() { return *poll_; }
+  const PollOptions& pollOptions() const { return pollOptions_; }
   const TLoadType& currentModel() const { return poll_->panel().model(); }
   double highestVoltage() const { return highestVoltage_; }
   double highestCurrent() const { return highestCurrent_; }
@@ -86,6 +88,10 @@ class TFormMain : public QMainWindow, private PollView {
   void showPortFailure();
   void fillConfigDialog(TFormConfigSys& dialog);
   void runPortTest(TFormConfigSys& dialog);
+  // Hands the polling options to the link (fast framing) and the poll engine (fast polling).
+  void applyPollOptions(const PollOptions& options);
+  // Applies the dialog's polling options and stores them in the options file.
+  void storePollOptions(const PollOptions& options);
 
   // The poll engine's view of the window (form_main_poll.cpp, form_main_readings.cpp).
   void ShowReadings(const LoadReadings& readings) override;
@@ -122,6 +128,7 @@ class TFormMain : public QMainWindow, private PollView {
   ProgramFiles files_;
   std::unique_ptr<TavrixLink> LoadActiveX;
   LinkConnection connection_;
+  PollOptions pollOptions_;
   TFormConfigSys* activeConfigDialog_ = nullptr;
   bool firstShow_ = true;
   bool startupFinished_ = false;

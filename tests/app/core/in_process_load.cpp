@@ -100,6 +100,7 @@ void InProcessLoads::SetLoadAddress(std::int16_t Address) {
 
 void InProcessLoads::SetWindowVisible(std::int16_t) {}
 std::int16_t InProcessLoads::GetCommPortCur() { return values_.notifiedPort; }
+void InProcessLoads::SetFastFraming(std::int16_t) {}
 
 void InProcessLoads::SetLoadStepsCount(std::int16_t Count) { stepsCount_ = std::clamp<int>(Count, 0, kStepTableSize); }
 

@@ -60,6 +60,8 @@ class InProcessLoads final : public LoadLink {
   void SetLoadAddress(std::int16_t Address) override;
   void SetWindowVisible(std::int16_t Value) override;
   std::int16_t GetCommPortCur() override;
+  // Replies reach the program whole and as soon as they are made, whatever the framing.
+  void SetFastFraming(std::int16_t Value) override;
   void SetLoadStepsCount(std::int16_t Count) override;
   void SetLoadSendOneCommBuf(std::int16_t Value) override;
   void SetLoadControlMode(std::int16_t Index, std::int16_t Value) override;

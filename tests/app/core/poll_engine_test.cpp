@@ -11,10 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 
 namespace veldar {
 namespace {
@@ -40,6 +42,7 @@ class RecordingView final : public PollView {
   void ShowReadings(const LoadReadings& shown) override {
     readings = shown;
     ++readingsShown;
+    if (onReadings) onReadings();
   }
   void ShowMode(int mode) override { modes.push_back(mode); }
   void ShowSetpoint(double value) override { setpoints.push_back(value); }
@@ -53,10 +56,12 @@ class RecordingView final : public PollView {
   }
   void EnableControls(bool on) override { online = on; }
   void RefreshModeView() override {}
-  bool GoNgPanelShowing() const override { return false; }
+  bool GoNgPanelShowing() const override { return goNgShowing; }
   void EndOfCycle() override {}
   void PortTestAnswer() override {}
 
+  std::function<void()> onReadings;  // run after each readings answer is shown
+  bool goNgShowing = false;
   LoadReadings readings;
   int readingsShown = 0;
   std::vector<int> modes;
@@ -102,6 +107,7 @@ class PollEngineTest : public ::testing::Test {
   }
   // A fresh load on COM1 and a new engine, identification pending.
   void reconnect() {
+    loads_.SetReceiveDataCallback({});  // a reply still on its way goes to no engine
     engine_.reset();
     view_ = RecordingView();
     connect();
@@ -116,6 +122,12 @@ class PollEngineTest : public ::testing::Test {
     const int target = view_.readingsShown + count;
     for (int i = 0; i < 40 && view_.readingsShown < target; ++i) tick();
     ASSERT_GE(view_.readingsShown, target);
+  }
+  // Processes events until `done`; false when it did not come within a few seconds.
+  bool processEventsUntil(const std::function<bool()>& done) {
+    const QDeadlineTimer deadline(5000);
+    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
   }
   const std::vector<int>& requests(int port = 1) const { return loads_.requests(port); }
   int last(int port = 1) const { return requests(port).back(); }
@@ -342,6 +354,62 @@ TEST_F(PollEngineTest, ALoadThatStopsAnsweringIsReportedDownAndTheSameStepGoesAg
   tickUntilReadings();
   EXPECT_TRUE(view_.linkUp);
   EXPECT_TRUE(view_.online);
+}
+
+// Fast polling changes only when a step goes out: a batch cycle (identification, limits, the
+// readings batch, a clicked batch, the readings again) puts the same requests on the wire in the
+// same order as the poll tick does. The clicked batch is installed after the same readings answer
+// in both runs, and the requests are taken at the same answer.
+TEST_F(PollEngineTest, FastPollingPutsTheSameRequestsInTheSameOrderAsTheTick) {
+  constexpr int kClickAfterReadings = 3;
+  constexpr int kLastReadings = 7;
+  for (const bool goNgShowing : {false, true}) {
+    std::vector<int> wire[2];
+    for (const bool fast : {false, true}) {
+      reconnect();
+      view_.goNgShowing = goNgShowing;
+      const std::size_t before = requests().size();
+      bool done = false;
+      view_.onReadings = [&, fast] {
+        if (view_.readingsShown == kClickAfterReadings) engine_->Install(InputBatch(0, true));
+        if (view_.readingsShown != kLastReadings) return;
+        wire[fast].assign(requests().begin() + static_cast<std::ptrdiff_t>(before), requests().end());
+        done = true;
+      };
+      if (fast) {
+        engine_->SetFastPolling(true, 0);
+        timers_[0]->start();  // polling runs; its tick never comes within the test
+        engine_->TimerReadNewDataTimer();  // the tick that starts identification
+        EXPECT_TRUE(processEventsUntil([&] { return done; })) << goNgShowing;
+        timers_[0]->stop();
+      } else {
+        for (int i = 0; i < 60 && !done; ++i) tick();
+      }
+      view_.onReadings = {};
+      ASSERT_TRUE(done) << "fast " << fast << " GO/NG " << goNgShowing;
+    }
+    EXPECT_EQ(wire[1], wire[0]) << goNgShowing;
+    EXPECT_NE(std::find(wire[0].begin(), wire[0].end(), int(code::InputState)), wire[0].end());
+    EXPECT_EQ(std::count(wire[0].begin(), wire[0].end(), int(code::ReadInputs)), kLastReadings);
+  }
+}
+
+// Fast polling sends the next step on its own only while polling runs: with the poll timer stopped
+// (the configuration dialog is open, a port test runs) an answer leaves the next step unsent.
+TEST_F(PollEngineTest, FastPollingSendsOnItsOwnOnlyWhilePollingRuns) {
+  connect();
+  tickUntilReadings();
+  engine_->SetFastPolling(true, 0);
+  timers_[0]->start();
+  tick();
+  const std::size_t running = requests().size();
+  EXPECT_TRUE(processEventsUntil([&] { return requests().size() >= running + 3; }));
+  timers_[0]->stop();
+  EXPECT_TRUE(processEventsUntil([&] { return engine_->readyToSend(); }));  // the last answer is in
+  const std::size_t stopped = requests().size();
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();  // a zero-delay send would run here
+  EXPECT_EQ(requests().size(), stopped);
+  EXPECT_TRUE(engine_->readyToSend());
 }
 
 }  // namespace

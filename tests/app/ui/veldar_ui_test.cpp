@@ -1,6 +1,7 @@
 // The main window and the configuration dialog, built from the shipped data files and connected to
 // simulated loads on pseudo-terminals named through Ports.map.
 #include "app/core/config_record.h"
+#include "app/core/poll_options.h"
 #include "app/core/language_ids.h"
 #include "app/core/program_directory.h"
 #include "app/core/program_files.h"
@@ -17,10 +18,12 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -151,6 +154,54 @@ class VeldarUiTest : public QObject {
     QVERIFY2(messages_[0].contains("COM5 is not assigned"), qPrintable(messages_[0]));
     QVERIFY(!window->pollTimer()->isActive());
     QVERIFY(!window->findChild<QTabWidget*>("TeThemePageControl")->isEnabled());
+  }
+
+  // The polling options come from the options file at start, the dialog shows them, and "Ok"
+  // applies and stores the edited ones; Config.dat is written as without them.
+  void configShowsAppliesAndStoresThePollingOptions() {
+    DataDir data;
+    auto load = simulatedLoad(data.file(QStringLiteral("load-COM1")));
+    data.mapPorts({{1, data.file(QStringLiteral("load-COM1"))}});
+    const PollOptions atStart{true, false, 25};
+    QVERIFY(WritePollOptions(data.file(PollOptionsFileName()), atStart));
+    auto window = startedWindow(data);
+    QVERIFY(window->pollOptions() == atStart);
+    QVERIFY(!window->poll().fastPolling());
+
+    // "Ok" without edits: the Config.dat every later "Ok" with the same settings writes.
+    TFormConfigSys::setNextScript([](TFormConfigSys& dialog) { dialog.accept(); });
+    window->tbConfigClick();
+    const QByteArray configBytes = fileBytes(data.file("Config.dat"));
+    QCOMPARE(configBytes.size(), qsizetype(TConfigRecord::kSize));
+
+    bool shown = false;
+    TFormConfigSys::setNextScript([&](TFormConfigSys& dialog) {
+      auto* fastFraming = dialog.findChild<QCheckBox*>("CheckBoxFastFraming");
+      auto* fastPolling = dialog.findChild<QCheckBox*>("CheckBoxFastPolling");
+      auto* spacing = dialog.findChild<QSpinBox*>("SpinEditMinimumSpacing");
+      QVERIFY(fastFraming && fastPolling && spacing);
+      QVERIFY(fastFraming->isChecked());
+      QVERIFY(!fastPolling->isChecked());
+      QCOMPARE(spacing->value(), 25);
+      QVERIFY(!spacing->isEnabled());  // the spacing belongs to fast polling
+      dialog.show();
+      QTest::mouseClick(fastPolling, Qt::LeftButton);
+      QVERIFY(spacing->isEnabled());
+      spacing->setValue(4);
+      shown = true;
+      dialog.accept();
+    });
+    window->tbConfigClick();
+    QVERIFY(shown);
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
+    const PollOptions edited{true, true, 4};
+    QVERIFY(window->pollOptions() == edited);
+    QVERIFY(window->poll().fastPolling());
+    QCOMPARE(window->poll().minimumSpacingMs(), 4);
+    QVERIFY(ReadPollOptions(data.file(PollOptionsFileName())) == edited);
+    QCOMPARE(fileBytes(data.file("Config.dat")), configBytes);
+    const auto requests = load->snapshot().requestCount;  // polling goes on
+    QVERIFY(QTest::qWaitFor([&] { return load->snapshot().requestCount >= requests + 3; }, kLongWait));
   }
 
   void configOkInSinglePortModeConnectsAndStoresNoEntries() {
