@@ -58,11 +58,6 @@ void TavrixEngine::SetFastFraming(bool on) {
   }
 }
 
-TraceFunction TavrixEngine::Trace() const {
-  std::lock_guard lock(mutex_);
-  return trace_;
-}
-
 bool TavrixEngine::OpenPort(int port, int baud) {
   if (!UsablePort(port)) return false;
   std::unique_ptr<loadlink::CSerialLink> previous;
@@ -107,8 +102,10 @@ void TavrixEngine::SetStoredAddress(int port, int address) {
 void TavrixEngine::SendRequest(std::span<const std::int32_t> ports, int command,
                                const loadlink::RequestValues& values) {
   std::vector<std::pair<int, loadlink::Frame>> written;
+  TraceFunction trace;
   {
     std::lock_guard lock(mutex_);
+    trace = trace_;
     const int sharing = static_cast<int>(portList_.size());
     bool started = false;
     std::bitset<kSlotCount> sent;
@@ -129,7 +126,7 @@ void TavrixEngine::SendRequest(std::span<const std::int32_t> ports, int command,
       if (ports_.WriteFrame(port, *frame)) written.emplace_back(port, *frame);
     }
   }
-  if (const TraceFunction trace = Trace()) {
+  if (trace) {
     for (const auto& [port, frame] : written) trace(TraceDirection::Sent, port, frame);
   }
 }
@@ -145,6 +142,7 @@ void TavrixEngine::OnChunk(int port, loadlink::CSerialLink& link) {
   int length = 0;
   std::optional<Notification> ready;
   ReadyHandler handler;
+  TraceFunction trace;
   {
     std::lock_guard lock(mutex_);
     length = link.TakeReceived(chunk.data());
@@ -154,8 +152,9 @@ void TavrixEngine::OnChunk(int port, loadlink::CSerialLink& link) {
     DecodeChunkLocked(port, std::span<const std::uint8_t>(chunk.data(), static_cast<std::size_t>(length)));
     ready = std::exchange(ready_, std::nullopt);
     if (ready) handler = readyHandler_;
+    trace = trace_;
   }
-  if (const TraceFunction trace = Trace()) {
+  if (trace) {
     trace(TraceDirection::Received, port, std::span<const std::uint8_t>(chunk.data(), static_cast<std::size_t>(length)));
   }
   if (handler) handler(std::move(*ready));

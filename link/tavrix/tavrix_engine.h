@@ -67,7 +67,6 @@ class TavrixEngine {
   // exchange's set.
   bool CountAnswer(int port, bool answered, bool refused);
   void StartExchange();
-  TraceFunction Trace() const;
 
   mutable std::mutex mutex_;
   loadlink::CCommPortProcess ports_;
