@@ -58,6 +58,12 @@ void appendI32(QByteArray& out, std::int32_t value) {
   for (int i = 0; i < 4; ++i) out.append(static_cast<char>((bits >> (8 * i)) & 0xFF));
 }
 
+void appendF64(QByteArray& out, double value) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  for (int i = 0; i < 8; ++i) out.append(static_cast<char>((bits >> (8 * i)) & 0xFF));
+}
+
 void appendStoredString(QByteArray& out, const QByteArray& text) {
   appendU16(out, static_cast<std::uint16_t>(text.size()));
   out.append(text);

@@ -29,6 +29,7 @@ class ByteReader {
 
 void appendU16(QByteArray& out, std::uint16_t value);
 void appendI32(QByteArray& out, std::int32_t value);
+void appendF64(QByteArray& out, double value);
 void appendStoredString(QByteArray& out, const QByteArray& text);
 
 }  // namespace veldar

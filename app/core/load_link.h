@@ -58,6 +58,21 @@ class LoadLink {
   virtual void SetLoadReadModel(std::int16_t Index) = 0;
   virtual void SetGetLoadBarCode(std::int16_t Index) = 0;
 
+  // Transient operation: levels and widths of the two states, the trigger source, a trigger.
+  virtual void SetLoadTranValue(std::int16_t Index, std::int16_t Mode, double StartA, double DelayA, double StartB,
+                                double DelayB, std::int16_t TriggerMode) = 0;
+  virtual void SetLoadTriggerMode(std::int16_t Index, std::int16_t Value) = 0;
+  virtual void SetLoadSendTrigger(std::int16_t Index) = 0;
+
+  // The load's own protection for a battery test: its minimum battery voltage and its load-on
+  // timer (seconds, and whether it is armed), each with its read-back request.
+  virtual void SetLoadBatteriesMinVoltage(std::int16_t Port, std::int16_t Index, double Value) = 0;
+  virtual void SetGetLoadBatteriesMinVoltage(std::int16_t Port, std::int16_t Index) = 0;
+  virtual void SetLoadOnValue(std::int16_t Index, double Value) = 0;
+  virtual void SetGetLoadOnValue(std::int16_t Port, std::int16_t Index) = 0;
+  virtual void SetLoadOnState(std::int16_t Index, std::int16_t Value) = 0;
+  virtual void SetGetLoadOnState(std::int16_t Port, std::int16_t Index) = 0;
+
   // Getters of the last notification.
   virtual std::int16_t GetLoadIsHaveNewData() = 0;
   virtual std::int16_t GetLoadReturnParam(std::int16_t Port) = 0;

@@ -33,6 +33,18 @@ void TavrixLink::SetGetLoadWorkMode(std::int16_t Index) { control_.SetGetLoadWor
 void TavrixLink::SetLoadReadGoNgData(std::int16_t Index) { control_.SetLoadReadGoNgData(Index); }
 void TavrixLink::SetLoadReadModel(std::int16_t Index) { control_.SetLoadReadModel(Index); }
 void TavrixLink::SetGetLoadBarCode(std::int16_t Index) { control_.SetGetLoadBarCode(Index); }
+void TavrixLink::SetLoadTranValue(std::int16_t Index, std::int16_t Mode, double StartA, double DelayA, double StartB,
+                                  double DelayB, std::int16_t TriggerMode) {
+  control_.SetLoadTranValue(Index, Mode, StartA, DelayA, StartB, DelayB, TriggerMode);
+}
+void TavrixLink::SetLoadTriggerMode(std::int16_t Index, std::int16_t Value) { control_.SetLoadTriggerMode(Index, Value); }
+void TavrixLink::SetLoadSendTrigger(std::int16_t Index) { control_.SetLoadSendTrigger(Index); }
+void TavrixLink::SetLoadBatteriesMinVoltage(std::int16_t Port, std::int16_t Index, double Value) { control_.SetLoadBatteriesMinVoltage(Port, Index, Value); }
+void TavrixLink::SetGetLoadBatteriesMinVoltage(std::int16_t Port, std::int16_t Index) { control_.SetGetLoadBatteriesMinVoltage(Port, Index); }
+void TavrixLink::SetLoadOnValue(std::int16_t Index, double Value) { control_.SetLoadOnValue(Index, Value); }
+void TavrixLink::SetGetLoadOnValue(std::int16_t Port, std::int16_t Index) { control_.SetGetLoadOnValue(Port, Index); }
+void TavrixLink::SetLoadOnState(std::int16_t Index, std::int16_t Value) { control_.SetLoadOnState(Index, Value); }
+void TavrixLink::SetGetLoadOnState(std::int16_t Port, std::int16_t Index) { control_.SetGetLoadOnState(Port, Index); }
 std::int16_t TavrixLink::GetLoadIsHaveNewData() { return control_.GetLoadIsHaveNewData(); }
 std::int16_t TavrixLink::GetLoadReturnParam(std::int16_t Port) { return control_.GetLoadReturnParam(Port); }
 std::int16_t TavrixLink::GetLoadOperationMode(std::int16_t Port) { return control_.GetLoadOperationMode(Port); }

@@ -46,6 +46,16 @@ class TavrixLink final : public LoadLink {
   void SetLoadReadGoNgData(std::int16_t Index) override;
   void SetLoadReadModel(std::int16_t Index) override;
   void SetGetLoadBarCode(std::int16_t Index) override;
+  void SetLoadTranValue(std::int16_t Index, std::int16_t Mode, double StartA, double DelayA, double StartB, double DelayB,
+                        std::int16_t TriggerMode) override;
+  void SetLoadTriggerMode(std::int16_t Index, std::int16_t Value) override;
+  void SetLoadSendTrigger(std::int16_t Index) override;
+  void SetLoadBatteriesMinVoltage(std::int16_t Port, std::int16_t Index, double Value) override;
+  void SetGetLoadBatteriesMinVoltage(std::int16_t Port, std::int16_t Index) override;
+  void SetLoadOnValue(std::int16_t Index, double Value) override;
+  void SetGetLoadOnValue(std::int16_t Port, std::int16_t Index) override;
+  void SetLoadOnState(std::int16_t Index, std::int16_t Value) override;
+  void SetGetLoadOnState(std::int16_t Port, std::int16_t Index) override;
   std::int16_t GetLoadIsHaveNewData() override;
   std::int16_t GetLoadReturnParam(std::int16_t Port) override;
   std::int16_t GetLoadOperationMode(std::int16_t Port) override;

@@ -135,6 +135,30 @@ void InProcessLoads::SetLoadReadGoNgData(std::int16_t Index) { setStep(Index, co
 void InProcessLoads::SetLoadReadModel(std::int16_t Index) { setStep(Index, code::ReadModel); }
 void InProcessLoads::SetGetLoadBarCode(std::int16_t Index) { setStep(Index, code::ReadBarCode); }
 
+// Steps with more than one value, or guarded by their field, are written as the link control
+// writes them; a step the control would refuse to write stays as it was.
+void InProcessLoads::setRequest(std::int16_t index, const loadlink::request::MaybeStep& step) {
+  if (!step || index < 0 || index >= stepsCount_) return;
+  steps_[index] = Step{step->command, loadlink::StepValues(*step)};
+}
+
+void InProcessLoads::SetLoadTranValue(std::int16_t Index, std::int16_t Mode, double StartA, double DelayA, double StartB,
+                                      double DelayB, std::int16_t TriggerMode) {
+  setRequest(Index, loadlink::request::TranValue(Mode, StartA, DelayA, StartB, DelayB, TriggerMode));
+}
+void InProcessLoads::SetLoadTriggerMode(std::int16_t Index, std::int16_t Value) { setRequest(Index, loadlink::request::TriggerMode(Value)); }
+void InProcessLoads::SetLoadSendTrigger(std::int16_t Index) { setRequest(Index, loadlink::request::SendTrigger()); }
+void InProcessLoads::SetLoadBatteriesMinVoltage(std::int16_t, std::int16_t Index, double Value) {
+  setRequest(Index, loadlink::request::BatteriesMinVoltage(Value));
+}
+void InProcessLoads::SetGetLoadBatteriesMinVoltage(std::int16_t, std::int16_t Index) {
+  setRequest(Index, loadlink::request::ReadBatteriesMinVoltage());
+}
+void InProcessLoads::SetLoadOnValue(std::int16_t Index, double Value) { setRequest(Index, loadlink::request::LoadOnValue(Value)); }
+void InProcessLoads::SetGetLoadOnValue(std::int16_t, std::int16_t Index) { setRequest(Index, loadlink::request::ReadLoadOnValue()); }
+void InProcessLoads::SetLoadOnState(std::int16_t Index, std::int16_t Value) { setRequest(Index, loadlink::request::LoadOnState(Value)); }
+void InProcessLoads::SetGetLoadOnState(std::int16_t, std::int16_t Index) { setRequest(Index, loadlink::request::ReadLoadOnState()); }
+
 std::vector<int> InProcessLoads::targetPorts() const {
   if (multiPort_) return {portList_.begin(), portList_.end()};
   return {singlePort_};

@@ -9,6 +9,7 @@
 
 #include "app/core/load_link.h"
 #include "link/protocol/frame_codec.h"
+#include "link/protocol/step_requests.h"
 #include "link/tavrix/notification_handler.h"
 #include "sim/load_state.h"
 
@@ -81,6 +82,16 @@ class InProcessLoads final : public LoadLink {
   void SetLoadReadGoNgData(std::int16_t Index) override;
   void SetLoadReadModel(std::int16_t Index) override;
   void SetGetLoadBarCode(std::int16_t Index) override;
+  void SetLoadTranValue(std::int16_t Index, std::int16_t Mode, double StartA, double DelayA, double StartB, double DelayB,
+                        std::int16_t TriggerMode) override;
+  void SetLoadTriggerMode(std::int16_t Index, std::int16_t Value) override;
+  void SetLoadSendTrigger(std::int16_t Index) override;
+  void SetLoadBatteriesMinVoltage(std::int16_t Port, std::int16_t Index, double Value) override;
+  void SetGetLoadBatteriesMinVoltage(std::int16_t Port, std::int16_t Index) override;
+  void SetLoadOnValue(std::int16_t Index, double Value) override;
+  void SetGetLoadOnValue(std::int16_t Port, std::int16_t Index) override;
+  void SetLoadOnState(std::int16_t Index, std::int16_t Value) override;
+  void SetGetLoadOnState(std::int16_t Port, std::int16_t Index) override;
   std::int16_t GetLoadIsHaveNewData() override;
   std::int16_t GetLoadReturnParam(std::int16_t Port) override;
   std::int16_t GetLoadOperationMode(std::int16_t Port) override;
@@ -115,6 +126,7 @@ class InProcessLoads final : public LoadLink {
   };
 
   void setStep(std::int16_t index, int code, double value1 = 0);
+  void setRequest(std::int16_t index, const loadlink::request::MaybeStep& step);
   std::vector<int> targetPorts() const;
   void send(int port, const loadlink::Frame& request);
   void deliver(const Reply& reply);
