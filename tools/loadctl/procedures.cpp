@@ -1,5 +1,7 @@
 #include "tools/loadctl/procedures.h"
 
+#include "tools/loadctl/sequencer_commands.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 
@@ -12,7 +14,10 @@ namespace {
 
 // One entry per procedure, in the order of the usage text.
 const std::vector<Procedure>& Procedures() {
-  static const std::vector<Procedure> table = {};
+  static const std::vector<Procedure> table = {
+      {"sweep", kSweepUsage, RunSweep, false},
+      {"list", kListUsage, RunList, false},
+  };
   return table;
 }
 
