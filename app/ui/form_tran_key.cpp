@@ -1,26 +1,22 @@
 #include "app/ui/form_tran_key.h"
 
+#include "app/ui/dialog_parts.h"
+
 #include <QDoubleSpinBox>
 #include <QFormLayout>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace veldar::ui {
 
 namespace {
 constexpr int kSetValueTitle = 147;
-constexpr int kOkText = 68;
 }  // namespace
 
 TFormTranKey::TFormTranKey(const TLoadSource& language, QWidget* parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("TFormTranKey"));
-  setWindowTitle(language.GetText(kSetValueTitle));
-  auto* column = new QVBoxLayout(this);
+  QVBoxLayout* column = SetUpDialog(this, "TFormTranKey", kSetValueTitle, language);
   auto* form = new QFormLayout;
   const auto field = [this, form](const char* name, const char* label) {
-    auto* spin = new QDoubleSpinBox(this);
-    spin->setObjectName(QString::fromLatin1(name));
-    spin->setMinimumWidth(140);
+    QDoubleSpinBox* spin = NewValueField(this, name);
     form->addRow(QString::fromLatin1(label), spin);
     return spin;
   };
@@ -29,11 +25,7 @@ TFormTranKey::TFormTranKey(const TLoadSource& language, QWidget* parent) : QDial
   iAnalogOutputEnd = field("iAnalogOutputEnd", "Level B");
   iAnalogOutputDelayEnd = field("iAnalogOutputDelayEnd", "Width B");
   column->addLayout(form);
-  auto* ok = new QPushButton(language.GetText(kOkText), this);
-  ok->setObjectName(QStringLiteral("TeThemeButtonOk"));
-  ok->setDefault(true);
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  column->addWidget(ok, 0, Qt::AlignRight);
+  AddOkButton(this, column, language);
 }
 
 }  // namespace veldar::ui

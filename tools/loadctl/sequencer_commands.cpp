@@ -51,15 +51,11 @@ int Choice(const std::string& text, const char* const* names, int count, const c
 }
 
 double Number(const std::string& text, const char* name) {
-  std::size_t used = 0;
-  double value = 0;
   try {
-    value = std::stod(text, &used);
-  } catch (const std::exception&) {
-    used = 0;
+    return ParseNumberArgument(text);
+  } catch (const UsageError&) {
+    throw UsageError(std::string("--") + name + " is not a number: " + text);
   }
-  if (used != text.size() || !std::isfinite(value)) throw UsageError(std::string("--") + name + " is not a number: " + text);
-  return value;
 }
 
 // Runs the procedure until `finished`; a stop, a refusal or a lost link stops it as its Stop button

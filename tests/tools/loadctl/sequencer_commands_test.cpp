@@ -3,37 +3,21 @@
 // usage errors.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "app/sequencers/parameter_file.h"
 #include "sim/simulated_port.h"
-
-extern char** environ;
+#include "tests/tools/loadctl/loadctl_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using loadctltest::Outcome;
+using loadctltest::RunLoadctlIn;
 
 class SequencerCommands : public ::testing::Test {
  protected:
@@ -52,26 +36,8 @@ class SequencerCommands : public ::testing::Test {
   }
 
   Outcome Loadctl(std::vector<std::string> args) {
-    const fs::path outFile = dir_ / "out.txt", errFile = dir_ / "err.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    args.insert(args.begin(), {LOADCTL_PATH, "--data-dir", dir_.string(), "--device", (dir_ / "load").string()});
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    Outcome run;
-    if (posix_spawn(&pid, LOADCTL_PATH, &actions, nullptr, argv.data(), environ) == 0) {
-      int status = 0;
-      waitpid(pid, &status, 0);
-      run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.out = ReadAll(outFile);
-    run.err = ReadAll(errFile);
-    return run;
+    args.insert(args.begin(), {"--data-dir", dir_.string(), "--device", (dir_ / "load").string()});
+    return RunLoadctlIn(dir_, std::move(args));
   }
 
   std::string ParFile(const veldar::ParameterFileContents& contents) {
