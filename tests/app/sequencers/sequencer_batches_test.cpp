@@ -1,112 +1,48 @@
 // The sequencers' batches frame by frame against a simulated load in the test process, through the
-// poll engine: the sweep, a hot key, a pulse transient and a timed list program. The poll timers
-// are never started; the test ticks by hand while the sequencers' own timers run.
-#include "app/core/config_record.h"
-#include "app/core/link_connection.h"
-#include "app/core/poll_engine.h"
+// headless poll engine with its real timers: the sweep, a hot key, a pulse transient and a timed
+// list program.
 #include "app/sequencers/sequencer_controller.h"
 #include "link/protocol/frame_codec.h"
-#include "tests/app/core/in_process_load.h"
+#include "tests/app/core/headless_rig.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QTimer>
-
+#include <algorithm>
 #include <functional>
 
 namespace veldar {
 namespace {
 
-using testing::InProcessLoads;
+using testing::HeadlessRig;
 namespace code = loadlink::code;
-
-QCoreApplication& application() {
-  static int argc = 1;
-  static char name[] = "sequencer_batches_test";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
-  return app;
-}
-
-class NoView final : public PollView {
- public:
-  void ShowReadings(const LoadReadings&) override {}
-  void ShowMode(int) override {}
-  void ShowSetpoint(double) override {}
-  void ShowLoadStatus(int) override {}
-  void ShowLinkState(bool) override {}
-  void ShowLinkActivity(bool, bool) override {}
-  void ShowListRunning(bool) override {}
-  void ShowModel(const QString&, bool) override {}
-  void EnableControls(bool) override {}
-  void RefreshModeView() override {}
-  bool GoNgPanelShowing() const override { return false; }
-  void EndOfCycle() override {}
-  void PortTestAnswer() override {}
-};
 
 class SequencerBatches : public ::testing::Test {
  protected:
-  SequencerBatches() : loads_(&application()), connection_(loads_) {
-    for (QTimer* timer : timers_) timer->setInterval(24 * 3600 * 1000);
-    QString error;
-    EXPECT_TRUE(ReadLoadTypeFile(QDir(QStringLiteral(VELDAR_BUILT_DATA_DIR)).filePath("LoadType.dat"), models_, error));
-    config_ = DefaultConfig();
-    loads_.addLoad(1);
-    connection_.LoadFromConfig(config_);
-    EXPECT_TRUE(connection_.StartupConnect(config_));
-    engine_ = std::make_unique<PollEngine>(loads_, connection_, config_, models_, view_,
-                                           PollTimers{timers_[0], timers_[1], timers_[2], timers_[3]});
-    loads_.SetReceiveDataCallback([this] { engine_->LoadActiveXReceiveData(); });
-    engine_->MarkConnected(true);
-    sequencers_ = std::make_unique<SequencerController>(*engine_);
-    SequencerHooks& hooks = sequencers_->hooks();
+  SequencerBatches() : sequencers_(rig_.engine()) {
+    SequencerHooks& hooks = sequencers_.hooks();
     hooks.pcControl = [this] { return pc_; };
     hooks.refused = [this](int text) { refusals_.push_back(text); };
     hooks.setpointSent = [this](double value) { sent_.push_back(value); };
     hooks.runLock = [this](bool locked) { locks_.push_back(locked); };
-    // Identified and polling the readings.
-    runUntil([this] { return engine_->panel().model().maxVoltage > 0 && requests().back() == code::ReadInputs; });
-  }
-  ~SequencerBatches() override {
-    loads_.SetReceiveDataCallback({});
-    sequencers_.reset();
-    engine_.reset();
-    for (QTimer* timer : timers_) delete timer;
+    EXPECT_TRUE(rig_.Start());
   }
 
-  void tick() {
-    engine_->TimerReadNewDataTimer();
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  // Ticks (and lets the sequencers' timers run) until `done`, for at most 20 s.
-  void runUntil(const std::function<bool()>& done) {
-    const QDeadlineTimer deadline(20000);
-    while (!done() && !deadline.hasExpired()) tick();
-    ASSERT_TRUE(done());
-  }
+  void runUntil(const std::function<bool()>& done) { ASSERT_TRUE(rig_.WaitFor(done)); }
   // Marks where the next batch's requests begin.
-  void mark() { mark_ = requests().size(); }
+  void mark() { mark_ = rig_.requests().size(); }
   // The next `count` requests after the mark, once they went out.
   std::vector<int> next(std::size_t count) {
-    runUntil([&] { return requests().size() >= mark_ + count; });
-    return {requests().begin() + static_cast<long>(mark_), requests().begin() + static_cast<long>(mark_ + count)};
+    runUntil([&] { return rig_.requests().size() >= mark_ + count; });
+    const std::vector<int> since = rig_.requestsSince(mark_);
+    return {since.begin(), since.begin() + static_cast<long>(std::min(count, since.size()))};
   }
-  const std::vector<int>& requests() const { return loads_.requests(1); }
-  const loadsim::LoadSettings& onLoad() { return loads_.load(1).settings(); }
-  TParamBlock& block() { return sequencers_->store().block; }
+  const std::vector<int>& requests() const { return rig_.requests(); }
+  const loadsim::LoadSettings& onLoad() { return rig_.load().settings(); }
+  TParamBlock& block() { return sequencers_.store().block; }
+  PollEngine& engine() { return rig_.engine(); }
 
-  InProcessLoads loads_;
-  LinkConnection connection_;
-  ConfigFile config_;
-  TLoadTypeInfo models_;
-  NoView view_;
-  std::array<QTimer*, 4> timers_{new QTimer, new QTimer, new QTimer, new QTimer};
-  std::unique_ptr<PollEngine> engine_;
-  std::unique_ptr<SequencerController> sequencers_;
+  HeadlessRig rig_;
+  SequencerController sequencers_;
   bool pc_ = true;
   std::vector<int> refusals_;
   std::vector<double> sent_;
@@ -115,11 +51,11 @@ class SequencerBatches : public ::testing::Test {
 };
 
 TEST_F(SequencerBatches, ASweepSendsModeSetpointReadBackAndReadingsPerPoint) {
-  engine_->panel().setMode(kModeCv);
+  engine().panel().setMode(kModeCv);
   block().setModeField(kModeCv, ModeField::SweepStart, 0.5);
   block().setModeField(kModeCv, ModeField::SweepStop, 1.3);
   block().setModeField(kModeCv, ModeField::SweepStep, 0.4);
-  SweepRunner& sweep = sequencers_->sweep();
+  SweepRunner& sweep = sequencers_.sweep();
   const std::vector<int> point = {code::SetMode, code::SetCvVoltage, code::ReadCvVoltage, code::ReadInputs};
   // Hand steps walk the list and wrap.
   for (const double expected : {0.5, 0.9, 1.3, 0.5}) {
@@ -140,14 +76,14 @@ TEST_F(SequencerBatches, ASweepSendsModeSetpointReadBackAndReadingsPerPoint) {
   mark();
   ASSERT_TRUE(sweep.Run());
   EXPECT_EQ(block().modeField(kModeCv, ModeField::SweepDelay), 2);  // the run's floor is stored
-  EXPECT_TRUE(engine_->sequenceRunning());
+  EXPECT_TRUE(engine().sequenceRunning());
   EXPECT_EQ(next(4), point);
   EXPECT_EQ(sweep.currentStep(), 1);
   EXPECT_EQ(sweep.count(), 3);
   runUntil([&] { return !sweep.timed(); });
   EXPECT_EQ(sent_, (std::vector<double>{0, 0.4, 1}));
   EXPECT_EQ(locks_, (std::vector<bool>{true, false}));
-  EXPECT_FALSE(engine_->sequenceRunning());
+  EXPECT_FALSE(engine().sequenceRunning());
   EXPECT_EQ(sweep.position(), 0);
   runUntil([&] { return onLoad().setpoints[kModeCv] == 1.0; });
 
@@ -162,11 +98,11 @@ TEST_F(SequencerBatches, ASweepSendsModeSetpointReadBackAndReadingsPerPoint) {
 }
 
 TEST_F(SequencerBatches, AHotKeySendsItsSetpointAndASecondClickOnlyReleasesIt) {
-  engine_->panel().setMode(kModeCv);
+  engine().panel().setMode(kModeCv);
   TModeParams cv = block().Mode(kModeCv);
   cv.setHotKey(2, 12.5);
   block().setMode(kModeCv, cv);
-  HotKeys& keys = sequencers_->keys();
+  HotKeys& keys = sequencers_.keys();
   mark();
   keys.HotKeyClick(2);
   EXPECT_EQ(next(3), (std::vector<int>{code::SetCvVoltage, code::ReadCvVoltage, code::ReadInputs}));
@@ -179,16 +115,16 @@ TEST_F(SequencerBatches, AHotKeySendsItsSetpointAndASecondClickOnlyReleasesIt) {
 }
 
 TEST_F(SequencerBatches, APulseTransientStartsTriggersAndEnds) {
-  engine_->panel().setMode(kModeCv);
+  engine().panel().setMode(kModeCv);
   TModeParams cv = block().Mode(kModeCv);
   cv.setTran(1, {2, 5, 0.5, 1});
   block().setMode(kModeCv, cv);
-  HotKeys& keys = sequencers_->keys();
+  HotKeys& keys = sequencers_.keys();
   keys.setTriggerMode(TriggerMode::Pulse);
   mark();
   keys.TransientClick(1);
   EXPECT_EQ(next(4), (std::vector<int>{code::TriggerMode, code::TransientCc + 2, code::RunMode, code::ReadInputs}));
-  EXPECT_TRUE(sequencers_->transientActive());
+  EXPECT_TRUE(sequencers_.transientActive());
   EXPECT_TRUE(keys.triggerVisible());
   // Level B and width B go first.
   const loadsim::TransientSettings& tran = onLoad().transients[kModeCv];
@@ -206,14 +142,14 @@ TEST_F(SequencerBatches, APulseTransientStartsTriggersAndEnds) {
   mark();
   keys.TransientClick(1);
   EXPECT_EQ(next(2), (std::vector<int>{code::RunMode, code::ReadInputs}));
-  EXPECT_FALSE(sequencers_->transientActive());
+  EXPECT_FALSE(sequencers_.transientActive());
   EXPECT_EQ(onLoad().runMode, loadsim::RunMode::Normal);
 }
 
 TEST_F(SequencerBatches, AListRunsItsStepsInTurnAndStopsAfterItsPasses) {
-  ListProgram& cc = sequencers_->store().lists[kModeCc];
-  cc = {{1, 0.05}, {2, 0.02}, {3, 0.03}};
-  ListRunner& list = sequencers_->list();
+  ListProgram& cc = sequencers_.store().lists[kModeCc];
+  cc = {{1, 2.0}, {2, 0.2}, {3, 0.2}};  // the first step outlasts its four-step batch
+  ListRunner& list = sequencers_.list();
   mark();
   ASSERT_TRUE(list.Run());
   EXPECT_EQ(next(4), (std::vector<int>{code::SetMode, code::SetCcCurrent, code::ReadCcCurrent, code::ReadInputs}));
@@ -227,7 +163,7 @@ TEST_F(SequencerBatches, AListRunsItsStepsInTurnAndStopsAfterItsPasses) {
 
   // Custom, three passes: the counter shows 1, 2, 3 and is 0 after the stop.
   std::vector<int> counters;
-  sequencers_->hooks().listChanged = [&] { counters.push_back(list.passCounter()); };
+  sequencers_.hooks().listChanged = [&] { counters.push_back(list.passCounter()); };
   list.setRunTimes(RunTimesChoice::Custom, 3);
   sent_.clear();
   ASSERT_TRUE(list.Run());
