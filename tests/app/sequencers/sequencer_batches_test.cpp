@@ -80,6 +80,12 @@ TEST_F(SequencerBatches, ASweepSendsModeSetpointReadBackAndReadingsPerPoint) {
   EXPECT_EQ(next(4), point);
   EXPECT_EQ(sweep.currentStep(), 1);
   EXPECT_EQ(sweep.count(), 3);
+  // Pause holds the run; resuming sends the next point at once.
+  sweep.Pause();
+  EXPECT_TRUE(sweep.paused());
+  EXPECT_EQ(sent_.size(), 1u);
+  sweep.Pause();
+  EXPECT_EQ(sent_, (std::vector<double>{0, 0.4}));
   runUntil([&] { return !sweep.timed(); });
   EXPECT_EQ(sent_, (std::vector<double>{0, 0.4, 1}));
   EXPECT_EQ(locks_, (std::vector<bool>{true, false}));
@@ -148,7 +154,7 @@ TEST_F(SequencerBatches, APulseTransientStartsTriggersAndEnds) {
 
 TEST_F(SequencerBatches, AListRunsItsStepsInTurnAndStopsAfterItsPasses) {
   ListProgram& cc = sequencers_.store().lists[kModeCc];
-  cc = {{1, 2.0}, {2, 0.2}, {3, 0.2}};  // the first step outlasts its four-step batch
+  cc = {{1, 2.0}, {2, 0.5}, {3, 0.2}};  // the first step outlasts its four-step batch
   ListRunner& list = sequencers_.list();
   mark();
   ASSERT_TRUE(list.Run());
@@ -160,6 +166,18 @@ TEST_F(SequencerBatches, AListRunsItsStepsInTurnAndStopsAfterItsPasses) {
   EXPECT_EQ(std::count(after.begin(), after.end(), code::SetMode), 0);
   EXPECT_EQ(onLoad().setpoints[kModeCc], 3);
   EXPECT_EQ(locks_, (std::vector<bool>{true, false}));
+
+  // Paused during step 2, resumed: step 3 goes out at once.
+  sent_.clear();
+  ASSERT_TRUE(list.Run());
+  runUntil([&] { return list.currentStep() == 2; });
+  list.Pause();
+  EXPECT_TRUE(list.paused());
+  list.Pause();
+  EXPECT_EQ(sent_, (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(list.currentStep(), 3);
+  list.Stop();
+  EXPECT_FALSE(engine().sequenceRunning());
 
   // Custom, three passes: the counter shows 1, 2, 3 and is 0 after the stop.
   std::vector<int> counters;
