@@ -16,6 +16,9 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
+#include <QApplication>
+#include <QDialog>
 
 using namespace veldar;
 using namespace veldar::ui;
@@ -129,7 +132,34 @@ class SequencerPagesTest : public QObject {
     QVERIFY(button("sbRunProgram")->isVisible());
   }
 
+  void setValueDialogsStoreTheirValuesWithoutStartingAnything() {
+    answerDialog("TFormFastKey", {{"iAnalogOutputValue", 2.5}});
+    window_->findChild<QAction*>("MenuItemFastKey")->trigger();
+    QCOMPARE(button("tbFastKey1")->text(), QStringLiteral("2.500A"));
+    answerDialog("TFormTranKey", {{"iAnalogOutputStart", 2}, {"iAnalogOutputDelayStart", 9}, {"iAnalogOutputEnd", 4},
+                                  {"iAnalogOutputDelayEnd", 0.0001}});
+    window_->findChild<QAction*>("TranKeyMenuItemSetValue")->trigger();
+    // Widths held to 0.002..6.5 s in CC.
+    QVERIFY2(button("sbTran1")->text().endsWith(QStringLiteral("6.5000S     4.000A   0.0020S")),
+             qPrintable(button("sbTran1")->text()));
+    QVERIFY(load_->snapshot().settings.runMode == loadsim::RunMode::Normal);
+    // The next refresh writes the hot key's shortest form.
+    window_->ShowMode(kModeCc);
+    QCOMPARE(button("tbFastKey1")->text(), QStringLiteral("2.5A"));
+  }
+
  private:
+  // Once the modal dialog `name` is up, sets its fields and closes it with Ok.
+  void answerDialog(const char* name, QList<QPair<const char*, double>> values) {
+    QTimer::singleShot(0, this, [name, values] {
+      for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(top);
+        if (!dialog || dialog->objectName() != QLatin1String(name)) continue;
+        for (const auto& [field, value] : values) dialog->findChild<QDoubleSpinBox*>(field)->setValue(value);
+        dialog->findChild<QPushButton*>("TeThemeButtonOk")->click();
+      }
+    });
+  }
   void shot(const char* name) {
     const QByteArray folder = qgetenv("VELDAR_SHOT_DIR");
     if (folder.isEmpty()) return;
