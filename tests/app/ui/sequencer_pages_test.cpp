@@ -2,6 +2,7 @@
 // pseudo-terminal: AllParam.Par at start and close, a sweep run, a transient and a list run.
 // With VELDAR_SHOT_DIR set, each run is also grabbed into that folder as a PNG.
 #include "app/sequencers/parameter_file.h"
+#include "app/ui/file_chooser.h"
 #include "app/ui/form_main.h"
 #include "app/ui/instrument_widgets.h"
 #include "app/ui/message_box.h"
@@ -17,7 +18,9 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 
 using namespace veldar;
@@ -146,6 +149,41 @@ class SequencerPagesTest : public QObject {
     // The next refresh writes the hot key's shortest form.
     window_->ShowMode(kModeCc);
     QCOMPARE(button("tbFastKey1")->text(), QStringLiteral("2.5A"));
+  }
+
+  void theListMenuFillsCopiesPastesAndAppendsRows() {
+    window_->findChild<QTabWidget*>("TeThemePageControl")->setCurrentIndex(1);
+    QTableWidget* list = grid();
+    const auto action = [this](const char* name) {
+      window_->findChild<QMenu*>("PopupMenuList")->findChild<QAction*>(name)->trigger();
+    };
+    // Fill of the time column with 0.1 writes the half-second floor.
+    list->setRangeSelected(QTableWidgetSelectionRange(0, 2, 2, 2), true);
+    answerDialog("TFormFixedSelect", {{"iAnalogOutputFixed", 0.1}});
+    action("MenuListItemFixedby");
+    for (int row = 0; row < 3; ++row) QCOMPARE(list->item(row, 2)->text(), QStringLiteral("0.5"));
+    // Rows 2 and 3 copied as tab-separated text, pasted over row 1, appended at the end.
+    list->clearSelection();
+    list->setRangeSelected(QTableWidgetSelectionRange(1, 1, 2, 2), true);
+    action("MenuItemListItemCopySel");
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("2\t0.5\n2.5\t0.5"));
+    action("MenuItemListItemAppendSel");
+    QCOMPARE(list->rowCount(), 5);
+    QCOMPARE(list->item(4, 1)->text(), QStringLiteral("2.5"));
+    list->clearSelection();
+    list->setCurrentCell(0, 1);
+    action("MenuItemListItemPaustSel");
+    QCOMPARE(list->item(0, 1)->text(), QStringLiteral("2"));
+    QCOMPARE(list->item(1, 1)->text(), QStringLiteral("2.5"));
+    // What the grid shows is what a save writes.
+    SetNextChosenFile(data_->file("edited.Par"));
+    window_->findChild<QAbstractButton*>("tbSave")->click();
+    ParameterFileContents saved;
+    QString error;
+    QCOMPARE(LoadParamFile(data_->file("edited.Par"), saved, error), ParamLoadResult::Loaded);
+    QCOMPARE(saved.lists[kModeCc].size(), 5);
+    QCOMPARE(saved.lists[kModeCc][0], (TListStep{2, 0.5}));
+    QCOMPARE(saved.lists[kModeCc][4], (TListStep{2.5, 0.5}));
   }
 
  private:
