@@ -14,10 +14,13 @@ void SequencerController::RefreshModeView(int mode, const SweepFieldRanges& rang
 }
 
 ParamLoadResult SequencerController::LoadParamFile(const QString& path, QString& error) {
-  return veldar::LoadParamFile(path, store_, error);
+  const ParamLoadResult result = veldar::LoadParamFile(path, store_, error);
+  if (result == ParamLoadResult::Loaded && afterLoad) afterLoad(store_);
+  return result;
 }
 
-bool SequencerController::SaveParamFile(const QString& path, QString& error) const {
+bool SequencerController::SaveParamFile(const QString& path, QString& error) {
+  if (beforeSave) beforeSave(store_);
   return veldar::SaveParamFile(path, store_, error);
 }
 

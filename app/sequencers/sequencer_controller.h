@@ -11,6 +11,8 @@
 #include "app/sequencers/sequencer_hooks.h"
 #include "app/sequencers/sweep_runner.h"
 
+#include <functional>
+
 namespace veldar {
 
 class PollEngine;
@@ -36,7 +38,12 @@ class SequencerController {
 
   // The store from a parameter file; a missing, unreadable or damaged file changes nothing.
   ParamLoadResult LoadParamFile(const QString& path, QString& error);
-  bool SaveParamFile(const QString& path, QString& error) const;
+  bool SaveParamFile(const QString& path, QString& error);
+
+  // The GO/NG table and the battery list share the file with the store: their owners put their
+  // steps into it before a save and show them from it after a load. Each may be empty.
+  std::function<void(ParameterFileContents& store)> beforeSave;
+  std::function<void(const ParameterFileContents& store)> afterLoad;
 
  private:
   ParameterFileContents store_;
