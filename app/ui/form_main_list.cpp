@@ -32,10 +32,6 @@ constexpr int kValueColumn = 1;
 constexpr int kTimeColumn = 2;
 constexpr double kLeastSeconds = 0.5;
 constexpr int kValueHeading[kModeCount] = {6, 5, 134, 135};
-constexpr int kAllStepsText = 26;
-constexpr int kCurrentStepText = 27;
-constexpr int kPauseText = 162;
-constexpr int kResumeText = 163;
 constexpr const char* kRunTimes[] = {"RadioRunOnce", "RadioRunRepeat", "RadioRunCustom"};
 
 // Cells hold the shortest decimal text; the grid shows them with its column's format.
@@ -119,15 +115,15 @@ void SequencerPages::showList() {
   auto* run = child<QPushButton>("sbRunProgram");
   run->setChecked(false);
   run->setVisible(!list.running());
-  const bool counted = list.runTimes() != RunTimesChoice::Once;
-  child<QWidget>("LabelRunTimes")->setVisible(counted);
+  const bool showsPasses = list.runTimes() != RunTimesChoice::Once;
+  child<QWidget>("LabelRunTimes")->setVisible(showsPasses);
   auto* counter = child<QLabel>("StaticText9");
-  counter->setVisible(counted);
+  counter->setVisible(showsPasses);
   counter->setText(QString::number(list.passCounter()));
-  child<QLabel>("LabelProgramAllSteps")->setText(language_.GetText(kAllStepsText) + QLatin1Char(' ') + QString::number(list.stepCount()));
+  child<QLabel>("LabelProgramAllSteps")->setText(counted(kAllStepsText, list.stepCount()));
   child<QLabel>("LabelProgramCurrentStep")
-      ->setText(language_.GetText(kCurrentStepText) + QLatin1Char(' ') + QString::number(list.currentStep()));
-  child<QPushButton>("TeThemeButton4")->setText(language_.GetText(list.paused() ? kResumeText : kPauseText));
+      ->setText(counted(kCurrentStepText, list.currentStep()));
+  child<QPushButton>("TeThemeButton4")->setText(pauseCaption(list.paused()));
   if (list.currentStep() > 0 && list.currentStep() <= grid_->rowCount()) grid_->setCurrentCell(list.currentStep() - 1, kValueColumn);
 }
 

@@ -21,8 +21,6 @@
 namespace veldar::ui {
 
 namespace {
-constexpr int kAllStepsText = 26;
-constexpr int kCurrentStepText = 27;
 constexpr int kPauseText = 162;
 constexpr int kResumeText = 163;
 constexpr int kHandStepShowMs = 420;
@@ -42,6 +40,12 @@ SequencerPages::SequencerPages(QWidget* window, SequencerController& sequencers,
 }
 
 void SequencerPages::message(const QString& text) const { ShowMessage(window_, text); }
+
+QString SequencerPages::counted(int languageNumber, int count) const {
+  return language_.GetText(languageNumber) + QLatin1Char(' ') + QString::number(count);
+}
+
+QString SequencerPages::pauseCaption(bool paused) const { return language_.GetText(paused ? kResumeText : kPauseText); }
 
 void SequencerPages::bindHooks() {
   SequencerHooks& hooks = sequencers_.hooks();
@@ -123,10 +127,10 @@ void SequencerPages::showSweep() {
   child<QWidget>("QuickSetStop")->setVisible(sweep.timed());
   auto* pause = child<QPushButton>("TeThemeButton3");
   pause->setVisible(sweep.timed());
-  pause->setText(language_.GetText(sweep.paused() ? kResumeText : kPauseText));
-  child<QLabel>("LabelScanAllSteps")->setText(language_.GetText(kAllStepsText) + QLatin1Char(' ') + QString::number(sweep.count()));
+  pause->setText(pauseCaption(sweep.paused()));
+  child<QLabel>("LabelScanAllSteps")->setText(counted(kAllStepsText, sweep.count()));
   child<QLabel>("LabelScanCurrentStep")
-      ->setText(language_.GetText(kCurrentStepText) + QLatin1Char(' ') + QString::number(sweep.currentStep()));
+      ->setText(counted(kCurrentStepText, sweep.currentStep()));
   if (sweep.timed()) {
     panel->show();
   } else if (sweep.completed()) {

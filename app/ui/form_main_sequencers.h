@@ -50,6 +50,10 @@ class SequencerPages : public QObject {
   void bindKeys();
   void bindList();
   void message(const QString& text) const;
+  // A run panel's count: "All steps" or "Current step" followed by the number.
+  QString counted(int languageNumber, int count) const;
+  // "Pause", or "Resume" while paused.
+  QString pauseCaption(bool paused) const;
 
   // The run lock-out and its release.
   void runLockOut(bool locked);
@@ -71,6 +75,9 @@ class SequencerPages : public QObject {
   void copySelection() const;
   void pasteSelection();
   void printList();
+
+  static constexpr int kAllStepsText = 26;
+  static constexpr int kCurrentStepText = 27;
 
   QWidget* window_;
   SequencerController& sequencers_;
