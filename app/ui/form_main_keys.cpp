@@ -62,10 +62,16 @@ void SequencerPages::bindKeys() {
   connect(tranMenu->actions().front(), &QAction::triggered, this, &SequencerPages::editTransient);
 
   for (int mode = 0; mode < 3; ++mode) {
-    connect(child<QRadioButton>(kTriggerModes[mode]), &QRadioButton::toggled, this, [this, &keys, mode](bool on) {
+    auto* radio = child<QRadioButton>(kTriggerModes[mode]);
+    connect(radio, &QRadioButton::toggled, this, [this, &keys, mode](bool on) {
       if (!on) return;
       keys.setTriggerMode(static_cast<TriggerMode>(mode));
       showKeys();
+    });
+    // A click on the selector is a command of its own: it checks PC control.
+    connect(radio, &QRadioButton::clicked, this, [this] {
+      poll_.clearIdentificationTrigger();
+      if (!sequencers_.hooks().underPcControl()) sequencers_.hooks().refuse(kPanelControlText);
     });
   }
   connect(child<QPushButton>("sbTrigger"), &QPushButton::clicked, this, [&keys] { keys.TriggerClick(); });
