@@ -135,6 +135,7 @@ class TFormMain : public QMainWindow, private PollView {
   bool closeSequenceDone_ = false;
   double highestVoltage_ = 0;  // highest readings since start
   double highestCurrent_ = 0;
+  Reading lastReading_;  // the last readings answer, judged by the GO/NG runner
   QString goNgRecorderName_;
 
   QTimer* TimerReadNewData = nullptr;

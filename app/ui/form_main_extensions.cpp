@@ -10,7 +10,7 @@ void TFormMain::RefreshModeView() { sequencers_->RefreshModeView(poll_->modeInde
 // is judged.
 void TFormMain::EndOfCycle() {
   if (!sequencers_->sweepRunning()) PanelScan->hide();
-  if (GoNgPanelShowing()) goNg_->Evaluate();
+  if (GoNgPanelShowing()) goNg_->Evaluate(lastReading_);
 }
 
 bool TFormMain::TransientActive() const { return sequencers_->transientActive(); }
