@@ -4,6 +4,7 @@
 
 #include "tools/loadctl/commands.h"
 #include "tools/loadctl/errors.h"
+#include "tools/loadctl/gong_commands.h"
 #include "tools/loadctl/load_session.h"
 #include "tools/loadctl/options.h"
 
@@ -17,7 +18,8 @@ const char* const kUsage =
     "       loadctl [--data-dir DIR] (--port COMn | --device PATH | --ports COMa,COMb,...) [--baud B]\n"
     "               [--address A] [--timeout S] [--trace] [--fast] COMMAND [ARGS]\n"
     "commands: identify | read | monitor [--interval MS] [--count N] [--csv] | mode cc|cv|cw|cr |\n"
-    "          set VALUE | input on|off | control pc|panel | raw CODE [VALUE...]\n";
+    "          set VALUE | input on|off | control pc|panel | raw CODE [VALUE...]\n"
+    "       loadctl [--data-dir DIR] gong export NAME --format csv|xlsx|txt --out FILE | gong report NAME --out FILE.pdf\n";
 
 const char* const kDataFolder =
     "Ports.map (COMn=device lines) is read from --data-dir, else $VELDAR_DATA_DIR, else the folder of\n"
@@ -28,6 +30,7 @@ void StopMonitor(int) { loadctl::RequestMonitorStop(); }
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (loadctl::IsGoNgRecordsCommand(argc, argv)) return loadctl::GoNgRecordsMain(argc, argv, stdout);
   loadctl::Options options;
   try {
     options = loadctl::ParseOptions(argc, argv);
