@@ -4,9 +4,10 @@
 
 #include "tools/loadctl/commands.h"
 #include "tools/loadctl/errors.h"
-#include "tools/loadctl/gong_commands.h"
 #include "tools/loadctl/load_session.h"
 #include "tools/loadctl/options.h"
+#include "tools/loadctl/poll_host.h"
+#include "tools/loadctl/procedures.h"
 
 namespace {
 
@@ -18,24 +19,26 @@ const char* const kUsage =
     "       loadctl [--data-dir DIR] (--port COMn | --device PATH | --ports COMa,COMb,...) [--baud B]\n"
     "               [--address A] [--timeout S] [--trace] [--fast] COMMAND [ARGS]\n"
     "commands: identify | read | monitor [--interval MS] [--count N] [--csv] | mode cc|cv|cw|cr |\n"
-    "          set VALUE | input on|off | control pc|panel | raw CODE [VALUE...]\n"
-    "       loadctl [--data-dir DIR] gong export NAME --format csv|xlsx|txt --out FILE | gong report NAME --out FILE.pdf\n";
+    "          set VALUE | input on|off | control pc|panel | raw CODE [VALUE...]\n";
 
 const char* const kDataFolder =
     "Ports.map (COMn=device lines) is read from --data-dir, else $VELDAR_DATA_DIR, else the folder of\n"
     "loadctl when it is writable, else $XDG_DATA_HOME/veldar (~/.local/share/veldar).\n";
 
-void StopMonitor(int) { loadctl::RequestMonitorStop(); }
+// Ctrl-C and SIGTERM end a monitor at its next reading and stop a procedure as its Stop does.
+void Stop(int) {
+  loadctl::RequestMonitorStop();
+  loadctl::PollHost::RequestStop();
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (loadctl::IsGoNgRecordsCommand(argc, argv)) return loadctl::GoNgRecordsMain(argc, argv, stdout);
   loadctl::Options options;
   try {
     options = loadctl::ParseOptions(argc, argv);
   } catch (const loadctl::UsageError& e) {
-    std::fprintf(stderr, "loadctl: %s\n%s", e.what(), kUsage);
+    std::fprintf(stderr, "loadctl: %s\n%s%s", e.what(), kUsage, loadctl::ProcedureUsage().c_str());
     return kExitUsage;
   }
   if (options.version) {
@@ -44,12 +47,14 @@ int main(int argc, char** argv) {
   }
   if (options.help) {
     std::fputs(kUsage, stdout);
+    std::fputs(loadctl::ProcedureUsage().c_str(), stdout);
     std::fputs(kDataFolder, stdout);
     return 0;
   }
-  std::signal(SIGINT, StopMonitor);
-  std::signal(SIGTERM, StopMonitor);
+  std::signal(SIGINT, Stop);
+  std::signal(SIGTERM, Stop);
   try {
+    if (loadctl::IsProcedure(options.command)) return loadctl::RunProcedure(argc, argv, options, stdout);
     loadctl::LoadSession session(options);
     loadctl::RunCommand(session, options, stdout);
   } catch (const loadctl::UsageError& e) {
