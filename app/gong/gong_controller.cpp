@@ -20,6 +20,14 @@ void GoNgController::setSteps(QVector<GoNgStep> steps) {
   ResetStepPosition();
 }
 
+void GoNgController::setStepValues(QVector<GoNgStep> steps) {
+  if (steps.size() != steps_.size()) {
+    setSteps(std::move(steps));
+    return;
+  }
+  steps_ = std::move(steps);
+}
+
 void GoNgController::ClearResults() { results_ = QVector<GoNgStepResult>(steps_.size()); }
 
 bool GoNgController::allPassed() const {

@@ -48,6 +48,9 @@ class GoNgController {
   const QVector<GoNgStep>& steps() const { return steps_; }
   // A new table; its results are cleared and the step position goes back to the first step.
   void setSteps(QVector<GoNgStep> steps);
+  // New values for the same number of steps (an edit in the table): the results and the step
+  // position stay. Another number of steps is a new table.
+  void setStepValues(QVector<GoNgStep> steps);
   const QVector<GoNgStepResult>& results() const { return results_; }
   void ClearResults();
   void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
