@@ -193,7 +193,7 @@ GoNgSearch TFormGoNGDatabase::currentSearch() const {
   return search;
 }
 
-void TFormGoNGDatabase::show(QVector<GoNgRecord> records) {
+void TFormGoNGDatabase::showRecords(QVector<GoNgRecord> records) {
   records_ = std::move(records);
   model_->setTable(GoNgExportTable(records_));
   DBGrid1->resizeColumnsToContents();
@@ -213,7 +213,7 @@ void TFormGoNGDatabase::Display() {
   QString error;
   if (!SearchGoNgRecords(folder_, selectedName(), {}, records, error)) return ShowMessage(this, error);
   shownSearch_ = {};
-  show(std::move(records));
+  showRecords(std::move(records));
 }
 
 void TFormGoNGDatabase::Search() {
@@ -223,7 +223,7 @@ void TFormGoNGDatabase::Search() {
   const GoNgSearch search = currentSearch();
   if (!SearchGoNgRecords(folder_, selectedName(), search, records, error)) return ShowMessage(this, error);
   shownSearch_ = search;
-  show(std::move(records));
+  showRecords(std::move(records));
 }
 
 void TFormGoNGDatabase::Delete() {

@@ -48,7 +48,7 @@ class TFormGoNGDatabase : public QDialog {
  private:
   void build();
   void fillTableList();
-  void show(QVector<GoNgRecord> records);
+  void showRecords(QVector<GoNgRecord> records);
   void enableSourceActions(bool on);
   GoNgSearch currentSearch() const;
   QString selectedName() const;

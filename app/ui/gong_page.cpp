@@ -154,7 +154,9 @@ void GoNgPage::connectGrid(QTableWidget* grid, std::array<QComboBox*, 3> pickers
   for (QComboBox* picker : pickers) {
     connect(picker, &QComboBox::activated, this, [this, grid, picker] {
       picker->hide();
-      if (QTableWidgetItem* item = grid->currentItem()) item->setText(picker->currentText());
+      // The cell the picker was opened over, wherever the current cell has moved since.
+      if (QTableWidgetItem* item = grid->item(picker->property("row").toInt(), picker->property("column").toInt()))
+        item->setText(picker->currentText());
       GridToList();
     });
   }
@@ -179,6 +181,8 @@ void GoNgPage::showPicker(QTableWidget* grid, QComboBox* picker, int row, int co
   const QRect cell = grid->visualRect(grid->model()->index(row, column));
   picker->setGeometry(QRect(grid->viewport()->mapTo(grid, cell.topLeft()), QSize(std::max(cell.width(), 60), cell.height() + 4)));
   picker->setCurrentText(grid->item(row, column) ? grid->item(row, column)->text() : QString());
+  picker->setProperty("row", row);
+  picker->setProperty("column", column);
   picker->show();
   picker->raise();
   picker->setFocus();
