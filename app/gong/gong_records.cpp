@@ -65,12 +65,16 @@ QVariantList Values(const GoNgRecord& r) {
           r.trace.tableHash};
 }
 
-GoNgRecord RecordOf(const QSqlQuery& query) {
+// Where each column sits in a query's rows; -1 for a column the table does not have (an older table).
+QVector<int> ColumnPositions(const QSqlQuery& query) {
   const QSqlRecord fields = query.record();
-  auto value = [&](int column) {
-    const int index = fields.indexOf(QLatin1String(kColumns[column].name));
-    return index < 0 ? QVariant() : query.value(index);
-  };
+  QVector<int> positions;
+  for (const Column& column : kColumns) positions << fields.indexOf(QLatin1String(column.name));
+  return positions;
+}
+
+GoNgRecord RecordOf(const QSqlQuery& query, const QVector<int>& positions) {
+  auto value = [&](int column) { return positions[column] < 0 ? QVariant() : query.value(positions[column]); };
   GoNgRecord r;
   r.mode = value(0).toString();
   r.setting = value(1).toDouble();
@@ -123,8 +127,11 @@ bool EnsureSchema(QSqlDatabase& db, const QString& name, QString& error) {
                              QLatin1String(kColumns[c].sqlType))))
       return Fail(query, error);
   }
+  // Searches by dates (and times within them), and by times of any day.
   if (!query.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (\"CurrentDate\", \"CurrentTime\")")
-                      .arg(QuoteIdentifier(name + QStringLiteral(" by date and time")), QuoteIdentifier(name))))
+                      .arg(QuoteIdentifier(name + QStringLiteral(" by date and time")), QuoteIdentifier(name))) ||
+      !query.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (\"CurrentTime\")")
+                      .arg(QuoteIdentifier(name + QStringLiteral(" by time")), QuoteIdentifier(name))))
     return Fail(query, error);
   return true;
 }
@@ -219,7 +226,8 @@ bool SearchGoNgRecords(const QString& folder, const QString& recorderName, const
   BindSearch(query, search);
   if (!query.exec()) return Fail(query, error);
   records.clear();
-  while (query.next()) records << RecordOf(query);
+  const QVector<int> positions = ColumnPositions(query);
+  while (query.next()) records << RecordOf(query, positions);
   return true;
 }
 
