@@ -15,8 +15,10 @@ namespace veldar {
 
 namespace {
 
-constexpr char kDateFormat[] = "yyyy-MM-dd";
-constexpr char kTimeFormat[] = "HH:mm:ss";
+// Dates and times are stored as ISO 8601 text ("2026-12-12", "20:30:15"), which sorts in time
+// order and parses fast.
+QString DateText(const QDate& date) { return date.toString(Qt::ISODate); }
+QString TimeText(const QTime& time) { return time.toString(Qt::ISODate); }
 
 struct Column {
   const char* name;
@@ -56,8 +58,8 @@ QVariantList Values(const GoNgRecord& r) {
           r.delay,
           r.shorted,
           r.pass,
-          r.date.toString(QLatin1String(kDateFormat)),
-          r.time.toString(QLatin1String(kTimeFormat)),
+          DateText(r.date),
+          TimeText(r.time),
           r.trace.serial,
           r.trace.operatorName,
           r.trace.station,
@@ -85,8 +87,8 @@ GoNgRecord RecordOf(const QSqlQuery& query, const QVector<int>& positions) {
   r.delay = value(6).toDouble();
   r.shorted = value(7).toString();
   r.pass = value(8).toString();
-  r.date = QDate::fromString(value(9).toString(), QLatin1String(kDateFormat));
-  r.time = QTime::fromString(value(10).toString(), QLatin1String(kTimeFormat));
+  r.date = QDate::fromString(value(9).toString(), Qt::ISODate);
+  r.time = QTime::fromString(value(10).toString(), Qt::ISODate);
   r.trace = {value(11).toString(), value(12).toString(), value(13).toString(), value(14).toString(),
              value(15).toString()};
   return r;
@@ -140,18 +142,21 @@ bool EnsureSchema(QSqlDatabase& db, const QString& name, QString& error) {
 QString WhereClause(const GoNgSearch& search) {
   QStringList conditions;
   if (search.dates) conditions << QStringLiteral("(\"CurrentDate\">=:OldDate AND \"CurrentDate\"<=:NewDate)");
-  if (search.times) conditions << QStringLiteral("(\"CurrentTime\">=:OldTime AND \"CurrentTime\"<=:NewTime)");
+  // With dates given, the unary + keeps the planner on the date-and-time index.
+  if (search.times)
+    conditions << (search.dates ? QStringLiteral("(+\"CurrentTime\">=:OldTime AND +\"CurrentTime\"<=:NewTime)")
+                                : QStringLiteral("(\"CurrentTime\">=:OldTime AND \"CurrentTime\"<=:NewTime)"));
   return conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
 }
 
 void BindSearch(QSqlQuery& query, const GoNgSearch& search) {
   if (search.dates) {
-    query.bindValue(QStringLiteral(":OldDate"), search.dates->first.toString(QLatin1String(kDateFormat)));
-    query.bindValue(QStringLiteral(":NewDate"), search.dates->second.toString(QLatin1String(kDateFormat)));
+    query.bindValue(QStringLiteral(":OldDate"), DateText(search.dates->first));
+    query.bindValue(QStringLiteral(":NewDate"), DateText(search.dates->second));
   }
   if (search.times) {
-    query.bindValue(QStringLiteral(":OldTime"), search.times->first.toString(QLatin1String(kTimeFormat)));
-    query.bindValue(QStringLiteral(":NewTime"), search.times->second.toString(QLatin1String(kTimeFormat)));
+    query.bindValue(QStringLiteral(":OldTime"), TimeText(search.times->first));
+    query.bindValue(QStringLiteral(":NewTime"), TimeText(search.times->second));
   }
 }
 

@@ -217,27 +217,25 @@ void GoNgPage::GridToList() {
 }
 
 void GoNgPage::AppendLine() {
-  GridToList();
-  QVector<GoNgStep> steps = controller_.steps();
-  steps.push_back(GoNgStep{});
-  controller_.setSteps(steps);
-  ListToGrid();
+  changeRows([](QVector<GoNgStep>& steps, int) { steps.push_back(GoNgStep{}); });
 }
 
 void GoNgPage::InsertLine() {
   if (controller_.steps().isEmpty()) return;
-  GridToList();
-  QVector<GoNgStep> steps = controller_.steps();
-  steps.insert(std::max(0, visibleGrid()->currentRow()), GoNgStep{});
-  controller_.setSteps(steps);
-  ListToGrid();
+  changeRows([](QVector<GoNgStep>& steps, int row) { steps.insert(row, GoNgStep{}); });
 }
 
 void GoNgPage::DeleteLine() {
   if (controller_.steps().isEmpty()) return;
+  changeRows([](QVector<GoNgStep>& steps, int row) { steps.removeAt(row); });
+}
+
+// The list takes the grid's edits, `change` acts on it at the view's current row (the first when
+// none is current), and the view shows the result.
+void GoNgPage::changeRows(const std::function<void(QVector<GoNgStep>&, int)>& change) {
   GridToList();
   QVector<GoNgStep> steps = controller_.steps();
-  steps.removeAt(std::clamp(visibleGrid()->currentRow(), 0, int(steps.size()) - 1));
+  change(steps, std::clamp(visibleGrid()->currentRow(), 0, std::max(0, int(steps.size()) - 1)));
   controller_.setSteps(steps);
   ListToGrid();
 }

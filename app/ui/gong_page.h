@@ -67,6 +67,7 @@ class GoNgPage : public QObject {
   void connectGrid(QTableWidget* grid, std::array<QComboBox*, 3> pickers, bool maximized);
   void showPicker(QTableWidget* grid, QComboBox* picker, int row, int column);
   void cellEdited(QTableWidget* grid, int row, int column, bool maximized);
+  void changeRows(const std::function<void(QVector<GoNgStep>&, int)>& change);
   void addTraceabilityFields();
   // The recorder name of the view in use into the controller; false (with a message) when refused.
   bool takeNaming();

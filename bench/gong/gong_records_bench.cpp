@@ -44,7 +44,7 @@ bool Fill(const QString& folder) {
     const QDateTime at = start.addDays(run / 100).addSecs((run % 100) * 300);
     for (const GoNgRecord& r : GoNgRunRecords(TenSteps(), Results(), at, kTrace)) {
       const QVariantList values = {r.mode, r.setting, r.actual, r.readChoice, r.upperLimit, r.lowerLimit, r.delay,
-                                   r.shorted, r.pass, r.date.toString(Qt::ISODate), r.time.toString(QStringLiteral("HH:mm:ss")),
+                                   r.shorted, r.pass, r.date.toString(Qt::ISODate), r.time.toString(Qt::ISODate),
                                    r.trace.serial, r.trace.operatorName, r.trace.station, r.trace.tableFile, r.trace.tableHash};
       for (int c = 0; c < values.size(); ++c) insert.bindValue(c, values[c]);
       if (!insert.exec()) return false;

@@ -1,106 +1,49 @@
-// The GO/NG runner against a simulated load in the test process, through the real poll engine
+// The GO/NG runner against a simulated load in the test process, through the headless poll engine
 // with its timers running: the frames of each step in order, every step judged on a reading taken
 // after its own setting was accepted, the verdict, and the run recorded in a real records file.
-#include "app/core/config_record.h"
-#include "app/core/link_connection.h"
-#include "app/core/poll_engine.h"
 #include "app/gong/gong_controller.h"
 #include "link/protocol/frame_codec.h"
-#include "tests/app/core/in_process_load.h"
+#include "tests/app/core/headless_rig.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <array>
 #include <functional>
+#include <optional>
 
 namespace veldar {
 namespace {
 
-using testing::InProcessLoads;
 namespace code = loadlink::code;
 
-QCoreApplication& application() {
-  static int argc = 1;
-  static char name[] = "gong_runner_test";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
-  return app;
-}
-
-// The GO/NG status panel always shows: every completed cycle is judged with the last readings,
-// and a link going down ends the run, as the window does.
-class RunnerView final : public PollView {
- public:
-  void ShowReadings(const LoadReadings& shown) override { last = shown.reading; }
-  void ShowMode(int) override {}
-  void ShowSetpoint(double) override {}
-  void ShowLoadStatus(int) override {}
-  void ShowLinkState(bool up) override {
-    if (!up && goNg) goNg->LinkDown();
-  }
-  void ShowLinkActivity(bool, bool) override {}
-  void ShowListRunning(bool) override {}
-  void ShowModel(const QString&, bool) override {}
-  void EnableControls(bool) override {}
-  void RefreshModeView() override {}
-  bool GoNgPanelShowing() const override { return true; }
-  void EndOfCycle() override {
-    if (goNg) goNg->Evaluate(last);
-  }
-  void PortTestAnswer() override {}
-
-  GoNgController* goNg = nullptr;
-  Reading last;
-};
-
+// The GO/NG status panel shows while the test runs: every completed cycle is judged with the last
+// readings, and a link going down ends the run, as in the window.
 class GoNgRunnerTest : public ::testing::Test {
  protected:
-  GoNgRunnerTest() : loads_(&application()), connection_(loads_) {
-    config_ = DefaultConfig();
-    loads_.addLoad(1);
-    connection_.LoadFromConfig(config_);
-    EXPECT_TRUE(connection_.StartupConnect(config_));
-    timers_[0]->setInterval(10);    // poll tick
-    timers_[1]->setInterval(3000);  // answer
-    timers_[2]->setInterval(500);   // link watchdog
-    timers_[3]->setInterval(500);
-    engine_ = std::make_unique<PollEngine>(loads_, connection_, config_, models_, view_,
-                                           PollTimers{timers_[0], timers_[1], timers_[2], timers_[3]});
-    loads_.SetReceiveDataCallback([this] { engine_->LoadActiveXReceiveData(); });
-    engine_->MarkConnected(true);
-    goNg_ = std::make_unique<GoNgController>(*engine_);
-    view_.goNg = goNg_.get();
-    goNg_->setRecordsFolder(records_.path());
-    goNg_->naming().automatic = true;
-    goNg_->setTraceability({QStringLiteral("SN-42"), QStringLiteral("ann"), QStringLiteral("bench"),
-                            QStringLiteral("psu.gng"), QStringLiteral("00ff")});
+  GoNgRunnerTest() : goNg_(rig_.engine()) {
+    HeadlessPoll& poll = rig_.poll();
+    poll.setGoNgPanelShowing(true);
+    poll.cycleEnded = [this] { goNg_.Evaluate(rig_.poll().lastReadings().reading); };
+    poll.linkChanged = [this](bool up) {
+      if (!up) goNg_.LinkDown();
+    };
+    goNg_.setRecordsFolder(records_.path());
+    goNg_.naming().automatic = true;
+    goNg_.setTraceability({QStringLiteral("SN-42"), QStringLiteral("ann"), QStringLiteral("bench"),
+                           QStringLiteral("psu.gng"), QStringLiteral("00ff")});
     GoNgController::Hooks hooks;
     hooks.runEnded = [this](const GoNgRunOutcome& outcome) { outcome_ = outcome; };
     hooks.stepEnded = [this] { ++stepsEnded_; };
     hooks.stopped = [this] { ++stops_; };
     hooks.stepJudged = [this](int) { ++judgements_; };
-    goNg_->setHooks(hooks);
-    timers_[0]->start();
-  }
-  ~GoNgRunnerTest() override {
-    timers_[0]->stop();
-    loads_.SetReceiveDataCallback({});
-    goNg_.reset();
-    engine_.reset();
-    for (QTimer* timer : timers_) delete timer;
+    goNg_.setHooks(hooks);
+    EXPECT_TRUE(rig_.Start());
+    firstRequest_ = rig_.requests().size();
   }
 
-  bool waitFor(const std::function<bool()>& done) {
-    const QDeadlineTimer deadline(20000);
-    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-  }
+  bool waitFor(const std::function<bool()>& done) { return rig_.WaitFor(done); }
 
   // CC 1 A read as current (passes), CV 30 V from a 24 V supply read as voltage (fails), CW 24 W
   // read as power (passes).
@@ -112,7 +55,7 @@ class GoNgRunnerTest : public ::testing::Test {
   // The request codes that change the load, repeats of the same code removed.
   std::vector<int> settings() const {
     std::vector<int> kept;
-    for (int c : loads_.requests(1)) {
+    for (int c : rig_.requestsSince(firstRequest_)) {
       const bool setting = c == code::InputState || c == code::SetCcCurrent || c == code::SetCvVoltage ||
                            c == code::SetCwPower || c == code::SetCrResistance;
       if (setting && (kept.empty() || kept.back() != c)) kept.push_back(c);
@@ -120,14 +63,9 @@ class GoNgRunnerTest : public ::testing::Test {
     return kept;
   }
 
-  InProcessLoads loads_;
-  LinkConnection connection_;
-  ConfigFile config_;
-  TLoadTypeInfo models_;
-  RunnerView view_;
-  std::array<QTimer*, 4> timers_{new QTimer, new QTimer, new QTimer, new QTimer};
-  std::unique_ptr<PollEngine> engine_;
-  std::unique_ptr<GoNgController> goNg_;
+  testing::HeadlessRig rig_;
+  GoNgController goNg_;
+  std::size_t firstRequest_ = 0;
   QTemporaryDir records_;
   std::optional<GoNgRunOutcome> outcome_;
   int stepsEnded_ = 0;
@@ -137,20 +75,20 @@ class GoNgRunnerTest : public ::testing::Test {
 
 TEST_F(GoNgRunnerTest, ThreeStepRunSendsEachStepJudgesItAndRecordsTheFailure) {
   // Steps far shorter than a poll cycle: each is still judged after its own setting.
-  goNg_->setSteps(ThreeSteps(0.0));
-  ASSERT_TRUE(goNg_->Run());
-  EXPECT_TRUE(engine_->sequenceRunning());
-  EXPECT_FALSE(goNg_->Run());  // one run at a time
+  goNg_.setSteps(ThreeSteps(0.0));
+  ASSERT_TRUE(goNg_.Run());
+  EXPECT_TRUE(rig_.engine().sequenceRunning());
+  EXPECT_FALSE(goNg_.Run());  // one run at a time
   ASSERT_TRUE(waitFor([&] { return outcome_.has_value(); }));
 
-  const std::vector<int>& requests = loads_.requests(1);
+  const std::vector<int> requests = rig_.requestsSince(firstRequest_);
   ASSERT_GE(requests.size(), 13u);
   EXPECT_EQ(std::vector<int>(requests.begin(), requests.begin() + 5),
             (std::vector<int>{code::InputState, code::SetMode, code::RunMode, code::SetCcCurrent, code::ReadInputs}));
   // Input on once, then each step's setting in table order; the next steps leave the input alone.
   EXPECT_EQ(settings(), (std::vector<int>{code::InputState, code::SetCcCurrent, code::SetCvVoltage, code::SetCwPower}));
 
-  const QVector<GoNgStepResult>& results = goNg_->results();
+  const QVector<GoNgStepResult>& results = goNg_.results();
   ASSERT_EQ(results.size(), 3);
   ASSERT_TRUE(results[0].passed && results[1].passed && results[2].passed);
   EXPECT_TRUE(*results[0].passed);
@@ -163,9 +101,9 @@ TEST_F(GoNgRunnerTest, ThreeStepRunSendsEachStepJudgesItAndRecordsTheFailure) {
   EXPECT_FALSE(outcome_->linkLost);
   ASSERT_TRUE(outcome_->recorded) << outcome_->recordError.toStdString();
   EXPECT_EQ(outcome_->recorderName, QStringLiteral("GoNG0"));
-  EXPECT_EQ(goNg_->naming().counter, 1);
-  EXPECT_FALSE(engine_->sequenceRunning());
-  EXPECT_EQ(goNg_->stepPosition(), 0);
+  EXPECT_EQ(goNg_.naming().counter, 1);
+  EXPECT_FALSE(rig_.engine().sequenceRunning());
+  EXPECT_EQ(goNg_.stepPosition(), 0);
 
   QVector<GoNgRecord> recorded;
   QString error;
@@ -181,50 +119,50 @@ TEST_F(GoNgRunnerTest, ThreeStepRunSendsEachStepJudgesItAndRecordsTheFailure) {
   // A second run goes to the next automatic name and passes once the CV step can pass.
   QVector<GoNgStep> fixed = ThreeSteps(0.0);
   fixed[1].LowerLimit = 0;
-  goNg_->setSteps(fixed);
+  goNg_.setSteps(fixed);
   outcome_.reset();
-  ASSERT_TRUE(goNg_->Run());
+  ASSERT_TRUE(goNg_.Run());
   ASSERT_TRUE(waitFor([&] { return outcome_.has_value(); }));
   EXPECT_TRUE(outcome_->passed);
   EXPECT_EQ(outcome_->recorderName, QStringLiteral("GoNG1"));
 }
 
 TEST_F(GoNgRunnerTest, StepWhoseSettingIsRefusedStaysUnjudgedAndFailsTheRun) {
-  goNg_->setSteps({GoNgStep{2, 1.0, false, 2, 1.05, 0.95, 0.0}});
-  loads_.answerWithStatus(1, code::SetCcCurrent, 0xA0, 1000);  // bad parameter, every time
-  ASSERT_TRUE(goNg_->Run());
+  goNg_.setSteps({GoNgStep{2, 1.0, false, 2, 1.05, 0.95, 0.0}});
+  rig_.loads().answerWithStatus(1, code::SetCcCurrent, 0xA0, 1000);  // bad parameter, every time
+  ASSERT_TRUE(goNg_.Run());
   ASSERT_TRUE(waitFor([&] { return outcome_.has_value(); }));
-  EXPECT_FALSE(goNg_->results()[0].passed.has_value());
+  EXPECT_FALSE(goNg_.results()[0].passed.has_value());
   EXPECT_FALSE(outcome_->passed);
   EXPECT_EQ(judgements_, 0);
 }
 
 TEST_F(GoNgRunnerTest, StepRunsOneStepAtATimeAndWraps) {
-  goNg_->setSteps(ThreeSteps(0.0));
+  goNg_.setSteps(ThreeSteps(0.0));
   for (int expected : {1, 2, 0, 1}) {
     const int before = stepsEnded_;
-    ASSERT_TRUE(goNg_->Step());
+    ASSERT_TRUE(goNg_.Step());
     ASSERT_TRUE(waitFor([&] { return stepsEnded_ > before; }));
-    EXPECT_EQ(goNg_->stepPosition(), expected);
+    EXPECT_EQ(goNg_.stepPosition(), expected);
   }
   EXPECT_FALSE(outcome_.has_value());  // steps are not recorded
   EXPECT_EQ(settings().front(), code::InputState);
 }
 
 TEST_F(GoNgRunnerTest, PauseContinueAndStopRecordNothingAndLeaveTheLoadOff) {
-  goNg_->setSteps(ThreeSteps(60.0));
-  ASSERT_TRUE(goNg_->Run());
+  goNg_.setSteps(ThreeSteps(60.0));
+  ASSERT_TRUE(goNg_.Run());
   ASSERT_TRUE(waitFor([&] { return judgements_ > 0; }));
-  goNg_->PauseOrContinue();
-  EXPECT_TRUE(goNg_->paused());
-  goNg_->PauseOrContinue();  // continue: the next step with input on again
-  EXPECT_EQ(goNg_->currentStep(), 1);
-  ASSERT_TRUE(waitFor([&] { return goNg_->results()[1].passed.has_value(); }));
-  goNg_->Stop();
+  goNg_.PauseOrContinue();
+  EXPECT_TRUE(goNg_.paused());
+  goNg_.PauseOrContinue();  // continue: the next step with input on again
+  EXPECT_EQ(goNg_.currentStep(), 1);
+  ASSERT_TRUE(waitFor([&] { return goNg_.results()[1].passed.has_value(); }));
+  goNg_.Stop();
   EXPECT_EQ(stops_, 1);
-  EXPECT_FALSE(goNg_->busy());
-  ASSERT_TRUE(waitFor([&] { return loads_.requests(1).back() == code::RunMode; }));
-  EXPECT_FALSE(loads_.load(1).settings().inputOn);
+  EXPECT_FALSE(goNg_.busy());
+  ASSERT_TRUE(waitFor([&] { return rig_.requests().back() == code::RunMode; }));
+  EXPECT_FALSE(rig_.load().settings().inputOn);
   EXPECT_EQ(settings(), (std::vector<int>{code::InputState, code::SetCcCurrent, code::InputState, code::SetCvVoltage,
                                           code::InputState}));
   EXPECT_FALSE(outcome_.has_value());
@@ -232,10 +170,10 @@ TEST_F(GoNgRunnerTest, PauseContinueAndStopRecordNothingAndLeaveTheLoadOff) {
 }
 
 TEST_F(GoNgRunnerTest, LinkLostEndsTheRunAsFailedAndRecordsIt) {
-  goNg_->setSteps(ThreeSteps(60.0));
-  ASSERT_TRUE(goNg_->Run());
+  goNg_.setSteps(ThreeSteps(60.0));
+  ASSERT_TRUE(goNg_.Run());
   ASSERT_TRUE(waitFor([&] { return judgements_ > 0; }));
-  loads_.setAnswering(1, false);
+  rig_.loads().setAnswering(1, false);
   ASSERT_TRUE(waitFor([&] { return outcome_.has_value(); }));
   EXPECT_TRUE(outcome_->linkLost);
   EXPECT_FALSE(outcome_->passed);
