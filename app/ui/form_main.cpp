@@ -96,7 +96,8 @@ TFormMain::TFormMain(ProgramFiles files, QWidget* parent)
   applyLanguage();
   connectControls();
   goNgPage_ = new GoNgPage(*this, *goNg_,
-                           {&language(), [this] { return PcControlCheck(); }, files_.config.record.soundPass(),
+                           {&language(), [this] { return PcControlCheck(); }, [this](int mode) { ShowMode(mode); },
+                            files_.config.record.soundPass(),
                             files_.config.record.soundFail(), ProgramDirectory()});
   connection_.LoadFromConfig(files_.config);
 }

@@ -2,6 +2,7 @@
 
 #include "app/core/load_source.h"
 #include "app/core/text_helpers.h"
+#include "app/gong/gong_step_rules.h"
 #include "app/gong/gong_table_file.h"
 #include "app/records/recorder_name.h"
 #include "app/ui/file_chooser.h"
@@ -27,6 +28,7 @@
 #include <QSoundEffect>
 #include <QSpinBox>
 #include <QSysInfo>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -71,7 +73,10 @@ GoNgPage::GoNgPage(QWidget& window, GoNgController& controller, Environment envi
   controller_.setRecordsFolder(GoNgRecordsFolder(env_.dataDirectory));
 
   GoNgController::Hooks hooks;
-  hooks.stepStarted = [this](int step) { showStatus(step); };
+  hooks.stepStarted = [this](int step) {
+    showStatus(step);
+    env_.showMode(GoNgLoadMode(controller_.steps()[step]));
+  };
   hooks.stepJudged = [this](int step) {
     const GoNgStepResult& result = controller_.results()[step];
     ShowGoNgResult(visibleGrid(), step, result, env_.language->GetText(kPassText), env_.language->GetText(kFailText));
@@ -121,6 +126,10 @@ void GoNgPage::connectWidgets() {
   click("TeThemeSpeedButton11", &GoNgPage::OpenRecords);
   click("TeThemeButton5", &GoNgPage::PauseOrContinue);
   click("GoNGStop", &GoNgPage::Stop);
+  // A click on any tab of the pages hides the normal view's pickers.
+  connect(find<QTabWidget>("TeThemePageControl"), &QTabWidget::tabBarClicked, this, [this] {
+    for (int i = 0; i < 3; ++i) pickers_[i]->hide();
+  });
   connect(find<QPushButton>("sbMaximizeGoNg"), &QPushButton::clicked, this, [this] { Maximize(true); });
   connect(find<QPushButton>("sbRestoreGoNg"), &QPushButton::clicked, this, [this] { Maximize(false); });
   connect(window_.findChild<QAction*>(QStringLiteral("MenuGoNgAppend")), &QAction::triggered, this, &GoNgPage::AppendLine);

@@ -33,6 +33,7 @@ class GoNgPage : public QObject {
   struct Environment {
     const TLoadSource* language = nullptr;
     std::function<bool()> pcControl;  // true under PC control; shows the message otherwise
+    std::function<void(int mode)> showMode;  // the front panel follows each step's mode (0..3)
     QString passSound;                // *.wav played after a passed run; empty for none
     QString failSound;
     QString dataDirectory;
