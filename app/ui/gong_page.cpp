@@ -5,6 +5,7 @@
 #include "app/gong/gong_step_rules.h"
 #include "app/gong/gong_table_file.h"
 #include "app/records/recorder_name.h"
+#include "app/reports/report_pdf.h"
 #include "app/ui/file_chooser.h"
 #include "app/ui/form_gong_database.h"
 #include "app/ui/gong_grid.h"
@@ -17,11 +18,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QMenu>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -30,6 +34,7 @@
 #include <QSysInfo>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -135,6 +140,12 @@ void GoNgPage::connectWidgets() {
   connect(window_.findChild<QAction*>(QStringLiteral("MenuGoNgAppend")), &QAction::triggered, this, &GoNgPage::AppendLine);
   connect(window_.findChild<QAction*>(QStringLiteral("MenuGoNgInsert")), &QAction::triggered, this, &GoNgPage::InsertLine);
   connect(window_.findChild<QAction*>(QStringLiteral("MenuGoNgDelete")), &QAction::triggered, this, &GoNgPage::DeleteLine);
+  connect(window_.findChild<QAction*>(QStringLiteral("MenuGoNgFill")), &QAction::triggered, this, [this] {
+    bool ok = false;
+    const double value = QInputDialog::getDouble(&window_, QString(), QString(), 0, 0, 1e9, 4, &ok);
+    if (ok) FillSelection(value);
+  });
+  connect(window_.findChild<QAction*>(QStringLiteral("MenuGoNgPrint")), &QAction::triggered, this, &GoNgPage::PrintTable);
   connectGrid(normal_, {pickers_[0], pickers_[1], pickers_[2]}, false);
   connectGrid(maximized_, {pickers_[3], pickers_[4], pickers_[5]}, true);
 
@@ -180,8 +191,10 @@ void GoNgPage::connectGrid(QTableWidget* grid, std::array<QComboBox*, 3> pickers
     window_.findChild<QAction*>(QStringLiteral("MenuGoNgAppend"))->setVisible(oneRow);
     window_.findChild<QAction*>(QStringLiteral("MenuGoNgInsert"))->setVisible(oneRow && rows > 0);
     window_.findChild<QAction*>(QStringLiteral("MenuGoNgDelete"))->setVisible(oneRow && rows > 0);
-    window_.findChild<QAction*>(QStringLiteral("MenuGoNgFill"))->setVisible(false);
-    window_.findChild<QAction*>(QStringLiteral("MenuGoNgPrint"))->setVisible(false);
+    const bool oneColumnManyRows =
+        ranges.size() == 1 && ranges.front().columnCount() == 1 && ranges.front().rowCount() > 1;
+    window_.findChild<QAction*>(QStringLiteral("MenuGoNgFill"))->setVisible(oneColumnManyRows && rows > 0);
+    window_.findChild<QAction*>(QStringLiteral("MenuGoNgPrint"))->setVisible(rows > 0);
     menu->popup(grid->viewport()->mapToGlobal(at));
   });
 }
@@ -247,6 +260,43 @@ void GoNgPage::changeRows(const std::function<void(QVector<GoNgStep>&, int)>& ch
   change(steps, std::clamp(visibleGrid()->currentRow(), 0, std::max(0, int(steps.size()) - 1)));
   controller_.setSteps(steps);
   ListToGrid();
+}
+
+void GoNgPage::FillSelection(double value) {
+  QTableWidget* grid = visibleGrid();
+  const QList<QTableWidgetSelectionRange> ranges = grid->selectedRanges();
+  if (ranges.size() != 1 || ranges.front().columnCount() != 1) return;
+  const QTableWidgetSelectionRange range = ranges.front();
+  const bool delay = range.leftColumn() == kColDelay;
+  const QString text = delay && value < 1 ? QStringLiteral("1") : QString::number(value, 'g', 15);
+  {
+    const QSignalBlocker quiet(grid);
+    for (int row = range.topRow(); row <= range.bottomRow(); ++row)
+      if (QTableWidgetItem* item = grid->item(row, range.leftColumn())) item->setText(text);
+  }
+  GridToList();
+}
+
+void GoNgPage::PrintTable() {
+  const QTableWidget* grid = visibleGrid();
+  QString html = QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\"><tr>");
+  for (int c = 0; c < grid->columnCount(); ++c)
+    html += QStringLiteral("<th>%1</th>").arg(grid->horizontalHeaderItem(c) ? grid->horizontalHeaderItem(c)->text().toHtmlEscaped() : QString());
+  html += QStringLiteral("</tr>");
+  for (int r = 0; r < grid->rowCount(); ++r) {
+    html += QStringLiteral("<tr>");
+    for (int c = 0; c < grid->columnCount(); ++c)
+      html += QStringLiteral("<td>%1</td>").arg(grid->item(r, c) ? grid->item(r, c)->text().toHtmlEscaped() : QString());
+    html += QStringLiteral("</tr>");
+  }
+  const ReportDocument table{QStringLiteral("GO/NG"), html + QStringLiteral("</table>"), {}};
+  QPrintPreviewDialog preview(&window_);
+  connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&table](QPrinter* printer) {
+    QTextDocument document;
+    LayOutReport(table, document);
+    document.print(printer);
+  });
+  preview.exec();
 }
 
 void GoNgPage::OpenTable() {

@@ -60,6 +60,11 @@ class GoNgPage : public QObject {
   void AppendLine();
   void InsertLine();
   void DeleteLine();
+  // "Fill...": `value` into every selected cell of the selected column; in the delay column a value
+  // below 1 is written as 1.
+  void FillSelection(double value);
+  // "Print": the whole table, header included, through the print preview.
+  void PrintTable();
 
  private:
   template <typename W>

@@ -86,6 +86,18 @@ class GoNgPageTest : public QObject {
     QCOMPARE(grid->item(2, 7)->text(), QStringLiteral("0.5"));
     QCOMPARE(window_->goNg().steps()[2].Delay, 0.5);
 
+    // Filling the delay column: below 1 writes 1, other values as they are.
+    grid->clearSelection();
+    grid->setRangeSelected(QTableWidgetSelectionRange(0, 7, 1, 7), true);
+    grid->item(0, 7)->setText(QStringLiteral("3"));
+    page.FillSelection(0.8);
+    QCOMPARE(grid->item(0, 7)->text(), QStringLiteral("1"));
+    QCOMPARE(grid->item(1, 7)->text(), QStringLiteral("1"));
+    page.FillSelection(2.5);
+    QCOMPARE(window_->goNg().steps()[1].Delay, 2.5);
+    QCOMPARE(window_->goNg().steps()[2].Delay, 0.5);
+    grid->clearSelection();
+
     const QString path = data_->file("table");
     SetNextChosenFile(path);
     page.SaveTable();
