@@ -8,6 +8,7 @@
 #include "app/ui/file_chooser.h"
 #include "app/ui/message_box.h"
 #include "app/ui/question_box.h"
+#include "app/ui/report_preview.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,13 +18,10 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSaveFile>
 #include <QTableView>
-#include <QTextDocument>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
@@ -253,13 +251,7 @@ void TFormGoNGDatabase::Report() {
   if (records_.isEmpty()) return;
   const ReportDocument document = report();
   if (previewer()) return previewer()(document);
-  QPrintPreviewDialog preview(this);
-  connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&document](QPrinter* printer) {
-    QTextDocument text;
-    LayOutReport(document, text);
-    text.print(printer);
-  });
-  preview.exec();
+  PreviewReport(this, document);
 }
 
 void TFormGoNGDatabase::Export() {

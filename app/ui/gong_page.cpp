@@ -5,12 +5,12 @@
 #include "app/gong/gong_step_rules.h"
 #include "app/gong/gong_table_file.h"
 #include "app/records/recorder_name.h"
-#include "app/reports/report_pdf.h"
 #include "app/ui/file_chooser.h"
 #include "app/ui/form_gong_database.h"
 #include "app/ui/gong_grid.h"
 #include "app/ui/message_box.h"
 #include "app/ui/question_box.h"
+#include "app/ui/report_preview.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -24,8 +24,6 @@
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QMenu>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -34,7 +32,6 @@
 #include <QSysInfo>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -289,14 +286,7 @@ void GoNgPage::PrintTable() {
       html += QStringLiteral("<td>%1</td>").arg(grid->item(r, c) ? grid->item(r, c)->text().toHtmlEscaped() : QString());
     html += QStringLiteral("</tr>");
   }
-  const ReportDocument table{QStringLiteral("GO/NG"), html + QStringLiteral("</table>"), {}};
-  QPrintPreviewDialog preview(&window_);
-  connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&table](QPrinter* printer) {
-    QTextDocument document;
-    LayOutReport(table, document);
-    document.print(printer);
-  });
-  preview.exec();
+  PreviewReport(&window_, {QStringLiteral("GO/NG"), html + QStringLiteral("</table>"), {}});
 }
 
 void GoNgPage::OpenTable() {
