@@ -404,6 +404,9 @@ void GoNgPage::lock(bool running) {
   for (const char* name : {"TeThemePageControl", "MaximizeGongPanel", "sbMaximizeGoNg"})
     if (auto* widget = find<QWidget>(name)) widget->setEnabled(!running);
   statusPanel_->setVisible(running);
+  // The latching Run buttons are released when the steps are over.
+  if (!running)
+    for (const char* name : {"sbRunGoNg", "TeThemeSpeedButton6"}) find<QPushButton>(name)->setChecked(false);
   allSteps_->setText(QStringLiteral("%1 %2").arg(env_.language->GetText(kAllStepsText)).arg(controller_.steps().size()));
 }
 
