@@ -146,10 +146,12 @@ QString WhereClause(const GoNgSearch& search) {
   if (search.times)
     conditions << (search.dates ? QStringLiteral("(+\"CurrentTime\">=:OldTime AND +\"CurrentTime\"<=:NewTime)")
                                 : QStringLiteral("(\"CurrentTime\">=:OldTime AND \"CurrentTime\"<=:NewTime)"));
+  if (!search.serial.isEmpty()) conditions << QStringLiteral("(\"Serial\"=:Serial)");
   return conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
 }
 
 void BindSearch(QSqlQuery& query, const GoNgSearch& search) {
+  if (!search.serial.isEmpty()) query.bindValue(QStringLiteral(":Serial"), search.serial);
   if (search.dates) {
     query.bindValue(QStringLiteral(":OldDate"), DateText(search.dates->first));
     query.bindValue(QStringLiteral(":NewDate"), DateText(search.dates->second));

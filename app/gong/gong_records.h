@@ -66,10 +66,11 @@ struct GoNgNaming {
   }
 };
 
-// Date and time ranges of a search; an empty range does not restrict.
+// Date and time ranges of a search, and the unit's serial number; an empty one does not restrict.
 struct GoNgSearch {
   std::optional<std::pair<QDate, QDate>> dates;
   std::optional<std::pair<QTime, QTime>> times;
+  QString serial;
 };
 
 // The records folder inside `dataDirectory`.

@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSaveFile>
@@ -110,6 +111,9 @@ void TFormGoNGDatabase::build() {
   grid->addWidget(TeThemeCheckBox4, 1, 0);
   grid->addWidget(DateTimePicker3, 1, 1);
   grid->addWidget(DateTimePicker4, 1, 2);
+  serial_ = named<QLineEdit>("EditSearchSerial", query);
+  serial_->setPlaceholderText(QStringLiteral("Serial number"));
+  grid->addWidget(serial_, 2, 1, 1, 2);
   connect(TeThemeCheckBox3, &QCheckBox::toggled, this, [this](bool on) {
     DateTimePicker1->setEnabled(on);
     DateTimePicker2->setEnabled(on);
@@ -188,6 +192,7 @@ GoNgSearch TFormGoNGDatabase::currentSearch() const {
   GoNgSearch search;
   if (TeThemeCheckBox3->isChecked()) search.dates = std::pair{DateTimePicker1->date(), DateTimePicker2->date()};
   if (TeThemeCheckBox4->isChecked()) search.times = std::pair{DateTimePicker3->time(), DateTimePicker4->time()};
+  search.serial = serial_->text().trimmed();
   return search;
 }
 

@@ -14,6 +14,7 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTableView;
@@ -65,6 +66,7 @@ class TFormGoNGDatabase : public QDialog {
   QDateEdit* DateTimePicker2 = nullptr;
   QTimeEdit* DateTimePicker3 = nullptr;
   QTimeEdit* DateTimePicker4 = nullptr;
+  QLineEdit* serial_ = nullptr;  // the unit's serial number; empty for every unit
   QTableView* DBGrid1 = nullptr;
   QLabel* summary_ = nullptr;
   QPushButton* TeThemeButton1 = nullptr;  // Search

@@ -90,9 +90,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("filled 10^6 rows in %.1f s\n", timer.elapsed() / 1000.0);
-  TimeSearch(folder, "one day (1000 rows)", {std::pair{QDate(2025, 6, 1), QDate(2025, 6, 1)}, {}});
-  TimeSearch(folder, "ten days (10,000 rows)", {std::pair{QDate(2025, 6, 1), QDate(2025, 6, 10)}, {}});
-  TimeSearch(folder, "one day, 09:00-10:00", {std::pair{QDate(2025, 6, 1), QDate(2025, 6, 1)}, std::pair{QTime(9, 0), QTime(10, 0)}});
-  TimeSearch(folder, "time only 09:00-09:05 (every day)", {{}, std::pair{QTime(9, 0), QTime(9, 5)}});
+  TimeSearch(folder, "one day (1000 rows)", {std::pair{QDate(2025, 6, 1), QDate(2025, 6, 1)}, {}, {}});
+  TimeSearch(folder, "ten days (10,000 rows)", {std::pair{QDate(2025, 6, 1), QDate(2025, 6, 10)}, {}, {}});
+  TimeSearch(folder, "one day, 09:00-10:00", {std::pair{QDate(2025, 6, 1), QDate(2025, 6, 1)}, std::pair{QTime(9, 0), QTime(10, 0)}, {}});
+  TimeSearch(folder, "time only 09:00-09:05 (every day)", {{}, std::pair{QTime(9, 0), QTime(9, 5)}, {}});
   return 0;
 }

@@ -65,10 +65,12 @@ TEST(GoNgRecords, RunIsStoredInFieldOrderAndFoundByDateAndTime) {
     int rows;
   } searches[] = {
       {"no range", {}, 4},
-      {"the first day", {std::pair{QDate(2026, 12, 10), QDate(2026, 12, 10)}, {}}, 2},
-      {"evening times", {{}, std::pair{QTime(17, 0), QTime(23, 59, 59)}}, 2},
-      {"both days, morning times", {std::pair{QDate(2026, 12, 1), QDate(2026, 12, 31)}, std::pair{QTime(9, 0), QTime(9, 30)}}, 2},
-      {"no match", {std::pair{QDate(2027, 1, 1), QDate(2027, 1, 2)}, {}}, 0},
+      {"the first day", {std::pair{QDate(2026, 12, 10), QDate(2026, 12, 10)}, {}, {}}, 2},
+      {"evening times", {{}, std::pair{QTime(17, 0), QTime(23, 59, 59)}, {}}, 2},
+      {"both days, morning times", {std::pair{QDate(2026, 12, 1), QDate(2026, 12, 31)}, std::pair{QTime(9, 0), QTime(9, 30)}, {}}, 2},
+      {"no match", {std::pair{QDate(2027, 1, 1), QDate(2027, 1, 2)}, {}, {}}, 0},
+      {"a serial number", {{}, {}, QStringLiteral("SN2")}, 2},
+      {"a serial number with SQL in it", {{}, {}, QStringLiteral("SN2' OR '1'='1")}, 0},
   };
   for (const auto& s : searches) {
     QVector<GoNgRecord> found;
@@ -83,7 +85,7 @@ TEST(GoNgRecords, RunIsStoredInFieldOrderAndFoundByDateAndTime) {
 
   int deleted = 0;
   ASSERT_TRUE(DeleteGoNgRecords(dir.path(), QStringLiteral("GoNG0"),
-                                {std::pair{QDate(2026, 12, 10), QDate(2026, 12, 10)}, {}}, deleted, error));
+                                {std::pair{QDate(2026, 12, 10), QDate(2026, 12, 10)}, {}, {}}, deleted, error));
   EXPECT_EQ(deleted, 2);
   ASSERT_TRUE(DeleteGoNgRecords(dir.path(), QStringLiteral("GoNG0"), {}, deleted, error));
   EXPECT_EQ(deleted, 2);
