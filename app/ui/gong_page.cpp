@@ -388,6 +388,10 @@ void GoNgPage::ClearActualValue() { ClearGoNgResults(visibleGrid()); }
 void GoNgPage::Maximize(bool maximized) {
   HidePickers();
   GridToList();
+  // The maximized view covers the window's lower half: the pages and the plots.
+  maximizedPanel_->setGeometry(maximizedPanel_->parentWidget()->rect());
+  maximizedPanel_->raise();
+  maximizedPanel_->setAutoFillBackground(true);
   maximizedPanel_->setVisible(maximized);
   ListToGrid();
 }

@@ -131,6 +131,15 @@ class GoNgPageTest : public QObject {
     QCOMPARE(grid->rowCount(), 3);
     QCOMPARE(grid->item(1, 1)->text(), QStringLiteral("CC"));
     Shot(window_.get(), "gong-table");
+
+    // The maximized view shows the same list.
+    page.Maximize(true);
+    auto* maximized = window_->findChild<QTableWidget*>("AdvStringGrid1");
+    QCOMPARE(page.visibleGrid(), maximized);
+    QCOMPARE(maximized->rowCount(), 3);
+    QCOMPARE(maximized->item(1, 1)->text(), QStringLiteral("CC"));
+    Shot(window_.get(), "gong-table-maximized");
+    page.Maximize(false);
   }
 
   void runShowsEachVerdictAndRecordsTheRun() {
