@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ranges>
 
 namespace veldar {
 
@@ -49,8 +48,13 @@ class KeyFinder {
         high -= step;
       }
     }
-    const auto indices = std::views::iota(low, high);
-    return low + std::size_t(std::ranges::partition_point(indices, before) - indices.begin());
+    // Binary search within the bracket for the first index not before the key.
+    while (low < high) {
+      const std::size_t middle = low + (high - low) / 2;
+      if (before(middle)) low = middle + 1;
+      else high = middle;
+    }
+    return low;
   }
 
  private:
