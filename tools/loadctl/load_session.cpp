@@ -4,13 +4,11 @@
 #include <string>
 
 #include "link/protocol/frame_codec.h"
-#include "link/tavrix/tavrix_ports.h"
 #include "tools/loadctl/errors.h"
+#include "tools/loadctl/link_open.h"
 
 namespace loadctl {
 namespace {
-
-constexpr int kDeviceCom = 1;  // the COM number a --device path is given
 
 // What a load means by the status it answers a request with.
 const char* StatusMeaning(std::uint8_t status) {
@@ -23,51 +21,15 @@ const char* StatusMeaning(std::uint8_t status) {
   }
 }
 
-void TraceBytes(tavrix::TraceDirection direction, int port, std::span<const std::uint8_t> bytes) {
-  std::string line = direction == tavrix::TraceDirection::Sent ? "> COM" : "< COM";
-  line += std::to_string(port);
-  char hex[4];
-  for (std::uint8_t b : bytes) {
-    std::snprintf(hex, sizeof hex, " %02x", b);
-    line += hex;
-  }
-  std::fprintf(stderr, "%s\n", line.c_str());
-}
-
-std::string ComName(std::int32_t port) { return "COM" + std::to_string(port); }
-
 }  // namespace
 
 LoadSession::LoadSession(const Options& options)
     : ctrl_(dispatcher_.Poster()),
-      ports_(options.ports),
       timeout_(static_cast<std::int64_t>(options.timeoutSeconds * 1000)),
       timeoutSeconds_(options.timeoutSeconds) {
-  if (!options.dataDir.empty()) tavrix::SetPortDataDirectory(options.dataDir);
-  if (!options.device.empty()) {
-    tavrix::SetPortDevice(kDeviceCom, options.device);
-    ports_ = {kDeviceCom};
-  }
-  if (options.trace) ctrl_.SetTraceFunction(TraceBytes);
-  if (options.fast) ctrl_.SetFastFraming(1);
+  RequireConnection(options);
   ctrl_.SetReceiveDataCallback([this] { ++notifications_; });
-  const std::string where = options.device.empty() ? ComName(ports_.front()) : options.device;
-  if (options.multiPort) {
-    ctrl_.SetAddrFF(1);
-    ctrl_.SetCommPortSingeOrMul(1);
-    ctrl_.SetCommStop();
-    ctrl_.SetCommBaudrate(options.baud);
-    ctrl_.SetCommPortParam(static_cast<std::int16_t>(ports_.size()), ports_.data());
-    if (ctrl_.SetCommStart() == 0) throw LinkError("cannot open one of the ports " + where + "...");
-    return;
-  }
-  ctrl_.SetAddrFF(0);
-  ctrl_.SetCommPortSingeOrMul(0);
-  ctrl_.SetCommStop();
-  ctrl_.SetCommPort(static_cast<std::int16_t>(ports_.front()));
-  ctrl_.SetCommBaudrate(options.baud);
-  if (ctrl_.SetCommStart() == 0) throw LinkError("cannot open " + where);
-  ctrl_.SetLoadAddress(options.address);
+  ports_ = OpenLink(ctrl_, options);
 }
 
 int LoadSession::Exchange(const std::function<void(tavrix::CTavrixCtrl&)>& fill) {

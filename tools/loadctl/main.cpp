@@ -6,6 +6,8 @@
 #include "tools/loadctl/errors.h"
 #include "tools/loadctl/load_session.h"
 #include "tools/loadctl/options.h"
+#include "tools/loadctl/poll_host.h"
+#include "tools/loadctl/procedures.h"
 
 namespace {
 
@@ -23,7 +25,11 @@ const char* const kDataFolder =
     "Ports.map (COMn=device lines) is read from --data-dir, else $VELDAR_DATA_DIR, else the folder of\n"
     "loadctl when it is writable, else $XDG_DATA_HOME/veldar (~/.local/share/veldar).\n";
 
-void StopMonitor(int) { loadctl::RequestMonitorStop(); }
+// Ctrl-C and SIGTERM end a monitor at its next reading and stop a procedure as its Stop does.
+void Stop(int) {
+  loadctl::RequestMonitorStop();
+  loadctl::PollHost::RequestStop();
+}
 
 }  // namespace
 
@@ -32,7 +38,7 @@ int main(int argc, char** argv) {
   try {
     options = loadctl::ParseOptions(argc, argv);
   } catch (const loadctl::UsageError& e) {
-    std::fprintf(stderr, "loadctl: %s\n%s", e.what(), kUsage);
+    std::fprintf(stderr, "loadctl: %s\n%s%s", e.what(), kUsage, loadctl::ProcedureUsage().c_str());
     return kExitUsage;
   }
   if (options.version) {
@@ -41,12 +47,14 @@ int main(int argc, char** argv) {
   }
   if (options.help) {
     std::fputs(kUsage, stdout);
+    std::fputs(loadctl::ProcedureUsage().c_str(), stdout);
     std::fputs(kDataFolder, stdout);
     return 0;
   }
-  std::signal(SIGINT, StopMonitor);
-  std::signal(SIGTERM, StopMonitor);
+  std::signal(SIGINT, Stop);
+  std::signal(SIGTERM, Stop);
   try {
+    if (loadctl::IsProcedure(options.command)) return loadctl::RunProcedure(argc, argv, options, stdout);
     loadctl::LoadSession session(options);
     loadctl::RunCommand(session, options, stdout);
   } catch (const loadctl::UsageError& e) {

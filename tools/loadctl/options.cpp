@@ -66,7 +66,7 @@ Options ParseOptions(int argc, char** argv) {
     else throw UsageError("unknown option " + arg);
   }
   if (options.help || options.version) return options;
-  if (connections != 1) throw UsageError("give exactly one of --port, --device, --ports");
+  if (connections > 1) throw UsageError("give exactly one of --port, --device, --ports");
   if (options.baud <= 0) throw UsageError("bad baud rate");
   if (options.address < 0 || options.address > 255) throw UsageError("address out of range 0..255");
   if (!std::isfinite(options.timeoutSeconds) || options.timeoutSeconds <= 0 || options.timeoutSeconds > kMaxTimeoutSeconds) {
@@ -76,6 +76,10 @@ Options ParseOptions(int argc, char** argv) {
   options.command = argv[i++];
   for (; i < argc; ++i) options.arguments.emplace_back(argv[i]);
   return options;
+}
+
+void RequireConnection(const Options& options) {
+  if (options.ports.empty() && options.device.empty()) throw UsageError("give exactly one of --port, --device, --ports");
 }
 
 }  // namespace loadctl

@@ -26,6 +26,9 @@ struct Options {
 // Parses argv; throws UsageError on anything it does not understand.
 Options ParseOptions(int argc, char** argv);
 
+// Commands that talk to a load call this first: throws UsageError when no port was given.
+void RequireConnection(const Options& options);
+
 // A COM number from "COMn" or "n" (1..99); throws UsageError otherwise.
 std::int32_t ParseComPort(const std::string& text);
 
