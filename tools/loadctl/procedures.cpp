@@ -1,5 +1,7 @@
 #include "tools/loadctl/procedures.h"
 
+#include "tools/loadctl/battery_command.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 
@@ -12,7 +14,9 @@ namespace {
 
 // One entry per procedure, in the order of the usage text.
 const std::vector<Procedure>& Procedures() {
-  static const std::vector<Procedure> table = {};
+  static const std::vector<Procedure> table = {
+      {"battery", kBatteryUsage, RunBattery, false},
+  };
   return table;
 }
 
