@@ -23,6 +23,9 @@ bool Exec(QSqlDatabase& db, const QString& statement, QString& error) {
   return false;
 }
 
+const QString kRunColumns = QStringLiteral(
+    "Run, Started, Mode, EndCondition, Settings, Ah, Wh, ElapsedMs, ListPosition, Ended, InternalResistance, StartVoltage");
+
 QVariant Optional(const std::optional<double>& value) { return value ? QVariant(*value) : QVariant(); }
 
 bool WriteTotals(QSqlDatabase& db, const BatteryRunInfo& info, QString& error) {
@@ -130,15 +133,24 @@ bool BatteryRecordsWriter::EndRun(BatteryRunInfo& info, const QString& reason, Q
   return Commit(info, error);
 }
 
+QVector<BatteryRunInfo> ReadBatteryRuns(QSqlDatabase& db, QString& error) {
+  QVector<BatteryRunInfo> runs;
+  QSqlQuery query(db);
+  if (!query.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY Run").arg(kRunColumns, Table(kBatteryRunsTable)))) {
+    error = query.lastError().text();
+    return runs;
+  }
+  while (query.next()) runs.push_back(RunOf(query));
+  return runs;
+}
+
 std::optional<BatteryRunInfo> FindInterruptedRun(const QString& path) {
   RecordsDatabase database;
   QString error;
   if (!database.Open(path, error) || !CreateBatteryTables(database.db(), error)) return std::nullopt;
   QSqlQuery query(database.db());
-  if (!query.exec(QStringLiteral("SELECT Run, Started, Mode, EndCondition, Settings, Ah, Wh, ElapsedMs, ListPosition, "
-                                 "Ended, InternalResistance, StartVoltage FROM %1 WHERE Ended IS NULL "
-                                 "ORDER BY Run DESC LIMIT 1")
-                      .arg(Table(kBatteryRunsTable))) ||
+  if (!query.exec(QStringLiteral("SELECT %1 FROM %2 WHERE Ended IS NULL ORDER BY Run DESC LIMIT 1")
+                      .arg(kRunColumns, Table(kBatteryRunsTable))) ||
       !query.next())
     return std::nullopt;
   return RunOf(query);

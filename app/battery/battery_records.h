@@ -64,6 +64,8 @@ class BatteryRecordsWriter {
   QVector<BatterySample> pending_;
 };
 
+// Every run of an open records file, by run number.
+QVector<BatteryRunInfo> ReadBatteryRuns(QSqlDatabase& db, QString& error);
 // The last run of the file at `path` that never ended, if any.
 std::optional<BatteryRunInfo> FindInterruptedRun(const QString& path);
 // Marks an interrupted run ended with `reason`.
