@@ -57,6 +57,7 @@ class BatteryRecordsWriter {
   // Commits and marks the run ended with `reason`.
   bool EndRun(BatteryRunInfo& info, const QString& reason, QString& error);
   void Close() { database_.Close(); }
+  QSqlDatabase& db() { return database_.db(); }
   bool isOpen() const { return database_.isOpen(); }
 
  private:

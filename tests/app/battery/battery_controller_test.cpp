@@ -37,19 +37,19 @@ TEST(BatteryController, SendsTheStartNextStepAndStopBatchesInOrder) {
       {true, {code::SetMode, code::InputState, code::ReadInputs}},
   };
   for (const Case& c : cases) {
-    const std::size_t from = bench.loads().requests(1).size();
+    const std::size_t from = bench.requestCount();
     BatterySettings settings = TimeLimit(600);
     settings.unit = DurationUnit::Milliseconds;
     ASSERT_EQ(battery.Start(settings, {{1.0, 400}, {2.0, 400}}), StartOutcome::Started);
-    ASSERT_TRUE(BatteryBench::waitFor([&] { return battery.listPosition() == 1 && bench.load().settings().setpoints[0] == 2.0; }));
+    ASSERT_TRUE(bench.waitFor([&] { return battery.listPosition() == 1 && bench.load().settings().setpoints[0] == 2.0; }));
     EXPECT_TRUE(bench.load().settings().inputOn);
     // Repeat off: the last current stays after its duration.
-    BatteryBench::waitFor([] { return false; }, 600);
+    bench.settle(600);
     EXPECT_EQ(battery.listPosition(), 1);
     c.close ? battery.Close() : battery.Stop();
     EXPECT_FALSE(battery.running());
-    ASSERT_TRUE(BatteryBench::waitFor([&] { return !bench.load().settings().inputOn; }));
-    ASSERT_TRUE(BatteryBench::waitFor([&] { return bench.requestsSince(from).back() == code::ReadInputs &&
+    ASSERT_TRUE(bench.waitFor([&] { return !bench.load().settings().inputOn; }));
+    ASSERT_TRUE(bench.waitFor([&] { return bench.requestsSince(from).back() == code::ReadInputs &&
                                                    bench.requestsSince(from).size() >= 6 + c.tail.size(); }));
     std::vector<int> expected = {code::SetMode, code::SetCcCurrent, code::InputState, code::ReadInputs,
                                  code::SetCcCurrent, code::ReadInputs};
@@ -80,9 +80,9 @@ TEST(BatteryController, EndsOnEachConditionAndSwitchesTheInputOff) {
     BatteryBench bench(c.cell);
     BatteryController& battery = bench.battery();
     ASSERT_EQ(battery.Start(c.settings, {{5.0, 1}}), StartOutcome::Started) << c.name;
-    ASSERT_TRUE(BatteryBench::waitFor([&] { return !battery.running(); })) << c.name;
+    ASSERT_TRUE(bench.waitFor([&] { return !battery.running(); })) << c.name;
     EXPECT_EQ(battery.lastEnd(), c.end) << c.name;
-    EXPECT_TRUE(BatteryBench::waitFor([&] { return !bench.load().settings().inputOn; })) << c.name;
+    EXPECT_TRUE(bench.waitFor([&] { return !bench.load().settings().inputOn; })) << c.name;
     if (c.end == BatteryEnd::MinimumVoltage) {
       EXPECT_LE(battery.lastReading().volts, 11.5);
     } else if (c.end == BatteryEnd::CapacityLimit) {
@@ -95,8 +95,8 @@ TEST(BatteryController, ChargeAndEnergyAgreeWithWhatTheBatteryGave) {
   BatteryBench bench(kLargeBattery);
   BatteryController& battery = bench.battery();
   ASSERT_EQ(battery.Start(TimeLimit(5), {{5.0, 1}}), StartOutcome::Started);
-  ASSERT_TRUE(BatteryBench::waitFor([&] { return !battery.running(); }));
-  ASSERT_TRUE(BatteryBench::waitFor([&] { return !bench.load().settings().inputOn; }));
+  ASSERT_TRUE(bench.waitFor([&] { return !battery.running(); }));
+  ASSERT_TRUE(bench.waitFor([&] { return !bench.load().settings().inputOn; }));
   const double drawn = bench.load().source().DrawnAh();
   const DischargeTotals& totals = battery.totals();
   EXPECT_NEAR(totals.ampereHours, drawn, 0.02 * drawn);
@@ -116,19 +116,19 @@ TEST(BatteryController, SetsTheLoadsOwnProtectionFirstAndRefusesWhenTheLoadRefus
     settings.minimumVoltageText = "10";
     settings.safetyNet = true;
     if (c.refused) bench.loads().answerWithStatus(1, c.refused, 0xA0);
-    const std::size_t from = bench.loads().requests(1).size();
+    const std::size_t from = bench.requestCount();
     ASSERT_EQ(battery.Start(settings, {{2.0, 1}}), StartOutcome::Started);
     if (c.refused) {
-      ASSERT_TRUE(BatteryBench::waitFor([&] { return !battery.running(); })) << c.refused;
+      ASSERT_TRUE(bench.waitFor([&] { return !battery.running(); })) << c.refused;
       EXPECT_EQ(battery.lastEnd(), BatteryEnd::Refused);
       EXPECT_FALSE(battery.message().isEmpty());
-      BatteryBench::waitFor([] { return false; }, 200);
+      bench.settle(200);
       EXPECT_FALSE(bench.load().settings().inputOn);
       const std::vector<int> expected = {code::BatteryMinVoltage, code::LoadOnValue, code::LoadOnState, code::ReadInputs};
       EXPECT_EQ(bench.requestsSince(from), expected) << c.refused;
       continue;
     }
-    ASSERT_TRUE(BatteryBench::waitFor([&] { return bench.requestsSince(from).size() >= 8; }));
+    ASSERT_TRUE(bench.waitFor([&] { return bench.requestsSince(from).size() >= 8; }));
     EXPECT_TRUE(bench.load().settings().inputOn);
     EXPECT_NEAR(bench.load().settings().batteryMinVoltage, 9.8, 1e-6);
     EXPECT_EQ(bench.load().settings().loadOnSeconds, 110);
@@ -149,10 +149,10 @@ TEST(BatteryController, TheLoadEndsTheDischargeItselfWhenTheProgramNoLongerDoes)
   settings.minimumVoltageText = "11.5";
   settings.safetyNet = true;
   ASSERT_EQ(battery.Start(settings, {{5.0, 1}}), StartOutcome::Started);
-  ASSERT_TRUE(BatteryBench::waitFor([&] { return bench.load().settings().inputOn; }));
+  ASSERT_TRUE(bench.waitFor([&] { return bench.load().settings().inputOn; }));
   // Nothing more goes to the load from the program: its own minimum voltage switches it off.
   bench.loads().setAnswering(1, false);
-  ASSERT_TRUE(BatteryBench::waitFor([&] {
+  ASSERT_TRUE(bench.waitFor([&] {
     bench.load().Measure();
     return !bench.load().settings().inputOn;
   }));

@@ -2,6 +2,7 @@
 // clock does, and a run that continues after the process writing it was killed.
 #include "tests/app/battery/battery_fixture.h"
 
+#include "app/battery/battery_records_query.h"
 #include "app/records/recorder_name.h"
 
 #include <gtest/gtest.h>
@@ -58,9 +59,9 @@ TEST(BatteryRecords, ATenSecondTestSampledEverySecondKeepsItsChargeAndTimesThrou
   BatteryBench bench(kLargeBattery, clock.clock());
   BatteryController& battery = bench.battery();
   ASSERT_EQ(battery.Start(Sampled(bench.recordsFolder(), 1000), {{5.0, 1}}), StartOutcome::Started);
-  ASSERT_TRUE(BatteryBench::waitFor([&] { return battery.totals().elapsedMs >= 4000; }));
+  ASSERT_TRUE(bench.waitFor([&] { return battery.totals().elapsedMs >= 4000; }));
   clock.wallJumpMs = 3600 * 1000;  // the wall clock is put forward an hour
-  ASSERT_TRUE(BatteryBench::waitFor([&] { return !battery.running(); }));
+  ASSERT_TRUE(bench.waitFor([&] { return !battery.running(); }));
   EXPECT_EQ(battery.lastEnd(), BatteryEnd::TimeLimit);
   // The charge follows the monotonic clock: 5 A for ten seconds.
   EXPECT_NEAR(battery.totals().ampereHours, 5.0 * 10 / 3600, 0.02 * 5.0 * 10 / 3600);
@@ -86,13 +87,14 @@ TEST(BatteryRecords, ChildProcessKilledDuringADischarge) {
   settings.seconds = 0;
   settings.minutes = 10;
   ASSERT_EQ(bench.battery().Start(settings, {{5.0, 1}}), StartOutcome::Started);
-  BatteryBench::waitFor([] { return false; }, 1000);
+  bench.settle(1000);
   std::raise(SIGKILL);
 }
 
 TEST(BatteryRecords, ADischargeKilledWithItsProcessContinuesWithItsTotals) {
   QTemporaryDir dir;
   const QString path = RecordsFilePath(dir.filePath(QStringLiteral("BatteryRecorder")), QStringLiteral("Killed"));
+  testing::TestApplication();
   QProcess child;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QString::fromLatin1(kChildPathVariable), path);
@@ -116,13 +118,44 @@ TEST(BatteryRecords, ADischargeKilledWithItsProcessContinuesWithItsTotals) {
   settings.recorderName = QStringLiteral("Killed");
   settings.seconds = static_cast<int>(interrupted->totals.elapsedMs / 1000) + 1;
   ASSERT_EQ(bench.battery().Start(settings, {{5.0, 1}}, interrupted), StartOutcome::Started);
-  ASSERT_TRUE(BatteryBench::waitFor([&] { return !bench.battery().running(); }));
+  ASSERT_TRUE(bench.waitFor([&] { return !bench.battery().running(); }));
   EXPECT_GT(bench.battery().totals().ampereHours, interrupted->totals.ampereHours);
   EXPECT_LT(bench.battery().totals().elapsedMs, interrupted->totals.elapsedMs + 5000);  // ended a second on
   const std::vector<Row> rows = Rows(path);
   EXPECT_GT(rows.size(), rowsBefore);
   EXPECT_EQ(rows.back().run, interrupted->run);  // the same run goes on
   EXPECT_FALSE(FindInterruptedRun(path).has_value());
+}
+
+TEST(BatteryRecords, SearchAndDeleteTakeTheirDateAndTimeRanges) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("Ranges.db"));
+  BatteryRecordsWriter writer;
+  QString error;
+  ASSERT_TRUE(writer.Open(path, error)) << error.toStdString();
+  BatteryRunInfo run;
+  ASSERT_TRUE(writer.BeginRun(run, error)) << error.toStdString();
+  const QDate day(2026, 3, 1);
+  for (int d = 0; d < 3; ++d)
+    for (int h : {8, 12, 16}) writer.Append({QDateTime(day.addDays(d), QTime(h, 0, 30)), 12.0, 1.0, QStringLiteral("0.1000"), 1.2});
+  ASSERT_TRUE(writer.Commit(run, error)) << error.toStdString();
+
+  struct Case {
+    RecordsFilter filter;
+    int rows;
+  } cases[] = {
+      {{}, 9},
+      {{true, day.addDays(1), day.addDays(2), false, {}, {}}, 6},
+      {{false, {}, {}, true, QTime(9, 0), QTime(16, 0, 30)}, 6},  // the upper second is taken whole
+      {{true, day, day, true, QTime(12, 0), QTime(12, 0, 30)}, 1},
+  };
+  for (const Case& c : cases) {
+    const auto rows = ReadBatteryRecords(writer.db(), c.filter, error);
+    ASSERT_TRUE(rows.has_value()) << error.toStdString();
+    EXPECT_EQ(rows->size(), c.rows) << FilterClause(c.filter, false).toStdString();
+  }
+  EXPECT_EQ(DeleteBatteryRecords(writer.db(), cases[3].filter, error), 1);
+  EXPECT_EQ(ReadBatteryRecords(writer.db(), {}, error)->size(), 8);
 }
 
 }  // namespace
