@@ -1,0 +1,209 @@
+#include "app/records/table_export.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <QTime>
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace veldar {
+
+namespace {
+
+using Kind = ExportColumn::Kind;
+
+// A value as the text formats show it. Text formats cannot say "number", so numbers keep their
+// digits; a tab or a line break inside a text would break the tab-separated layout.
+QString DisplayText(const ExportColumn& column, const QVariant& value, bool isoDateTime) {
+  if (value.isNull()) return {};
+  switch (column.kind) {
+    case Kind::Number: {
+      bool ok = false;
+      const double number = value.toDouble(&ok);
+      if (!ok) return value.toString();
+      return column.decimals >= 0 ? QString::number(number, 'f', column.decimals) : QString::number(number, 'g', 15);
+    }
+    case Kind::DateTime:
+      return value.toDateTime().toString(isoDateTime ? QStringLiteral("yyyy-MM-ddTHH:mm:ss")
+                                                     : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case Kind::Date: return value.toDate().toString(Qt::ISODate);
+    case Kind::Time: return value.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case Kind::Text: break;
+  }
+  return value.toString();
+}
+
+bool WriteAll(QIODevice& out, const QByteArray& bytes, QString& error) {
+  if (out.write(bytes) == bytes.size()) return true;
+  error = QStringLiteral("Cannot write the export: %1").arg(out.errorString());
+  return false;
+}
+
+QString CsvField(const QString& text) {
+  if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
+      !text.contains(QLatin1Char('\r')))
+    return text;
+  QString quoted = text;
+  quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+  return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString TabField(const QString& field) {
+  QString text = field;
+  for (QChar breaking : {QLatin1Char('\t'), QLatin1Char('\r'), QLatin1Char('\n')}) text.replace(breaking, QLatin1Char(' '));
+  return text;
+}
+
+// Writes the header line and the rows, each field passed through `field`.
+bool WriteLines(const ExportTable& table, QIODevice& out, QChar separator, bool isoDateTime,
+                QString (*field)(const QString&), QString& error) {
+  QStringList fields;
+  for (const ExportColumn& column : table.columns) fields << field(column.title);
+  if (!WriteAll(out, (fields.join(separator) + QStringLiteral("\r\n")).toUtf8(), error)) return false;
+  for (const QVector<QVariant>& row : table.rows) {
+    fields.clear();
+    for (int c = 0; c < table.columns.size(); ++c)
+      fields << field(DisplayText(table.columns[c], c < row.size() ? row[c] : QVariant(), isoDateTime));
+    if (!WriteAll(out, (fields.join(separator) + QStringLiteral("\r\n")).toUtf8(), error)) return false;
+  }
+  return true;
+}
+
+lxw_datetime XlsxDateTime(const ExportColumn& column, const QVariant& value) {
+  lxw_datetime cell{};
+  if (column.kind != Kind::Time) {
+    const QDate date = column.kind == Kind::Date ? value.toDate() : value.toDateTime().date();
+    cell.year = date.year();
+    cell.month = date.month();
+    cell.day = date.day();
+  }
+  if (column.kind != Kind::Date) {
+    const QTime time = column.kind == Kind::Time ? value.toTime() : value.toDateTime().time();
+    cell.hour = time.hour();
+    cell.min = time.minute();
+    cell.sec = time.second() + time.msec() / 1000.0;
+  }
+  return cell;
+}
+
+bool ValidDateValue(const ExportColumn& column, const QVariant& value) {
+  switch (column.kind) {
+    case Kind::Date: return value.toDate().isValid();
+    case Kind::Time: return value.toTime().isValid();
+    case Kind::DateTime: return value.toDateTime().isValid();
+    default: return false;
+  }
+}
+
+const char* NumberFormatOf(Kind kind) {
+  switch (kind) {
+    case Kind::Date: return "yyyy-mm-dd";
+    case Kind::Time: return "hh:mm:ss";
+    default: return "yyyy-mm-dd hh:mm:ss";
+  }
+}
+
+// Width in characters that shows the widest text of the column, within sensible bounds.
+double ColumnWidth(const ExportTable& table, int c) {
+  qsizetype widest = table.columns[c].title.size();
+  for (const QVector<QVariant>& row : table.rows)
+    if (c < row.size()) widest = std::max(widest, DisplayText(table.columns[c], row[c], false).size());
+  return std::clamp(double(widest) + 2.0, 8.0, 60.0);
+}
+
+bool WriteWorkbook(const ExportTable& table, const QString& sheetName, const QByteArray& path, QString& error) {
+  lxw_workbook* workbook = workbook_new(path.constData());
+  if (!workbook) {
+    error = QStringLiteral("Cannot create the workbook.");
+    return false;
+  }
+  const QByteArray sheet = sheetName.left(31).toUtf8();
+  lxw_worksheet* worksheet = workbook_add_worksheet(workbook, sheet.isEmpty() ? nullptr : sheet.constData());
+  if (!worksheet) worksheet = workbook_add_worksheet(workbook, nullptr);  // a name the format refuses
+  lxw_format* header = workbook_add_format(workbook);
+  format_set_bold(header);
+  QVector<lxw_format*> dateFormats;
+  for (const ExportColumn& column : table.columns) {
+    lxw_format* format = nullptr;
+    if (column.kind == Kind::Date || column.kind == Kind::Time || column.kind == Kind::DateTime) {
+      format = workbook_add_format(workbook);
+      format_set_num_format(format, NumberFormatOf(column.kind));
+    }
+    dateFormats << format;
+  }
+  for (int c = 0; c < table.columns.size(); ++c) {
+    worksheet_write_string(worksheet, 0, lxw_col_t(c), table.columns[c].title.toUtf8().constData(), header);
+    worksheet_set_column(worksheet, lxw_col_t(c), lxw_col_t(c), ColumnWidth(table, c), nullptr);
+  }
+  worksheet_freeze_panes(worksheet, 1, 0);
+  for (int r = 0; r < table.rows.size(); ++r) {
+    const QVector<QVariant>& row = table.rows[r];
+    const auto sheetRow = lxw_row_t(r + 1);
+    for (int c = 0; c < table.columns.size() && c < row.size(); ++c) {
+      const ExportColumn& column = table.columns[c];
+      const QVariant& value = row[c];
+      if (value.isNull()) continue;
+      bool ok = false;
+      const double number = value.toDouble(&ok);
+      if (column.kind == Kind::Number && ok && std::isfinite(number)) {
+        worksheet_write_number(worksheet, sheetRow, lxw_col_t(c), number, nullptr);
+      } else if (ValidDateValue(column, value)) {
+        lxw_datetime cell = XlsxDateTime(column, value);
+        worksheet_write_datetime(worksheet, sheetRow, lxw_col_t(c), &cell, dateFormats[c]);
+      } else {
+        worksheet_write_string(worksheet, sheetRow, lxw_col_t(c), DisplayText(column, value, false).toUtf8().constData(),
+                               nullptr);
+      }
+    }
+  }
+  const lxw_error result = workbook_close(workbook);
+  if (result == LXW_NO_ERROR) return true;
+  error = QStringLiteral("Cannot write the workbook: %1").arg(QString::fromUtf8(lxw_strerror(result)));
+  return false;
+}
+
+}  // namespace
+
+bool WriteTabText(const ExportTable& table, QIODevice& out, QString& error) {
+  return WriteLines(table, out, QLatin1Char('\t'), false, &TabField, error);
+}
+
+bool WriteCsv(const ExportTable& table, QIODevice& out, QString& error) {
+  return WriteLines(table, out, QLatin1Char(','), true, &CsvField, error);
+}
+
+bool WriteXlsx(const ExportTable& table, const QString& sheetName, const QString& path, QString& error) {
+  const QFileInfo target(path);
+  QString temporaryPath;
+  {
+    // Only reserves a fresh name beside the target; the workbook writer creates the file itself.
+    QTemporaryFile reserve(target.absoluteDir().filePath(target.fileName() + QStringLiteral(".XXXXXX")));
+    if (!reserve.open()) {
+      error = QStringLiteral("Cannot write into %1: %2").arg(target.absolutePath(), reserve.errorString());
+      return false;
+    }
+    reserve.setAutoRemove(false);
+    temporaryPath = reserve.fileName();
+  }
+  const QByteArray temporary = QFile::encodeName(temporaryPath);
+  if (!WriteWorkbook(table, sheetName, temporary, error)) {
+    QFile::remove(temporaryPath);
+    return false;
+  }
+  if (std::rename(temporary.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+    QFile::remove(temporaryPath);
+    error = QStringLiteral("Cannot replace %1.").arg(path);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace veldar

@@ -1,0 +1,145 @@
+// The records tables written out: tab text with CR LF lines, CSV read back by an independent CSV
+// reader, and an XLSX workbook opened as the zip of XML parts it is, whose cells must come back as
+// numbers and dates, not as text.
+#include "app/records/table_export.h"
+
+#include <QBuffer>
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+#include <unzip.h>
+
+namespace veldar {
+namespace {
+
+using Kind = ExportColumn::Kind;
+
+// Two records of mixed kinds, one text holding a comma, a quote and a tab.
+ExportTable TwoRecords() {
+  ExportTable table;
+  table.columns = {{QStringLiteral("Mode"), Kind::Text},
+                   {QStringLiteral("Setting"), Kind::Number},
+                   {QStringLiteral("CurrentDate"), Kind::Date},
+                   {QStringLiteral("CurrentTime"), Kind::Time},
+                   {QStringLiteral("Serial"), Kind::Text}};
+  table.rows = {{QStringLiteral("CV"), 1.25, QDate(2026, 12, 12), QTime(20, 30, 15), QStringLiteral("SN \"7\", A\tB")},
+                {QStringLiteral("CC"), 0.5, QDate(2026, 12, 13), QTime(6, 0, 0), QVariant()}};
+  return table;
+}
+
+TEST(TableExport, TabTextHasAHeaderAndOneCrLfLinePerRecord) {
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  QString error;
+  ASSERT_TRUE(WriteTabText(TwoRecords(), buffer, error)) << error.toStdString();
+  const QByteArray text = buffer.data();
+  EXPECT_EQ(text.count("\r\n"), 3);
+  EXPECT_EQ(text.count('\n'), 3);  // no bare line feeds
+  const QList<QByteArray> lines = text.split('\n');
+  EXPECT_EQ(lines[0], "Mode\tSetting\tCurrentDate\tCurrentTime\tSerial\r");
+  EXPECT_EQ(lines[1], "CV\t1.25\t2026-12-12\t20:30:15\tSN \"7\", A B\r");
+  EXPECT_EQ(lines[2], "CC\t0.5\t2026-12-13\t06:00:00\t\r");
+}
+
+TEST(TableExport, CsvReadsBackThroughAnIndependentReader) {
+  const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+  if (python.isEmpty()) GTEST_SKIP() << "no python3 for its csv reader";
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("two.csv"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  QString error;
+  ASSERT_TRUE(WriteCsv(TwoRecords(), file, error)) << error.toStdString();
+  file.close();
+  QProcess reader;
+  reader.start(python, {QStringLiteral("-c"),
+                        QStringLiteral("import csv,sys,json; print(json.dumps(list(csv.reader(open(sys.argv[1], "
+                                       "newline='', encoding='utf-8'), strict=True))))"),
+                        path});
+  ASSERT_TRUE(reader.waitForFinished(60000));
+  ASSERT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
+  EXPECT_EQ(reader.readAllStandardOutput().trimmed(),
+            R"([["Mode", "Setting", "CurrentDate", "CurrentTime", "Serial"], )"
+            R"(["CV", "1.25", "2026-12-12", "20:30:15", "SN \"7\", A\tB"], )"
+            R"(["CC", "0.5", "2026-12-13", "06:00:00", ""]])");
+}
+
+// One part of a zip file, or empty when it is missing.
+QByteArray ZipPart(const QString& zipPath, const char* part) {
+  unzFile zip = unzOpen64(QFile::encodeName(zipPath).constData());
+  if (!zip) return {};
+  QByteArray bytes;
+  if (unzLocateFile(zip, part, 0) == UNZ_OK && unzOpenCurrentFile(zip) == UNZ_OK) {
+    char chunk[4096];
+    int read = 0;
+    while ((read = unzReadCurrentFile(zip, chunk, sizeof chunk)) > 0) bytes.append(chunk, read);
+    unzCloseCurrentFile(zip);
+  }
+  unzClose(zip);
+  return bytes;
+}
+
+struct Cell {
+  QString type;   // the t attribute: empty for numbers (and dates, which are styled numbers)
+  QString style;  // the s attribute
+  QString value;
+};
+
+QMap<QString, Cell> SheetCells(const QByteArray& xml) {
+  QMap<QString, Cell> cells;
+  QXmlStreamReader reader(xml);
+  QString current;
+  while (!reader.atEnd()) {
+    reader.readNext();
+    if (!reader.isStartElement()) continue;
+    if (reader.name() == u"c") {
+      current = reader.attributes().value(QStringLiteral("r")).toString();
+      cells[current] = {reader.attributes().value(QStringLiteral("t")).toString(), reader.attributes().value(QStringLiteral("s")).toString(), {}};
+    } else if (reader.name() == u"v") {
+      cells[current].value = reader.readElementText();
+    }
+  }
+  return cells;
+}
+
+TEST(TableExport, XlsxCellsAreNumbersAndDatesUnderAFrozenHeader) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("two.xlsx"));
+  QFile::remove(path);
+  {
+    QFile earlier(path);  // an earlier export is replaced whole
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("old");
+  }
+  QString error;
+  ASSERT_TRUE(WriteXlsx(TwoRecords(), QStringLiteral("GoNG0"), path, error)) << error.toStdString();
+  const QByteArray sheet = ZipPart(path, "xl/worksheets/sheet1.xml");
+  ASSERT_FALSE(sheet.isEmpty());
+  EXPECT_TRUE(sheet.contains("<pane ySplit=\"1\""));
+  const QMap<QString, Cell> cells = SheetCells(sheet);
+  EXPECT_EQ(cells["A1"].type, "s");  // the header is text
+  EXPECT_EQ(cells["B2"].type, "");
+  EXPECT_DOUBLE_EQ(cells["B2"].value.toDouble(), 1.25);
+  // 2026-12-12 is day 46368 after the workbook epoch 1899-12-30; 06:00 is a quarter day.
+  EXPECT_EQ(cells["C2"].type, "");
+  EXPECT_DOUBLE_EQ(cells["C2"].value.toDouble(), double(QDate(1899, 12, 30).daysTo(QDate(2026, 12, 12))));
+  EXPECT_FALSE(cells["C2"].style.isEmpty());
+  EXPECT_DOUBLE_EQ(cells["D3"].value.toDouble(), 0.25);
+  EXPECT_FALSE(cells["D3"].style.isEmpty());
+  EXPECT_FALSE(cells.contains("E3"));  // an empty value stays an empty cell
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("two.xlsx")});  // no leftovers
+
+  EXPECT_FALSE(WriteXlsx(TwoRecords(), QStringLiteral("x"), dir.filePath(QStringLiteral("missing/x.xlsx")), error));
+  EXPECT_FALSE(error.isEmpty());
+}
+
+}  // namespace
+}  // namespace veldar
