@@ -10,6 +10,15 @@
 
 namespace veldar::ui {
 
+void FitBatteryAxes(QCustomPlot& plot) {
+  plot.xAxis->rescale();
+  bool found = false;
+  const QCPRange volts = plot.graph(0)->data()->valueRange(found);
+  if (found) plot.yAxis->setRange(volts.lower * 0.95, std::max(volts.upper * 1.02, volts.lower * 0.95 + 0.1));
+  const QCPRange amps = plot.graph(1)->data()->valueRange(found);
+  if (found) plot.yAxis2->setRange(0, std::max(0.1, amps.upper * 1.25));
+}
+
 namespace {
 
 // Rows listed in the report at most; the curves take every row.
@@ -29,11 +38,7 @@ QImage Curve(const QString& xLabel, const QVector<double>& x, const QVector<doub
   plot.yAxis2->setLabel(QStringLiteral("Current (A)"));
   plot.yAxis2->setVisible(true);
   plot.legend->setVisible(true);
-  plot.rescaleAxes();
-  plot.yAxis->setRangeLower(0);
-  plot.yAxis2->setRangeLower(0);
-  plot.yAxis->setRangeUpper(std::max(0.1, plot.yAxis->range().upper * 1.1));
-  plot.yAxis2->setRangeUpper(std::max(0.1, plot.yAxis2->range().upper * 1.1));
+  FitBatteryAxes(plot);
   return plot.toPixmap(900, 420).toImage();
 }
 

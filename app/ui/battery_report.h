@@ -9,7 +9,13 @@
 
 #include <optional>
 
+class QCustomPlot;
+
 namespace veldar::ui {
+
+// Graph 0 (voltage) spans its own values with a little room; graph 1 (current) runs from 0 to a
+// quarter above its highest value, so that the two curves never lie on each other.
+void FitBatteryAxes(QCustomPlot& plot);
 
 ExportTable BatteryExportTable(const QVector<BatteryRecordRow>& rows);
 

@@ -1,6 +1,7 @@
 // The battery window during a discharge: Start and Stop, the displays and the plot.
 #include "app/battery/battery_grade.h"
 #include "app/records/recorder_name.h"
+#include "app/ui/battery_report.h"
 #include "app/ui/form_battery.h"
 #include "app/ui/message_box.h"
 
@@ -88,11 +89,7 @@ void TFormBattery::showProgress() {
     grade_->setText(QString::asprintf("%.1f %%", grade->healthPercent));
   plot_->graph(0)->addData(totals.ampereHours, reading.volts);
   plot_->graph(1)->addData(totals.ampereHours, reading.amps);
-  plot_->rescaleAxes();
-  plot_->yAxis->setRangeLower(0);
-  plot_->yAxis2->setRangeLower(0);
-  plot_->yAxis->setRangeUpper(std::max(0.1, plot_->yAxis->range().upper * 1.1));
-  plot_->yAxis2->setRangeUpper(std::max(0.1, plot_->yAxis2->range().upper * 1.1));
+  FitBatteryAxes(*plot_);
   plot_->replot(QCustomPlot::rpQueuedReplot);
 }
 
