@@ -192,7 +192,7 @@ bool BatteryController::endReached() const {
 }
 
 void BatteryController::sampleTick() {
-  if (phase_ != Phase::Running || !sampling_) return;
+  if (phase_ != Phase::Running || !sampling_ || !inputOn_) return;
   // Every period that has passed gets its sample, also those a busy event loop made late.
   const qint64 now = clock_.monotonicMs();
   const qint64 due = (now - samplingStartMs_) / settings_.samplePeriodMs;
@@ -224,6 +224,11 @@ void BatteryController::stopTimers() {
 
 void BatteryController::finish(BatteryEnd end) {
   const bool inputWasOn = phase_ == Phase::Running;
+  // The samples due up to the end are taken before the discharge stops.
+  if (inputWasOn && sampling_ && end != BatteryEnd::RecordsFailed) {
+    sampleTick();
+    if (phase_ == Phase::Idle) return;  // the records failed and ended the discharge already
+  }
   stopTimers();
   phase_ = Phase::Idle;
   if (inputWasOn) {
@@ -231,7 +236,6 @@ void BatteryController::finish(BatteryEnd end) {
     poll_.SendFirstStepNow();
   }
   if (sampling_) {
-    if (end != BatteryEnd::Refused && end != BatteryEnd::RecordsFailed) sampleTick();
     run_.totals = meter_.totals();
     run_.listPosition = position_;
     run_.startVoltage = startVoltage_;
