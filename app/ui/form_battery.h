@@ -6,6 +6,7 @@
 
 #include "app/battery/battery_controller.h"
 #include "app/core/load_source.h"
+#include "app/power/sleep_inhibitor.h"
 
 #include <QDialog>
 
@@ -78,6 +79,7 @@ class TFormBattery : public QDialog {
   const TLoadSource& language_;
   QString recordsFolder_;
   std::function<bool(const BatteryRunInfo&)> resumeChooser_;
+  SleepInhibitor awake_;  // held while a discharge runs
   int shownUnit_ = 1;
 
   QRadioButton* endChoices_[3];

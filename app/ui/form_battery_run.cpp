@@ -62,7 +62,12 @@ void TFormBattery::tbStartClick() {
   }
   setControlsEnabled(false);
   switch (battery_.Start(s, gridSteps(), resume)) {
-    case StartOutcome::Started: return;
+    case StartOutcome::Started: {
+      QString error;
+      if (!awake_.Acquire(QStringLiteral("A battery discharge test is running"), error))
+        qWarning("The computer may sleep during this discharge (%s); the discharge goes on.", qUtf8Printable(error));
+      return;
+    }
     case StartOutcome::VoltageError:
       setControlsEnabled(true);
       ShowMessage(this, battery_.message());
@@ -94,6 +99,7 @@ void TFormBattery::showProgress() {
 }
 
 void TFormBattery::ended(BatteryEnd end) {
+  awake_.Release();
   setControlsEnabled(true);
   if (const auto grade = GradeBattery(battery_.totals().ampereHours, ratedAh_->value(), passPercent_->value()))
     grade_->setText(QString::asprintf("%.1f %% %s", grade->healthPercent, grade->pass ? "PASS" : "FAIL"));

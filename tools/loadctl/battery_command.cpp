@@ -6,6 +6,7 @@
 #include "app/core/event_wait.h"
 #include "app/core/program_directory.h"
 #include "app/core/text_helpers.h"
+#include "app/power/sleep_inhibitor.h"
 #include "app/records/recorder_name.h"
 #include "tools/loadctl/errors.h"
 #include "tools/loadctl/poll_host.h"
@@ -162,6 +163,11 @@ int RunBattery(const Options& options, std::FILE* out) {
                  battery.message().isEmpty() ? "the discharge list is empty" : battery.message().toUtf8().constData());
     return 1;
   }
+  veldar::SleepInhibitor awake;
+  QString sleepError;
+  if (!awake.Acquire(QStringLiteral("A battery discharge test is running"), sleepError))
+    std::fprintf(stderr, "loadctl: note: the computer may sleep during this discharge (%s); it goes on\n",
+                 sleepError.toUtf8().constData());
   if (resume) std::fprintf(out, "continuing the interrupted discharge at %.4f Ah\n", resume->totals.ampereHours);
   QElapsedTimer sincePrint;
   sincePrint.start();
