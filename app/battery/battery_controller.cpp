@@ -20,6 +20,8 @@ constexpr double kSafetyNetVoltageMargin = 0.02;
 // The load-on timer runs this much longer than the time limit.
 constexpr int kSafetyNetTimeMarginSeconds = 10;
 constexpr int kLoadOnSecondsMaximum = 65535;
+// Each current of the resistance measurement is held this long before its reading counts.
+constexpr qint64 kResistanceSettleMs = 500;
 
 int StepMilliseconds(const DischargeStep& step) {
   return static_cast<int>(std::clamp(std::lround(step.Duration * 1000.0), 1L, 2147483647L));
@@ -97,6 +99,10 @@ StartOutcome BatteryController::Start(const BatterySettings& settings, const QVe
   lastEnd_.reset();
   last_ = {};
   recorded_ = 0;
+  resistance_ = resume ? resume->internalResistance : std::nullopt;
+  resistanceStage_ = settings_.measureResistance && settings_.mode == DischargeMode::ConstantCurrent && !resistance_
+                         ? ResistanceStage::AtFullCurrent
+                         : ResistanceStage::Off;
 
   if (settings_.safetyNet) {
     phase_ = Phase::Arming;
@@ -136,6 +142,7 @@ void BatteryController::beginDischarge() {
   poll_.Install(DischargeStartBatch(mode, running_[position_].Current, [this] {
     inputOn_ = true;
     meter_.Start(carried_, clock_.monotonicMs());
+    stageSinceMs_ = clock_.monotonicMs();
     if (sampling_) {
       samplingStartMs_ = lastCommitMs_ = clock_.monotonicMs();
       samplingStartWall_ = clock_.now();
@@ -171,8 +178,10 @@ void BatteryController::ReadingStep(const Reading& reading) {
     return;
   }
   if (phase_ != Phase::Running || !inputOn_) return;
-  meter_.Add(reading, clock_.monotonicMs());
+  const qint64 now = clock_.monotonicMs();
+  meter_.Add(reading, now);
   last_ = reading;
+  measureResistance(reading, now);
   if (!startVoltage_) startVoltage_ = reading.volts;
   if (changed) changed();
   if (!endReached()) return;
@@ -180,6 +189,27 @@ void BatteryController::ReadingStep(const Reading& reading) {
                          : settings_.endCondition == EndCondition::Time        ? BatteryEnd::TimeLimit
                                                                                : BatteryEnd::CapacityLimit;
   finish(end);
+}
+
+void BatteryController::measureResistance(const Reading& reading, qint64 now) {
+  if (resistanceStage_ == ResistanceStage::Off || resistanceStage_ == ResistanceStage::Done) return;
+  if (now - stageSinceMs_ < kResistanceSettleMs) return;
+  const double full = running_[position_].Current;
+  const int mode = LoadModeOf(settings_.mode);
+  if (resistanceStage_ == ResistanceStage::AtFullCurrent) {
+    atFullCurrent_ = reading;
+    resistanceStage_ = ResistanceStage::AtHalfCurrent;
+    stageSinceMs_ = now;
+    poll_.Install(DischargeNextStepBatch(mode, full / 2));
+    poll_.SendFirstStepNow();
+    return;
+  }
+  const double deltaI = atFullCurrent_.amps - reading.amps;
+  if (deltaI > 1e-6) resistance_ = (reading.volts - atFullCurrent_.volts) / deltaI;
+  resistanceStage_ = ResistanceStage::Done;
+  run_.internalResistance = resistance_;
+  poll_.Install(DischargeNextStepBatch(mode, full));
+  poll_.SendFirstStepNow();
 }
 
 bool BatteryController::endReached() const {

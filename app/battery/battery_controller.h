@@ -59,6 +59,8 @@ class BatteryController {
   const QString& message() const { return message_; }
   std::optional<BatteryEnd> lastEnd() const { return lastEnd_; }
   int recordedSamples() const { return recorded_; }
+  // ΔV/ΔI of the current step at start, in ohms, once measured.
+  std::optional<double> internalResistance() const { return resistance_; }
 
   std::function<void()> changed;            // after every reading taken into the discharge
   std::function<void(int row)> stepChanged;  // a new list step is in force
@@ -71,6 +73,7 @@ class BatteryController {
   void checkSafetyNet();
   void nextStep();
   void sampleTick();
+  void measureResistance(const Reading& reading, qint64 now);
   bool commitRecords();
   void finish(BatteryEnd end);
   void stopTimers();
@@ -102,6 +105,12 @@ class BatteryController {
   QDateTime samplingStartWall_;
   qint64 lastCommitMs_ = 0;
   int recorded_ = 0;
+  // The resistance measurement: the reading at the list's current, then at half of it.
+  enum class ResistanceStage { Off, AtFullCurrent, AtHalfCurrent, Done };
+  ResistanceStage resistanceStage_ = ResistanceStage::Off;
+  qint64 stageSinceMs_ = 0;
+  Reading atFullCurrent_;
+  std::optional<double> resistance_;
 };
 
 }  // namespace veldar

@@ -46,6 +46,7 @@ QString SettingsText(const BatterySettings& s) {
   line(QStringLiteral("Repeat"), s.repeat ? QStringLiteral("on") : QStringLiteral("off"));
   line(QStringLiteral("SamplePeriodMs"), QString::number(s.samplePeriodMs));
   line(QStringLiteral("SafetyNet"), s.safetyNet ? QStringLiteral("on") : QStringLiteral("off"));
+  line(QStringLiteral("InternalResistance"), s.measureResistance ? QStringLiteral("measured") : QStringLiteral("off"));
   if (s.ratedAh > 0) {
     line(QStringLiteral("RatedAh"), QString::number(s.ratedAh));
     line(QStringLiteral("PassPercent"), QString::number(s.passPercent));

@@ -28,6 +28,7 @@ struct BatterySettings {
   // Beyond the window's own settings.
   DischargeMode mode = DischargeMode::ConstantCurrent;
   bool safetyNet = false;  // the load's own minimum voltage and load-on timer, set before Start
+  bool measureResistance = false;  // DC internal resistance by a short step of the current at start
   double ratedAh = 0;      // 0: no grading
   double passPercent = 80;
 

@@ -128,6 +128,9 @@ void TFormBattery::buildSettings(QWidget* page) {
   safetyNet_ = Named(new QCheckBox(QStringLiteral("Let the load guard the minimum voltage and time itself"), extras),
                      "cbSafetyNet");
   extrasLayout->addRow(safetyNet_);
+  resistance_ = Named(new QCheckBox(QStringLiteral("Measure the internal resistance at start"), extras),
+                      "cbInternalResistance");
+  extrasLayout->addRow(resistance_);
   ratedAh_ = Named(new QDoubleSpinBox(extras), "edRatedAh");
   ratedAh_->setDecimals(3);
   ratedAh_->setRange(0, 100000);
@@ -168,7 +171,7 @@ void TFormBattery::buildDisplays(QWidget* page) {
       {&startVoltage_, "StaticText2", "Start Voltage(V)"}, {&voltage_, "StaticText5", "Current Voltage(V)"},
       {&current_, "StaticText11", "Current Current(A)"},   {&capacityShown_, "StaticText9", "Capacity(Ah)"},
       {&energy_, "StaticTextWh", "Energy(Wh)"},            {&depleteTime_, "StaticText7", "Deplete Time"},
-      {&grade_, "StaticTextGrade", "State of health"},
+      {&resistanceShown_, "StaticTextDcir", "DCIR(mOhm)"},  {&grade_, "StaticTextGrade", "State of health"},
   };
   int column = 0;
   for (const Display& d : displays) {
@@ -208,6 +211,7 @@ void TFormBattery::resetDisplays() {
   energy_->setText(QStringLiteral("0.0000"));
   depleteTime_->setText(QStringLiteral("00:00:00"));
   grade_->setText(QStringLiteral("-"));
+  resistanceShown_->setText(QStringLiteral("-"));
 }
 
 void TFormBattery::showEvent(QShowEvent* event) {
@@ -247,6 +251,7 @@ BatterySettings TFormBattery::settings() const {
   s.recordsFolder = recordsFolder_;
   s.mode = static_cast<DischargeMode>(mode_->currentIndex());
   s.safetyNet = safetyNet_->isChecked();
+  s.measureResistance = resistance_->isChecked();
   s.ratedAh = ratedAh_->value();
   s.passPercent = passPercent_->value();
   return s;
@@ -255,7 +260,7 @@ BatterySettings TFormBattery::settings() const {
 void TFormBattery::setControlsEnabled(bool idle) {
   for (QRadioButton* choice : endChoices_) choice->setEnabled(idle);
   for (QWidget* w : std::initializer_list<QWidget*>{minimumVoltage_, hours_, minutes_, seconds_, capacity_, repeat_,
-                                                     unit_, grid_, sampling_, mode_, safetyNet_, ratedAh_, passPercent_,
+                                                     unit_, grid_, sampling_, mode_, safetyNet_, resistance_, ratedAh_, passPercent_,
                                                      viewReport_})
     w->setEnabled(idle);
   period_->setEnabled(idle && sampling_->isChecked());

@@ -95,6 +95,7 @@ class TFormBattery : public QDialog {
   QLineEdit* recorder_;
   QComboBox* mode_;
   QCheckBox* safetyNet_;
+  QCheckBox* resistance_;
   QDoubleSpinBox* ratedAh_;
   QDoubleSpinBox* passPercent_;
   QTableWidget* grid_;
@@ -107,6 +108,7 @@ class TFormBattery : public QDialog {
   QLabel* energy_;
   QLabel* depleteTime_;
   QLabel* grade_;
+  QLabel* resistanceShown_;
   QCustomPlot* plot_;
 };
 

@@ -92,6 +92,8 @@ void TFormBattery::showProgress() {
   depleteTime_->setText(Clock(totals.elapsedMs));
   if (const auto grade = GradeBattery(totals.ampereHours, ratedAh_->value(), passPercent_->value()))
     grade_->setText(QString::asprintf("%.1f %%", grade->healthPercent));
+  if (battery_.internalResistance())
+    resistanceShown_->setText(QString::asprintf("%.1f", *battery_.internalResistance() * 1000.0));
   plot_->graph(0)->addData(totals.ampereHours, reading.volts);
   plot_->graph(1)->addData(totals.ampereHours, reading.amps);
   FitBatteryAxes(*plot_);

@@ -19,7 +19,7 @@
 namespace loadctl {
 
 const char kBatteryUsage[] =
-    "          battery run --current A [--step A:SECONDS ...] [--repeat] [--mode cc|cp|cr]\n"
+    "          battery run --current A [--step A:SECONDS ...] [--repeat] [--mode cc|cp|cr] [--dcir]\n"
     "              --end voltage:V|time:HH:MM:SS|capacity:AH [--min-voltage V] [--safety]\n"
     "              [--recorder NAME [--sample MS] [--resume]] [--rated AH [--pass PCT]]\n";
 
@@ -78,6 +78,7 @@ BatteryRun ParseRun(const std::vector<std::string>& args) {
     if (name == "--repeat") { s.repeat = true; continue; }
     if (name == "--safety") { s.safetyNet = true; continue; }
     if (name == "--resume") { run.resume = true; continue; }
+    if (name == "--dcir") { s.measureResistance = true; continue; }
     if (i + 1 >= args.size()) throw UsageError(name + " needs a value");
     const std::string& value = args[++i];
     if (name == "--current") {
@@ -190,6 +191,8 @@ int RunBattery(const Options& options, std::FILE* out) {
     return 1;
   }
   std::fprintf(out, "ended: %s\n", veldar::EndText(*end).toUtf8().constData());
+  if (battery.internalResistance())
+    std::fprintf(out, "internal resistance %.1f mOhm\n", *battery.internalResistance() * 1000.0);
   if (const auto grade = veldar::GradeBattery(battery.totals().ampereHours, run.settings.ratedAh, run.settings.passPercent))
     std::fprintf(out, "state of health %.1f %%: %s\n", grade->healthPercent, grade->pass ? "PASS" : "FAIL");
   return 0;

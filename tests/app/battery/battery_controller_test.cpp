@@ -105,6 +105,18 @@ TEST(BatteryController, ChargeAndEnergyAgreeWithWhatTheBatteryGave) {
   EXPECT_NEAR(totals.wattHours, drawn * 12.35, 0.02 * drawn * 12.35);
 }
 
+TEST(BatteryController, MeasuresTheInternalResistanceByAStepOfTheCurrentAndReturnsToIt) {
+  BatteryBench bench(kLargeBattery);  // 0.05 ohm
+  BatteryController& battery = bench.battery();
+  BatterySettings settings = TimeLimit(3);
+  settings.measureResistance = true;
+  ASSERT_EQ(battery.Start(settings, {{4.0, 1}}), StartOutcome::Started);
+  ASSERT_TRUE(bench.waitFor([&] { return battery.internalResistance().has_value(); }));
+  EXPECT_NEAR(*battery.internalResistance(), 0.05, 0.005);
+  ASSERT_TRUE(bench.waitFor([&] { return bench.load().settings().setpoints[0] == 4.0; }));
+  battery.Stop();
+}
+
 TEST(BatteryController, SetsTheLoadsOwnProtectionFirstAndRefusesWhenTheLoadRefusesIt) {
   struct Case {
     int refused;  // request code the load refuses, 0 none
