@@ -23,16 +23,6 @@
 
 namespace veldar::ui {
 
-namespace {
-
-template <typename Widget>
-Widget* Named(Widget* widget, const char* name) {
-  widget->setObjectName(QString::fromLatin1(name));
-  return widget;
-}
-
-}  // namespace
-
 QString LanguageText(const TLoadSource& language, int number, const char* fallback) {
   const QString text = language.GetText(number);
   return text.isEmpty() ? QString::fromUtf8(fallback) : text;

@@ -27,6 +27,12 @@ namespace veldar::ui {
 
 // A language string, or the English text when the language file has none.
 QString LanguageText(const TLoadSource& language, int number, const char* fallback);
+// `widget` with its object name set, as the battery windows name their controls.
+template <typename Widget>
+Widget* Named(Widget* widget, const char* name) {
+  widget->setObjectName(QString::fromLatin1(name));
+  return widget;
+}
 
 class TFormBattery : public QDialog {
   Q_OBJECT

@@ -26,16 +26,6 @@
 
 namespace veldar::ui {
 
-namespace {
-
-template <typename Widget>
-Widget* Named(Widget* widget, const char* name) {
-  widget->setObjectName(QString::fromLatin1(name));
-  return widget;
-}
-
-}  // namespace
-
 TFormBatteryRecorder::TFormBatteryRecorder(const TLoadSource& language, QString recordsFolder, QWidget* parent)
     : QDialog(parent), recordsFolder_(std::move(recordsFolder)) {
   setObjectName(QStringLiteral("TFormBatteryRecorder"));

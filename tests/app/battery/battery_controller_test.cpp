@@ -105,6 +105,30 @@ TEST(BatteryController, ChargeAndEnergyAgreeWithWhatTheBatteryGave) {
   EXPECT_NEAR(totals.wattHours, drawn * 12.35, 0.02 * drawn * 12.35);
 }
 
+TEST(BatteryController, DischargesAtConstantCurrentPowerOrResistance) {
+  struct Case {
+    DischargeMode mode;
+    double setpoint;
+    int setCode;
+    double amps;  // what the battery then gives, near 12.35 V
+  } cases[] = {
+      {DischargeMode::ConstantCurrent, 5.0, code::SetCcCurrent, 5.0},
+      {DischargeMode::ConstantPower, 61.75, code::SetCwPower, 5.0},
+      {DischargeMode::ConstantResistance, 2.47, code::SetCrResistance, 5.0},
+  };
+  for (const Case& c : cases) {
+    BatteryBench bench(kLargeBattery);
+    BatteryController& battery = bench.battery();
+    BatterySettings settings = TimeLimit(1);
+    settings.mode = c.mode;
+    const std::size_t from = bench.requestCount();
+    ASSERT_EQ(battery.Start(settings, {{c.setpoint, 1}}), StartOutcome::Started);
+    ASSERT_TRUE(bench.waitFor([&] { return !battery.running(); }));
+    EXPECT_EQ(bench.requestsSince(from)[1], c.setCode) << ModeName(c.mode).toStdString();
+    EXPECT_NEAR(battery.lastReading().amps, c.amps, 0.05) << ModeName(c.mode).toStdString();
+  }
+}
+
 TEST(BatteryController, MeasuresTheInternalResistanceByAStepOfTheCurrentAndReturnsToIt) {
   BatteryBench bench(kLargeBattery);  // 0.05 ohm
   BatteryController& battery = bench.battery();
