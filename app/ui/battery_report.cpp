@@ -118,8 +118,8 @@ ReportDocument BatteryReport(const QString& recorderName, const QVector<BatteryR
   }
   report.html = QStringLiteral(
                     "<h1>%1</h1><table cellpadding=\"3\">%2</table>"
-                    "<h2>Voltage and current against capacity</h2><img src=\"voltage-ah\" width=\"620\">"
-                    "<h2>Voltage and current against time</h2><img src=\"voltage-time\" width=\"620\">"
+                    "<h2>Voltage and current against capacity</h2><img src=\"voltage-ah\" width=\"620\" height=\"289\">"
+                    "<h2>Voltage and current against time</h2><img src=\"voltage-time\" width=\"620\" height=\"289\">"
                     "<h2>Settings</h2><table cellpadding=\"3\">%3</table>"
                     "<h2>Samples (%4 rows%5)</h2><table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">"
                     "<tr><th>CurrentDate</th><th>CurrentTime</th><th>Voltage</th><th>CurrentCurrent</th><th>Ah</th></tr>%6</table>")

@@ -91,8 +91,9 @@ TEST_F(FormBatteryTest, ShowsADischargeAsItRunsAndRecordsItForTheViewerReportAnd
   EXPECT_EQ(Child<QLabel>(window, "StaticText5")->text(), QStringLiteral("12.350"));
   EXPECT_EQ(Child<QLabel>(window, "StaticText11")->text(), QStringLiteral("5.000"));
   EXPECT_GT(Child<QCustomPlot>(window, "iPlotVoltage")->graph(0)->dataCount(), 2);
-  QDir().mkpath(QStringLiteral("/work/shots/15"));
-  window.grab().save(QStringLiteral("/work/shots/15/battery-mid-discharge.png"));
+  // VELDAR_SHOTS_DIR, when set, receives the window mid-discharge and the report, to be looked at.
+  const QString shots = qEnvironmentVariable("VELDAR_SHOTS_DIR");
+  if (!shots.isEmpty()) window.grab().save(QDir(shots).filePath(QStringLiteral("battery-mid-discharge.png")));
 
   ASSERT_TRUE(bench_.waitFor([&] { return !bench_.battery().running(); }));
   EXPECT_FALSE(Child<QPushButton>(window, "tbStart")->isChecked());
@@ -121,7 +122,7 @@ TEST_F(FormBatteryTest, ShowsADischargeAsItRunsAndRecordsItForTheViewerReportAnd
   ui::SetNextChosenFile(pdf);
   viewer.ReportClick();
   EXPECT_GT(QFile(pdf).size(), 1000) << messages_.join(QLatin1Char('\n')).toStdString();
-  QFile::copy(pdf, QStringLiteral("/work/shots/15/battery-report.pdf"));
+  if (!shots.isEmpty()) QFile::copy(pdf, QDir(shots).filePath(QStringLiteral("battery-report.pdf")));
   for (const char* format : {"TeThemeRadioButton4", "TeThemeRadioButton3"}) {
     Child<QRadioButton>(viewer, format)->setChecked(true);
     const QString file = dir_.filePath(QString::fromLatin1(format));
