@@ -26,6 +26,8 @@
 #include <QTableView>
 #include <QTableWidget>
 
+#include <memory>
+
 namespace veldar {
 namespace {
 
@@ -33,13 +35,21 @@ using testing::BatteryBench;
 using ui::TFormBattery;
 using ui::TFormBatteryRecorder;
 
-QApplication& Application() {
-  static int argc = 1;
-  static char name[] = "form_battery_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
-}
+// The widgets' application, made before the first test and destroyed after the last one, while
+// the SQL driver registry it cleans up after still exists.
+class ApplicationEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { app_ = std::make_unique<QApplication>(argc_, argv_); }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  int argc_ = 1;
+  char name_[18] = "form_battery_test";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QApplication> app_;
+};
+[[maybe_unused]] ::testing::Environment* const kApplication =
+    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
 
 template <typename T>
 T* Child(QWidget& root, const char* name) {
@@ -59,7 +69,7 @@ void SetCell(QWidget& window, int row, int column, const QString& text) {
 
 class FormBatteryTest : public ::testing::Test {
  protected:
-  FormBatteryTest() : bench_((Application(), loadsim::BatteryCell{10.0, 12.6, 10.5, 0.05})) {
+  FormBatteryTest() : bench_(loadsim::BatteryCell{10.0, 12.6, 10.5, 0.05}) {
     language_.LoadLanguage(languageError_);
     ui::SetMessageRecorder([this](const QString& text) { messages_ << text; });
   }
