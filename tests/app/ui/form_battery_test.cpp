@@ -2,6 +2,7 @@
 // discharge of a simulated battery: the settings reach the controller, the displays and the plot
 // follow the readings, the list grid keeps its unit, and the records go to the viewer, the report
 // and the exports.
+#include "app/records/recorder_name.h"
 #include "app/ui/file_chooser.h"
 #include "app/ui/form_battery.h"
 #include "app/ui/form_battery_recorder.h"
@@ -192,6 +193,38 @@ TEST_F(FormBatteryTest, TheListGridKeepsItsUnitThroughUnitChangesImportExportAnd
   EXPECT_EQ(bench_.battery().steps(), inMinutes);
   EXPECT_EQ(window.timeUnit(), 2);
   ASSERT_TRUE(bench_.waitFor([&] { return !bench_.load().settings().inputOn; }));
+}
+
+TEST_F(FormBatteryTest, OffersToContinueAnInterruptedDischargeOrClosesIt) {
+  for (const bool continueIt : {true, false}) {
+    const QString path = RecordsFilePath(bench_.recordsFolder(), QStringLiteral("Sample1"));
+    {
+      BatteryRecordsWriter writer;  // a discharge that stopped at 0.5 Ah when its process died
+      QString error;
+      ASSERT_TRUE(writer.Open(path, error)) << error.toStdString();
+      BatteryRunInfo run;
+      ASSERT_TRUE(writer.BeginRun(run, error)) << error.toStdString();
+      run.totals = {0.5, 6.0, 150000};
+      ASSERT_TRUE(writer.Commit(run, error)) << error.toStdString();
+    }
+    TFormBattery window(bench_.battery(), language_, bench_.recordsFolder(), nullptr);
+    int asked = 0;
+    window.setResumeChooser([&](const BatteryRunInfo& run) {
+      ++asked;
+      EXPECT_DOUBLE_EQ(run.totals.ampereHours, 0.5);
+      return continueIt;
+    });
+    window.show();
+    window.AppendLine();
+    Child<QCheckBox>(window, "TeThemeCheckBox1")->setChecked(true);
+    Child<QPushButton>(window, "tbStart")->click();
+    ASSERT_TRUE(bench_.waitFor([&] { return bench_.battery().totals().elapsedMs > 0; }));
+    Child<QPushButton>(window, "tbStart")->click();  // Stop
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(bench_.battery().totals().ampereHours >= 0.5, continueIt);
+    EXPECT_FALSE(FindInterruptedRun(path).has_value()) << continueIt;
+    window.reject();
+  }
 }
 
 }  // namespace
