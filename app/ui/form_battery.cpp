@@ -55,8 +55,16 @@ TFormBattery::TFormBattery(BatteryController& battery, const TLoadSource& langua
   start_->setCheckable(true);
   viewReport_ = Named(new QPushButton(LanguageText(language, 204, "View Report"), this), "TeThemeButton1");
   auto* cancel = Named(new QPushButton(LanguageText(language, 69, "Cancel"), this), "tbCancel");
+  auto* savePlot = Named(new QPushButton(QStringLiteral("Save plot..."), this), "TeThemeSpeedButton1");
+  savePlot->setToolTip(QStringLiteral("Save plot to file"));
+  auto* loadPlot = Named(new QPushButton(QStringLiteral("Load plot..."), this), "TeThemeSpeedButton2");
+  loadPlot->setToolTip(QStringLiteral("Load plot from file"));
+  connect(savePlot, &QPushButton::clicked, this, [this] { SavePlotClick(); });
+  connect(loadPlot, &QPushButton::clicked, this, [this] { LoadPlotClick(); });
   buttons->addWidget(start_);
   buttons->addWidget(viewReport_);
+  buttons->addWidget(savePlot);
+  buttons->addWidget(loadPlot);
   buttons->addStretch();
   buttons->addWidget(cancel);
   connect(start_, &QPushButton::clicked, this, [this] { tbStartClick(); });

@@ -63,6 +63,8 @@ class TFormBattery : public QDialog {
   void ImportClick();
   void ExportClick();
   void ViewReportClick();
+  void SavePlotClick();
+  void LoadPlotClick();
 
  protected:
   void showEvent(QShowEvent* event) override;

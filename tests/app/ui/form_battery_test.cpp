@@ -108,6 +108,16 @@ TEST_F(FormBatteryTest, ShowsADischargeAsItRunsAndRecordsItForTheViewerReportAnd
 
   ASSERT_TRUE(bench_.waitFor([&] { return !bench_.battery().running(); }));
   EXPECT_FALSE(Child<QPushButton>(window, "tbStart")->isChecked());
+  // The curves saved to a plot file and loaded back beside themselves: twice the points.
+  auto* plot = Child<QCustomPlot>(window, "iPlotVoltage");
+  const int points = plot->graph(0)->dataCount();
+  const QString plt = dir_.filePath(QStringLiteral("curve.plt"));
+  ui::SetNextChosenFile(plt);
+  window.SavePlotClick();
+  ui::SetNextChosenFile(plt);
+  window.LoadPlotClick();
+  EXPECT_EQ(plot->graph(0)->dataCount(), 2 * points);
+  EXPECT_EQ(plot->graph(1)->dataCount(), 2 * points);
   EXPECT_TRUE(Child<QTableWidget>(window, "TeThemeStringGridList")->isEnabled());
   EXPECT_EQ(Child<QLabel>(window, "StaticText7")->text(), QStringLiteral("00:00:03"));
 
