@@ -1,12 +1,27 @@
 #include "app/sequencers/sequencer_controller.h"
 
+#include "app/core/mode_rules.h"
+
 namespace veldar {
 
-// Nothing is stored per mode yet: the parameter store comes with the sequencers.
-void SequencerController::RefreshModeView(int) {}
+SequencerController::SequencerController(PollEngine& poll)
+    : sweep_(poll, store_.block, hooks_), keys_(poll, store_.block, hooks_), list_(poll, store_.lists, hooks_) {}
 
-bool SequencerController::sweepRunning() const { return false; }
+void SequencerController::RefreshModeView(int mode, const SweepFieldRanges& ranges) {
+  if (!IsMode(mode)) return;
+  TModeParams params = store_.block.Mode(mode);
+  if (FitSweepSettings(params, ranges)) store_.block.setMode(mode, params);
+}
 
-bool SequencerController::transientActive() const { return false; }
+ParamLoadResult SequencerController::LoadParamFile(const QString& path, QString& error) {
+  const ParamLoadResult result = veldar::LoadParamFile(path, store_, error);
+  if (result == ParamLoadResult::Loaded && afterLoad) afterLoad(store_);
+  return result;
+}
+
+bool SequencerController::SaveParamFile(const QString& path, QString& error) {
+  if (beforeSave) beforeSave(store_);
+  return veldar::SaveParamFile(path, store_, error);
+}
 
 }  // namespace veldar

@@ -8,6 +8,7 @@
 #include "app/ui/command_guard.h"
 #include "app/ui/form_about.h"
 #include "app/ui/form_config_sys.h"
+#include "app/ui/form_main_sequencers.h"
 #include "app/ui/instrument_widgets.h"
 #include "app/ui/message_box.h"
 #include "app/ui/setpoint_knob.h"
@@ -94,6 +95,8 @@ TFormMain::TFormMain(ProgramFiles files, QWidget* parent)
 
   applyLanguage();
   connectControls();
+  sequencerPages_ = new SequencerPages(this, *sequencers_, *poll_, language(), files_.config.record);
+  sequencerPages_->LoadAtStart();
   connection_.LoadFromConfig(files_.config);
 }
 
@@ -175,6 +178,7 @@ void TFormMain::closeEvent(QCloseEvent* event) {
   TimerReadNewData->start();
   WaitProcessingEvents(kCloseSettle);
   for (QTimer* timer : {TimerReadNewData, TimerReceiveDataTime, overtime, Timer1}) timer->stop();
+  sequencerPages_->SaveAtClose();
   event->accept();
 }
 

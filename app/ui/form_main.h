@@ -38,6 +38,7 @@ class LedRectangle;
 class MainPlots;
 class SetpointKnob;
 class SevenSegmentReadout;
+class SequencerPages;
 class TFormConfigSys;
 class ToggleSwitch;
 
@@ -164,6 +165,7 @@ class TFormMain : public QMainWindow, private PollView {
   LedRectangle* iLedRectangleRX = nullptr;
   std::unique_ptr<PollEngine> poll_;
   std::unique_ptr<SequencerController> sequencers_;
+  SequencerPages* sequencerPages_ = nullptr;  // the QuickSet and Program pages, a child of the window
   std::unique_ptr<GoNgController> goNg_;
   std::unique_ptr<BatteryController> battery_;
   std::array<QLabel*, 3> statusPanels_{};

@@ -59,22 +59,9 @@ bool Switch(const Options& options, const char* on, const char* off, const char*
   throw UsageError(std::string("usage: ") + usage);
 }
 
-// A finite number written in full; "nan", "inf" and numbers beyond a double are usage errors.
-double Number(const std::string& text) {
-  std::size_t used = 0;
-  double value = 0;
-  try {
-    value = std::stod(text, &used);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (used == 0 || used != text.size() || !std::isfinite(value)) throw UsageError("not a number: " + text);
-  return value;
-}
-
 // A whole number from 0 to `most`.
 long WholeNumber(const std::string& text, long most, const std::string& what) {
-  const double value = Number(text);
+  const double value = ParseNumberArgument(text);
   if (value < 0 || value > static_cast<double>(most) || value != std::floor(value)) {
     throw UsageError(what + " must be a whole number from 0 to " + std::to_string(most) + ": " + text);
   }
@@ -179,7 +166,7 @@ void Mode(LoadSession& s, const Options& options, std::FILE* out) {
 }
 
 void Set(LoadSession& s, const Options& options, std::FILE* out) {
-  const double value = Number(OnlyArgument(options, "set VALUE"));
+  const double value = ParseNumberArgument(OnlyArgument(options, "set VALUE"));
   s.Exchange([](CTavrixCtrl& c) { c.SetLoadReadOperationMode(0); });
   const std::int16_t mode = s.Ctrl().GetLoadOperationMode(0);
   if (mode < 0 || mode > 3) throw LinkError("the load reported an unknown mode " + std::to_string(mode));
@@ -224,13 +211,13 @@ std::map<std::string, std::string> GetterValues(CTavrixCtrl& c, std::int16_t por
 
 void Raw(LoadSession& s, const Options& options, std::FILE* out) {
   if (options.arguments.empty()) throw UsageError("usage: raw CODE [VALUE...]");
-  const double codeValue = Number(options.arguments.front());
+  const double codeValue = ParseNumberArgument(options.arguments.front());
   const bool whole = codeValue >= 0 && codeValue <= 255 && codeValue == std::floor(codeValue);
   const int requestCode = whole ? static_cast<int>(codeValue) : -1;
   const StepWriter writer = RawStepWriter(requestCode);
   if (!writer) throw UsageError("no request has the code " + options.arguments.front());
   std::vector<double> values;
-  for (std::size_t i = 1; i < options.arguments.size(); ++i) values.push_back(Number(options.arguments[i]));
+  for (std::size_t i = 1; i < options.arguments.size(); ++i) values.push_back(ParseNumberArgument(options.arguments[i]));
   FittingValues(requestCode, values);
   const auto before = GetterValues(s.Ctrl(), s.Port());
   const int code = s.Exchange([&](CTavrixCtrl& c) { writer(c, s.Port(), values); });

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <sstream>
+#include <string>
 
 #include "tools/loadctl/errors.h"
 
@@ -80,6 +81,18 @@ Options ParseOptions(int argc, char** argv) {
 
 void RequireConnection(const Options& options) {
   if (options.ports.empty() && options.device.empty()) throw UsageError("give exactly one of --port, --device, --ports");
+}
+
+double ParseNumberArgument(const std::string& text) {
+  std::size_t used = 0;
+  double value = 0;
+  try {
+    value = std::stod(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used == 0 || used != text.size() || !std::isfinite(value)) throw UsageError("not a number: " + text);
+  return value;
 }
 
 }  // namespace loadctl

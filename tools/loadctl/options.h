@@ -32,4 +32,7 @@ void RequireConnection(const Options& options);
 // A COM number from "COMn" or "n" (1..99); throws UsageError otherwise.
 std::int32_t ParseComPort(const std::string& text);
 
+// A finite number written in full; "nan", "inf" and numbers beyond a double are usage errors.
+double ParseNumberArgument(const std::string& text);
+
 }  // namespace loadctl

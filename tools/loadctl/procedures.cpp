@@ -1,6 +1,7 @@
 #include "tools/loadctl/procedures.h"
 
 #include "tools/loadctl/battery_command.h"
+#include "tools/loadctl/sequencer_commands.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -15,6 +16,8 @@ namespace {
 // One entry per procedure, in the order of the usage text.
 const std::vector<Procedure>& Procedures() {
   static const std::vector<Procedure> table = {
+      {"sweep", kSweepUsage, RunSweep, false},
+      {"list", kListUsage, RunList, false},
       {"battery", kBatteryUsage, RunBattery, false},
   };
   return table;

@@ -1,9 +1,6 @@
 // loadctl run as a program against fake loads on pseudo-terminals: output and exit status.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,24 +8,10 @@
 #include <sstream>
 
 #include "tests/tools/loadctl/fake_load.h"
-
-extern char** environ;
+#include "tests/tools/loadctl/loadctl_process.h"
 
 namespace loadctltest {
 namespace {
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadAll(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class Loadctl : public ::testing::Test {
  protected:
@@ -37,28 +20,7 @@ class Loadctl : public ::testing::Test {
   }
   ~Loadctl() override { std::filesystem::remove_all(dir_); }
 
-  Outcome RunLoadctl(std::vector<std::string> args) {
-    const auto outFile = dir_ / "out.txt", errFile = dir_ / "err.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    args.insert(args.begin(), LOADCTL_PATH);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    Outcome run;
-    if (posix_spawn(&pid, LOADCTL_PATH, &actions, nullptr, argv.data(), environ) == 0) {
-      int status = 0;
-      waitpid(pid, &status, 0);
-      run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.out = ReadAll(outFile);
-    run.err = ReadAll(errFile);
-    return run;
-  }
+  Outcome RunLoadctl(std::vector<std::string> args) { return RunLoadctlIn(dir_, std::move(args)); }
 
   Outcome OnDevice(const FakeLoad& load, std::vector<std::string> args) {
     args.insert(args.begin(), {"--device", load.DevicePath()});

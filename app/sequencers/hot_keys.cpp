@@ -1,0 +1,59 @@
+#include "app/sequencers/hot_keys.h"
+
+#include "app/core/poll_engine.h"
+
+namespace veldar {
+
+HotKeys::HotKeys(PollEngine& poll, const TParamBlock& block, const SequencerHooks& hooks)
+    : poll_(poll), block_(block), hooks_(hooks) {}
+
+bool HotKeys::underPcControl() const {
+  if (hooks_.underPcControl()) return true;
+  hooks_.refuse(kPanelControlText);
+  return false;
+}
+
+void HotKeys::HotKeyClick(int key) {
+  if (key < 0 || key >= kHotKeyCount || !underPcControl()) return;
+  if (pressedHotKey_ == key) {
+    pressedHotKey_ = -1;
+  } else {
+    poll_.clearIdentificationTrigger();
+    const int mode = poll_.modeIndex();
+    const double value = block_.Mode(mode).HotKey(key);
+    if (hooks_.setpointSent) hooks_.setpointSent(value);
+    poll_.Install(HotKeyBatch(mode, value));
+    pressedHotKey_ = key;
+  }
+  SequencerHooks::notify(hooks_.keysChanged);
+}
+
+void HotKeys::TransientClick(int key) {
+  if (key < 0 || key >= kTransientPresetCount) return;
+  lastTransientKey_ = key;
+  poll_.clearIdentificationTrigger();
+  if (!underPcControl()) return;
+  if (activeTransient_ == key) {
+    EndTransient();
+    return;
+  }
+  const int mode = poll_.modeIndex();
+  poll_.Install(TransientStartBatch(mode, block_.Mode(mode).Tran(key), trigger_));
+  activeTransient_ = key;
+  SequencerHooks::notify(hooks_.keysChanged);
+}
+
+void HotKeys::EndTransient() {
+  if (activeTransient_ < 0) return;
+  poll_.Install(TransientEndBatch());
+  activeTransient_ = -1;
+  SequencerHooks::notify(hooks_.keysChanged);
+}
+
+void HotKeys::TriggerClick() {
+  poll_.clearIdentificationTrigger();
+  if (!underPcControl()) return;
+  poll_.Install(TriggerBatch());
+}
+
+}  // namespace veldar

@@ -1,0 +1,50 @@
+// The six hot keys and the three transient keys of the current mode. At most one hot key is down;
+// a click on a released key sends its setpoint, a click on the pressed key only releases it. A
+// transient key starts transient operation with its preset and the chosen trigger mode; the next
+// click (or EndTransient) ends it.
+#pragma once
+
+#include "app/sequencers/param_block.h"
+#include "app/sequencers/sequencer_batches.h"
+#include "app/sequencers/sequencer_hooks.h"
+
+namespace veldar {
+
+class PollEngine;
+
+class HotKeys {
+ public:
+  HotKeys(PollEngine& poll, const TParamBlock& block, const SequencerHooks& hooks);
+
+  // Hot key `key` (0..5) clicked.
+  void HotKeyClick(int key);
+  int pressedHotKey() const { return pressedHotKey_; }  // -1 when none
+
+  // Transient key `key` (0..2) clicked: activates it, or ends the transient it runs.
+  void TransientClick(int key);
+  // Ends an active transient (the right button on the active key).
+  void EndTransient();
+  // The "Trigger" button.
+  void TriggerClick();
+  void setTriggerMode(TriggerMode mode) { trigger_ = mode; }
+  TriggerMode triggerMode() const { return trigger_; }
+
+  int activeTransient() const { return activeTransient_; }  // -1 when none
+  int lastTransientKey() const { return lastTransientKey_; }
+  void setLastTransientKey(int key) { lastTransientKey_ = key; }
+  // The Trigger button shows while a transient runs in Pulse or Toggle.
+  bool triggerVisible() const { return activeTransient_ >= 0 && trigger_ != TriggerMode::Continuous; }
+
+ private:
+  bool underPcControl() const;
+
+  PollEngine& poll_;
+  const TParamBlock& block_;
+  const SequencerHooks& hooks_;
+  TriggerMode trigger_ = TriggerMode::Continuous;
+  int pressedHotKey_ = -1;
+  int activeTransient_ = -1;
+  int lastTransientKey_ = 0;
+};
+
+}  // namespace veldar

@@ -1,0 +1,136 @@
+#include "app/sequencers/list_runner.h"
+
+#include "app/core/poll_engine.h"
+#include "app/sequencers/sequencer_batches.h"
+
+#include <algorithm>
+
+namespace veldar {
+
+ListRunner::ListRunner(PollEngine& poll, ListPrograms& lists, const SequencerHooks& hooks)
+    : poll_(poll), lists_(lists), hooks_(hooks) {
+  timer_.setSingleShot(true);
+  timer_.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { tick(); });
+}
+
+void ListRunner::setRunTimes(RunTimesChoice choice, int passes) {
+  runTimes_ = choice;
+  customPasses_ = std::clamp(passes, 2, kMostPasses);
+}
+
+const ListProgram& ListRunner::list() const { return lists_[static_cast<std::size_t>(poll_.modeIndex())]; }
+
+int ListRunner::stepCount() const { return static_cast<int>(list().size()); }
+
+int ListRunner::FirstUnrunnableStep() const {
+  const ListProgram& steps = list();
+  for (int i = 0; i < steps.size(); ++i)
+    if (!(steps[i].Value > 0) || !StepMilliseconds(steps[i].Time, unit_)) return i;
+  return -1;
+}
+
+void ListRunner::send(bool firstStep, int index) {
+  const int mode = poll_.modeIndex();
+  lastValue_ = list()[index].Value;
+  poll_.Install(firstStep ? ModeAndSetpointBatch(mode, lastValue_) : ListNextStepBatch(mode, lastValue_));
+  poll_.SendFirstStepNow();
+  if (hooks_.setpointSent) hooks_.setpointSent(lastValue_);
+}
+
+void ListRunner::Step() {
+  poll_.clearIdentificationTrigger();
+  if (list().isEmpty()) return;
+  if (position_ >= stepCount()) position_ = 0;
+  send(true, position_);
+  current_ = position_ + 1;
+  if (++position_ >= stepCount()) position_ = 0;
+  SequencerHooks::notify(hooks_.listChanged);
+}
+
+bool ListRunner::Run() {
+  if (!hooks_.underPcControl()) {
+    hooks_.refuse(kPanelControlText);
+    return false;
+  }
+  passes_ = 0;
+  if (!startPass()) return false;
+  if (hooks_.runLock) hooks_.runLock(true);
+  poll_.setSequenceRunning(true);
+  SequencerHooks::notify(hooks_.listChanged);
+  return true;
+}
+
+bool ListRunner::startPass() {
+  if (list().isEmpty()) return false;
+  if (FirstUnrunnableStep() >= 0) {
+    hooks_.refuse(kListStepRefusedText);
+    return false;
+  }
+  if (runTimes_ != RunTimesChoice::Once) ++passes_;
+  running_ = true;
+  paused_ = false;
+  position_ = 0;
+  sendAndHold(true);
+  return true;
+}
+
+void ListRunner::sendAndHold(bool firstStep) {
+  const int index = position_;
+  send(firstStep, index);
+  current_ = ++position_;
+  // Checked at the start of the pass; the list cannot change while the run locks the editor.
+  timer_.start(StepMilliseconds(list()[index].Time, unit_).value_or(1));
+}
+
+void ListRunner::tick() {
+  if (!running_ || paused_) return;
+  if (position_ < stepCount()) {
+    sendAndHold(false);
+    SequencerHooks::notify(hooks_.listChanged);
+    return;
+  }
+  endOfPass();
+}
+
+void ListRunner::endOfPass() {
+  timer_.stop();
+  const bool again = runTimes_ == RunTimesChoice::Repeat || (runTimes_ == RunTimesChoice::Custom && passes_ < customPasses_);
+  if (!again || !startPass()) {
+    Stop();
+    return;
+  }
+  SequencerHooks::notify(hooks_.listChanged);
+}
+
+void ListRunner::Pause() {
+  if (!running_) return;
+  if (!paused_) {
+    paused_ = true;
+    timer_.stop();
+  } else if (position_ >= stepCount()) {
+    paused_ = false;
+    endOfPass();
+    return;
+  } else {
+    paused_ = false;
+    sendAndHold(false);
+  }
+  SequencerHooks::notify(hooks_.listChanged);
+}
+
+void ListRunner::Stop() {
+  timer_.stop();
+  const bool wasRunning = running_;
+  running_ = false;
+  paused_ = false;
+  passes_ = 0;
+  position_ = 0;
+  if (wasRunning) {
+    if (hooks_.runLock) hooks_.runLock(false);
+    poll_.setSequenceRunning(false);
+  }
+  SequencerHooks::notify(hooks_.listChanged);
+}
+
+}  // namespace veldar

@@ -1,0 +1,44 @@
+// Parameter files (.Par, and AllParam.Par beside the program): the 1016-byte parameter block, the
+// four list programs (a 32-bit count, then 16-byte steps), the GO/NG steps (a count one above the
+// number of steps, then 48-byte steps) and the battery discharge steps (a count, then 16-byte
+// steps), little-endian, one section after the other.
+//
+// A file is parsed whole and checked before anything is replaced: a short or hostile file changes
+// nothing and gives a message. Saving writes a new file and renames it over the old one, so an
+// interrupted save leaves the old file or the new one, never a part of one.
+#pragma once
+
+#include "app/battery/discharge_step.h"
+#include "app/gong/gong_step.h"
+#include "app/sequencers/param_block.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+namespace veldar {
+
+inline constexpr char kAllParamFileName[] = "AllParam.Par";
+
+struct ParameterFileContents {
+  TParamBlock block;
+  ListPrograms lists;
+  QVector<GoNgStep> goNgSteps;
+  QVector<DischargeStep> batterySteps;
+
+  bool operator==(const ParameterFileContents&) const = default;
+};
+
+// The file's bytes.
+QByteArray EncodeParameterFile(const ParameterFileContents& contents);
+// Parses a whole file; false with `error` set (and `contents` untouched) when the bytes end before
+// a section does or a count is negative. The transient presets are clamped to the wire's fields.
+bool DecodeParameterFile(const QByteArray& bytes, ParameterFileContents& contents, QString& error);
+
+enum class ParamLoadResult { Loaded, Missing, Failed };
+// LoadParamFile: a missing file or one that fails to read or parse changes nothing.
+ParamLoadResult LoadParamFile(const QString& path, ParameterFileContents& contents, QString& error);
+// SaveParamFile: false with the platform's file error in `error`.
+bool SaveParamFile(const QString& path, const ParameterFileContents& contents, QString& error);
+
+}  // namespace veldar

@@ -1,0 +1,35 @@
+// What the sequencers ask of whoever shows them: the main window, or loadctl without a window.
+// Every hook may be left empty.
+#pragma once
+
+#include <functional>
+
+namespace veldar {
+
+struct SequencerHooks {
+  // Whether the load is under PC control; empty means it is.
+  std::function<bool()> pcControl;
+  // A refusal to show as a message: #38 (panel control), #164 (a list step cannot run).
+  std::function<void(int languageNumber)> refused;
+  // A setpoint went out: the setpoint readout and the knob follow it.
+  std::function<void(double value)> setpointSent;
+  // The run lock-out (true) or its release (false).
+  std::function<void(bool locked)> runLock;
+  // The state of the sweep, the hot keys and transients, or the list program changed.
+  std::function<void()> sweepChanged;
+  std::function<void()> keysChanged;
+  std::function<void()> listChanged;
+
+  bool underPcControl() const { return !pcControl || pcControl(); }
+  void refuse(int languageNumber) const {
+    if (refused) refused(languageNumber);
+  }
+  static void notify(const std::function<void()>& hook) {
+    if (hook) hook();
+  }
+};
+
+inline constexpr int kPanelControlText = 38;
+inline constexpr int kListStepRefusedText = 164;
+
+}  // namespace veldar

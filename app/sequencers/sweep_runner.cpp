@@ -1,0 +1,106 @@
+#include "app/sequencers/sweep_runner.h"
+
+#include "app/core/poll_engine.h"
+#include "app/sequencers/sequencer_batches.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace veldar {
+
+namespace {
+constexpr double kLeastRunDelay = 2;       // seconds
+constexpr double kLongestDelay = 66535;    // the TimeDelay field's maximum, seconds
+}  // namespace
+
+SweepRunner::SweepRunner(PollEngine& poll, TParamBlock& block, const SequencerHooks& hooks)
+    : poll_(poll), block_(block), hooks_(hooks) {
+  timer_.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
+    if (timed_ && !paused_) sendPoint();
+  });
+}
+
+void SweepRunner::Step() { sendPoint(); }
+
+bool SweepRunner::Run() {
+  if (!hooks_.underPcControl()) {
+    hooks_.refuse(kPanelControlText);
+    return false;
+  }
+  const int mode = poll_.modeIndex();
+  if (!(block_.modeField(mode, ModeField::SweepDelay) >= kLeastRunDelay))
+    block_.setModeField(mode, ModeField::SweepDelay, kLeastRunDelay);
+  timed_ = true;
+  paused_ = false;
+  position_ = 0;
+  if (hooks_.runLock) hooks_.runLock(true);
+  poll_.setSequenceRunning(true);
+  startTimer();
+  sendPoint();
+  return true;
+}
+
+void SweepRunner::startTimer() {
+  const double delay = std::min(block_.modeField(poll_.modeIndex(), ModeField::SweepDelay), kLongestDelay);
+  timer_.start(static_cast<int>(std::lround(std::max(delay, kLeastRunDelay) * 1000)));
+}
+
+void SweepRunner::Pause() {
+  if (!timed_) return;
+  if (!paused_) {
+    paused_ = true;
+    timer_.stop();
+    SequencerHooks::notify(hooks_.sweepChanged);
+    return;
+  }
+  paused_ = false;
+  startTimer();
+  sendPoint();
+}
+
+void SweepRunner::Stop() {
+  position_ = 0;
+  finish();
+  SequencerHooks::notify(hooks_.sweepChanged);
+}
+
+void SweepRunner::finish() {
+  timer_.stop();
+  const bool wasTimed = timed_;
+  timed_ = false;
+  paused_ = false;
+  if (wasTimed) {
+    if (hooks_.runLock) hooks_.runLock(false);
+    poll_.setSequenceRunning(false);
+  }
+}
+
+void SweepRunner::sendPoint() {
+  const int mode = poll_.modeIndex();
+  scan_ = BuildScanPoints(block_.modeField(mode, ModeField::SweepStart), block_.modeField(mode, ModeField::SweepStop),
+                          block_.modeField(mode, ModeField::SweepStep));
+  completed_ = false;
+  // No points (a zero step written into the store), or a list that became shorter than the
+  // position: nothing is sent and the sweep ends.
+  if (position_ >= scan_.Count) {
+    position_ = 0;
+    completed_ = true;
+    finish();
+    SequencerHooks::notify(hooks_.sweepChanged);
+    return;
+  }
+  lastValue_ = scan_.Points[position_];
+  poll_.Install(ModeAndSetpointBatch(mode, lastValue_));
+  if (hooks_.setpointSent) hooks_.setpointSent(lastValue_);
+  current_ = position_ + 1;
+  ++position_;
+  if (position_ >= scan_.Count) {
+    position_ = 0;
+    completed_ = true;
+    finish();
+  }
+  SequencerHooks::notify(hooks_.sweepChanged);
+}
+
+}  // namespace veldar

@@ -1,0 +1,201 @@
+// The sequencers' batches frame by frame against a simulated load in the test process, through the
+// headless poll engine with its real timers: the sweep, a hot key, a pulse transient and a timed
+// list program.
+#include "app/sequencers/sequencer_controller.h"
+#include "link/protocol/frame_codec.h"
+#include "tests/app/core/headless_rig.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace veldar {
+namespace {
+
+using testing::HeadlessRig;
+namespace code = loadlink::code;
+
+class SequencerBatches : public ::testing::Test {
+ protected:
+  SequencerBatches() : sequencers_(rig_.engine()) {
+    SequencerHooks& hooks = sequencers_.hooks();
+    hooks.pcControl = [this] { return pc_; };
+    hooks.refused = [this](int text) { refusals_.push_back(text); };
+    hooks.setpointSent = [this](double value) { sent_.push_back(value); };
+    hooks.runLock = [this](bool locked) { locks_.push_back(locked); };
+    EXPECT_TRUE(rig_.Start());
+  }
+
+  void runUntil(const std::function<bool()>& done) { ASSERT_TRUE(rig_.WaitFor(done)); }
+  // Marks where the next batch's requests begin.
+  void mark() { mark_ = rig_.requests().size(); }
+  // The next `count` requests after the mark, once they went out.
+  std::vector<int> next(std::size_t count) {
+    runUntil([&] { return rig_.requests().size() >= mark_ + count; });
+    const std::vector<int> since = rig_.requestsSince(mark_);
+    return {since.begin(), since.begin() + static_cast<long>(std::min(count, since.size()))};
+  }
+  const std::vector<int>& requests() const { return rig_.requests(); }
+  const loadsim::LoadSettings& onLoad() { return rig_.load().settings(); }
+  TParamBlock& block() { return sequencers_.store().block; }
+  PollEngine& engine() { return rig_.engine(); }
+
+  HeadlessRig rig_;
+  SequencerController sequencers_;
+  bool pc_ = true;
+  std::vector<int> refusals_;
+  std::vector<double> sent_;
+  std::vector<bool> locks_;
+  std::size_t mark_ = 0;
+};
+
+TEST_F(SequencerBatches, ASweepSendsModeSetpointReadBackAndReadingsPerPoint) {
+  engine().panel().setMode(kModeCv);
+  block().setModeField(kModeCv, ModeField::SweepStart, 0.5);
+  block().setModeField(kModeCv, ModeField::SweepStop, 1.3);
+  block().setModeField(kModeCv, ModeField::SweepStep, 0.4);
+  SweepRunner& sweep = sequencers_.sweep();
+  const std::vector<int> point = {code::SetMode, code::SetCvVoltage, code::ReadCvVoltage, code::ReadInputs};
+  // Hand steps walk the list and wrap.
+  for (const double expected : {0.5, 0.9, 1.3, 0.5}) {
+    mark();
+    sweep.Step();
+    EXPECT_EQ(next(4), point) << expected;
+    EXPECT_EQ(onLoad().mode, loadsim::Mode::Cv);
+    EXPECT_DOUBLE_EQ(onLoad().setpoints[kModeCv], expected);
+  }
+  EXPECT_EQ(sweep.position(), 1);
+  EXPECT_TRUE(locks_.empty());
+
+  // A timed run from 0 to 1 V by 0.4 V: three points one period apart, then done and unlocked.
+  block().setModeField(kModeCv, ModeField::SweepStart, 0);
+  block().setModeField(kModeCv, ModeField::SweepStop, 1);
+  block().setModeField(kModeCv, ModeField::SweepDelay, 1);
+  sent_.clear();
+  mark();
+  ASSERT_TRUE(sweep.Run());
+  EXPECT_EQ(block().modeField(kModeCv, ModeField::SweepDelay), 2);  // the run's floor is stored
+  EXPECT_TRUE(engine().sequenceRunning());
+  EXPECT_EQ(next(4), point);
+  EXPECT_EQ(sweep.currentStep(), 1);
+  EXPECT_EQ(sweep.count(), 3);
+  // Pause holds the run; resuming sends the next point at once.
+  sweep.Pause();
+  EXPECT_TRUE(sweep.paused());
+  EXPECT_EQ(sent_.size(), 1u);
+  sweep.Pause();
+  EXPECT_EQ(sent_, (std::vector<double>{0, 0.4}));
+  runUntil([&] { return !sweep.timed(); });
+  EXPECT_EQ(sent_, (std::vector<double>{0, 0.4, 1}));
+  EXPECT_EQ(locks_, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(engine().sequenceRunning());
+  EXPECT_EQ(sweep.position(), 0);
+  runUntil([&] { return onLoad().setpoints[kModeCv] == 1.0; });
+
+  // Panel control refuses the run; a zero step sends nothing.
+  pc_ = false;
+  EXPECT_FALSE(sweep.Run());
+  EXPECT_EQ(refusals_, std::vector<int>{kPanelControlText});
+  block().setModeField(kModeCv, ModeField::SweepStep, 0);
+  sent_.clear();
+  sweep.Step();
+  EXPECT_TRUE(sent_.empty());
+}
+
+TEST_F(SequencerBatches, AHotKeySendsItsSetpointAndASecondClickOnlyReleasesIt) {
+  engine().panel().setMode(kModeCv);
+  TModeParams cv = block().Mode(kModeCv);
+  cv.setHotKey(2, 12.5);
+  block().setMode(kModeCv, cv);
+  HotKeys& keys = sequencers_.keys();
+  mark();
+  keys.HotKeyClick(2);
+  EXPECT_EQ(next(3), (std::vector<int>{code::SetCvVoltage, code::ReadCvVoltage, code::ReadInputs}));
+  EXPECT_EQ(onLoad().setpoints[kModeCv], 12.5);
+  EXPECT_EQ(sent_, std::vector<double>{12.5});
+  EXPECT_EQ(keys.pressedHotKey(), 2);
+  keys.HotKeyClick(2);
+  EXPECT_EQ(keys.pressedHotKey(), -1);
+  EXPECT_EQ(sent_.size(), 1u);
+}
+
+TEST_F(SequencerBatches, APulseTransientStartsTriggersAndEnds) {
+  engine().panel().setMode(kModeCv);
+  TModeParams cv = block().Mode(kModeCv);
+  cv.setTran(1, {2, 5, 0.5, 1});
+  block().setMode(kModeCv, cv);
+  HotKeys& keys = sequencers_.keys();
+  keys.setTriggerMode(TriggerMode::Pulse);
+  mark();
+  keys.TransientClick(1);
+  EXPECT_EQ(next(4), (std::vector<int>{code::TriggerMode, code::TransientCc + 2, code::RunMode, code::ReadInputs}));
+  EXPECT_TRUE(sequencers_.transientActive());
+  EXPECT_TRUE(keys.triggerVisible());
+  // Level B and width B go first.
+  const loadsim::TransientSettings& tran = onLoad().transients[kModeCv];
+  EXPECT_EQ(tran.levelA, 5);
+  EXPECT_EQ(tran.widthA, 1);
+  EXPECT_EQ(tran.levelB, 2);
+  EXPECT_EQ(tran.widthB, 0.5);
+  EXPECT_EQ(tran.kind, loadsim::TransientKind::Pulse);
+  EXPECT_EQ(onLoad().triggerMode, 2);
+  EXPECT_EQ(onLoad().runMode, loadsim::RunMode::Transient);
+
+  mark();
+  keys.TriggerClick();
+  EXPECT_EQ(next(2), (std::vector<int>{code::Trigger, code::ReadInputs}));
+  mark();
+  keys.TransientClick(1);
+  EXPECT_EQ(next(2), (std::vector<int>{code::RunMode, code::ReadInputs}));
+  EXPECT_FALSE(sequencers_.transientActive());
+  EXPECT_EQ(onLoad().runMode, loadsim::RunMode::Normal);
+}
+
+TEST_F(SequencerBatches, AListRunsItsStepsInTurnAndStopsAfterItsPasses) {
+  ListProgram& cc = sequencers_.store().lists[kModeCc];
+  cc = {{1, 2.0}, {2, 0.5}, {3, 0.2}};  // the first step outlasts its four-step batch
+  ListRunner& list = sequencers_.list();
+  mark();
+  ASSERT_TRUE(list.Run());
+  EXPECT_EQ(next(4), (std::vector<int>{code::SetMode, code::SetCcCurrent, code::ReadCcCurrent, code::ReadInputs}));
+  runUntil([&] { return !list.running(); });
+  EXPECT_EQ(sent_, (std::vector<double>{1, 2, 3}));
+  // After the first step only the value goes out: no mode again.
+  const std::vector<int> after(requests().begin() + static_cast<long>(mark_ + 1), requests().end());
+  EXPECT_EQ(std::count(after.begin(), after.end(), code::SetMode), 0);
+  EXPECT_EQ(onLoad().setpoints[kModeCc], 3);
+  EXPECT_EQ(locks_, (std::vector<bool>{true, false}));
+
+  // Paused during step 2, resumed: step 3 goes out at once.
+  sent_.clear();
+  ASSERT_TRUE(list.Run());
+  runUntil([&] { return list.currentStep() == 2; });
+  list.Pause();
+  EXPECT_TRUE(list.paused());
+  list.Pause();
+  EXPECT_EQ(sent_, (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(list.currentStep(), 3);
+  list.Stop();
+  EXPECT_FALSE(engine().sequenceRunning());
+
+  // Custom, three passes: the counter shows 1, 2, 3 and is 0 after the stop.
+  std::vector<int> counters;
+  sequencers_.hooks().listChanged = [&] { counters.push_back(list.passCounter()); };
+  list.setRunTimes(RunTimesChoice::Custom, 3);
+  sent_.clear();
+  ASSERT_TRUE(list.Run());
+  runUntil([&] { return !list.running(); });
+  EXPECT_EQ(sent_, (std::vector<double>{1, 2, 3, 1, 2, 3, 1, 2, 3}));
+  EXPECT_EQ(*std::max_element(counters.begin(), counters.end()), 3);
+  EXPECT_EQ(counters.back(), 0);
+
+  // A step of value 0 blocks the run with #164.
+  cc[1].Value = 0;
+  EXPECT_FALSE(list.Run());
+  EXPECT_EQ(refusals_, std::vector<int>{kListStepRefusedText});
+  EXPECT_FALSE(list.running());
+}
+
+}  // namespace
+}  // namespace veldar

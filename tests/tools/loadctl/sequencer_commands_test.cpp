@@ -1,0 +1,104 @@
+// loadctl sweep and list run as a program against a simulated load on a pseudo-terminal: the
+// points and steps printed, what the load was left holding, and the exit status of refusals and
+// usage errors.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "app/sequencers/parameter_file.h"
+#include "sim/simulated_port.h"
+#include "tests/tools/loadctl/loadctl_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using loadctltest::Outcome;
+using loadctltest::RunLoadctlIn;
+
+class SequencerCommands : public ::testing::Test {
+ protected:
+  SequencerCommands() : dir_(fs::path(::testing::TempDir()) / ("loadctl-seq-" + std::to_string(::getpid()))) {
+    fs::create_directories(dir_);
+    fs::copy_file(fs::path(VELDAR_BUILT_DATA_DIR) / "LoadType.dat", dir_ / "LoadType.dat", fs::copy_options::overwrite_existing);
+    loadsim::SimulatedPortOptions options;
+    options.model = "VL150";
+    options.startUnderPcControl = true;
+    options.linkPath = dir_ / "load";
+    load_ = std::make_unique<loadsim::SimulatedPort>(options);
+  }
+  ~SequencerCommands() override {
+    load_.reset();
+    fs::remove_all(dir_);
+  }
+
+  Outcome Loadctl(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--data-dir", dir_.string(), "--device", (dir_ / "load").string()});
+    return RunLoadctlIn(dir_, std::move(args));
+  }
+
+  std::string ParFile(const veldar::ParameterFileContents& contents) {
+    const fs::path path = dir_ / "list.Par";
+    QString error;
+    EXPECT_TRUE(veldar::SaveParamFile(QString::fromStdString(path.string()), contents, error));
+    return path.string();
+  }
+
+  fs::path dir_;
+  std::unique_ptr<loadsim::SimulatedPort> load_;
+};
+
+TEST_F(SequencerCommands, SweepSendsEveryPointAndLeavesTheLastOne) {
+  const Outcome run = Loadctl({"sweep", "--mode", "cv", "--start", "0", "--stop", "1", "--step", "0.4", "--delay", "2"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "point 1/3: 0.0000 V\npoint 2/3: 0.4000 V\npoint 3/3: 1.0000 V\n");
+  const loadsim::LoadSnapshot load = load_->snapshot();
+  EXPECT_EQ(load.settings.mode, loadsim::Mode::Cv);
+  EXPECT_EQ(load.settings.setpoints[1], 1.0);
+  // The last point's batch: mode, setpoint, read back, then readings.
+  const std::vector<int> batch = {40, 44, 45, 95};
+  EXPECT_NE(std::search(load.recentCodes.begin(), load.recentCodes.end(), batch.begin(), batch.end()), load.recentCodes.end());
+}
+
+TEST_F(SequencerCommands, ListRunsItsPassesInTheModeAsked) {
+  veldar::ParameterFileContents contents;
+  contents.lists[0] = {{1, 0.3}, {2, 0.3}, {3, 0.3}};
+  const Outcome run = Loadctl({"list", ParFile(contents), "--mode", "cc", "--repeat", "2"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "pass 1 step 1/3: 1.0000 A\npass 1 step 2/3: 2.0000 A\npass 1 step 3/3: 3.0000 A\n"
+            "pass 2 step 1/3: 1.0000 A\npass 2 step 2/3: 2.0000 A\npass 2 step 3/3: 3.0000 A\n");
+  EXPECT_EQ(load_->snapshot().settings.setpoints[0], 3.0);
+}
+
+TEST_F(SequencerCommands, RefusalsAndBadInputGiveTheirStatus) {
+  veldar::ParameterFileContents zeroStep;
+  zeroStep.lists[0] = {{1, 0.3}, {0, 0.3}};
+  const std::string zeroStepFile = ParFile(zeroStep);
+  std::ofstream(dir_ / "short.Par") << "too short";
+  const struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string error;
+  } cases[] = {
+      {{"sweep", "--mode", "cc", "--start", "0", "--stop", "900", "--step", "300", "--delay", "2"}, 1, "refused"},
+      {{"list", zeroStepFile, "--mode", "cc"}, 1, "step 2 cannot run"},
+      {{"list", (dir_ / "short.Par").string(), "--mode", "cc"}, 1, "too short"},
+      {{"list", (dir_ / "none.Par").string(), "--mode", "cc"}, 1, "does not exist"},
+      {{"list", zeroStepFile, "--mode", "cv"}, 1, "is empty"},
+      {{"sweep", "--mode", "cv", "--start", "0", "--stop", "1"}, 2, "--step is missing"},
+      {{"sweep", "--mode", "cv", "--start", "0", "--stop", "1", "--step", "0", "--delay", "2"}, 2, "--step must be"},
+      {{"sweep", "--mode", "xx", "--start", "0", "--stop", "1", "--step", "1", "--delay", "2"}, 2, "--mode must be"},
+      {{"list", zeroStepFile, "--mode", "cc", "--repeat", "0"}, 2, "--repeat must be"},
+  };
+  for (const Case& c : cases) {
+    const Outcome run = Loadctl(c.args);
+    EXPECT_EQ(run.status, c.status) << c.args.front() << " " << c.error;
+    EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+  }
+}
+
+}  // namespace
