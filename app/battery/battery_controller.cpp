@@ -143,6 +143,8 @@ void BatteryController::beginDischarge() {
     inputOn_ = true;
     meter_.Start(carried_, clock_.monotonicMs());
     stageSinceMs_ = clock_.monotonicMs();
+    // The list's steps are timed from the moment the load draws the first one.
+    if (running_.size() > 1) stepTimer_.start(StepMilliseconds(running_[position_]));
     if (sampling_) {
       samplingStartMs_ = lastCommitMs_ = clock_.monotonicMs();
       samplingStartWall_ = clock_.now();
@@ -152,7 +154,6 @@ void BatteryController::beginDischarge() {
   }));
   poll_.SendFirstStepNow();
   if (stepChanged) stepChanged(position_);
-  if (running_.size() > 1) stepTimer_.start(StepMilliseconds(running_[position_]));
 }
 
 void BatteryController::nextStep() {

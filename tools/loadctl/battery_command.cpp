@@ -8,6 +8,7 @@
 #include "app/core/text_helpers.h"
 #include "app/power/sleep_inhibitor.h"
 #include "app/records/recorder_name.h"
+#include "app/sequencers/parameter_file.h"
 #include "tools/loadctl/errors.h"
 #include "tools/loadctl/poll_host.h"
 
@@ -19,7 +20,8 @@
 namespace loadctl {
 
 const char kBatteryUsage[] =
-    "          battery run --current A [--step A:SECONDS ...] [--repeat] [--mode cc|cp|cr] [--dcir]\n"
+    "          battery run --current A | --step A:SECONDS ... | --list FILE.Par  [--repeat]\n"
+    "              [--mode cc|cp|cr] [--dcir]\n"
     "              --end voltage:V|time:HH:MM:SS|capacity:AH [--min-voltage V] [--safety]\n"
     "              [--recorder NAME [--sample MS] [--resume]] [--rated AH [--pass PCT]]\n";
 
@@ -87,6 +89,15 @@ BatteryRun ParseRun(const std::vector<std::string>& args) {
       const auto colon = value.find(':');
       if (colon == std::string::npos) throw UsageError("--step needs A:SECONDS, got \"" + value + "\"");
       run.steps.push_back({Number(value.substr(0, colon), "--step"), Number(value.substr(colon + 1), "--step")});
+    } else if (name == "--list") {
+      // The discharge list of a parameter file, in the time unit and with the Repeat it was saved with.
+      veldar::ParameterFileContents contents;
+      QString error;
+      if (veldar::LoadParamFile(QString::fromStdString(value), contents, error) != veldar::ParamLoadResult::Loaded)
+        throw UsageError("--list: " + (error.isEmpty() ? "no file " + value : error.toStdString()));
+      run.steps += contents.batterySteps;
+      s.unit = veldar::DurationUnitFromIndex(contents.block.BatteryTimeUnit());
+      s.repeat = s.repeat || contents.block.BatteryRepeat() != 0;
     } else if (name == "--end") {
       ParseEnd(value, s);
       haveEnd = true;

@@ -1,5 +1,7 @@
 // loadctl battery run as a program against the load simulator on a pseudo-terminal, its load
 // sinking from a simulated battery: output, records and exit status.
+#include "app/sequencers/parameter_file.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -39,9 +41,15 @@ pid_t Spawn(std::vector<std::string> args, const std::filesystem::path& out, con
   return pid;
 }
 
+// The exit status; a child still running after a minute is killed (and its status says so).
 int Wait(pid_t pid) {
   int status = 0;
-  waitpid(pid, &status, 0);
+  for (int i = 0; i < 1200 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  if (waitpid(pid, &status, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -89,6 +97,18 @@ TEST_F(BatteryCommand, EndsOnTheMinimumVoltageWithProgressLinesAndRecords) {
   EXPECT_NE(out.find(" V "), std::string::npos) << out;
   EXPECT_NE(out.find(" Ah "), std::string::npos) << out;
   EXPECT_TRUE(std::filesystem::exists(dir() / "BatteryRecorder" / "Cell1.db"));
+}
+
+TEST_F(BatteryCommand, RunsTheDischargeListOfAParameterFile) {
+  veldar::ParameterFileContents contents;
+  contents.batterySteps = {{2.0, 300}, {3.0, 300}};  // milliseconds
+  contents.block.setBatteryTimeUnit(0);
+  QString error;
+  const std::string par = (dir() / "Cells.Par").string();
+  ASSERT_TRUE(veldar::SaveParamFile(QString::fromStdString(par), contents, error)) << error.toStdString();
+  ASSERT_EQ(Wait(Start({"--list", par, "--end", "time:00:00:01"})), 0) << Err();
+  EXPECT_NE(Out().find("ended: time limit reached"), std::string::npos) << Out();
+  EXPECT_EQ(Wait(Start({"--list", (dir() / "missing.Par").string(), "--end", "time:00:00:01"})), 2);
 }
 
 TEST_F(BatteryCommand, ExitsOneWhenTheLoadRefusesItsProtectionAndTwoOnAUsageError) {
