@@ -1,10 +1,179 @@
 #include "app/gong/gong_controller.h"
 
+#include "app/core/poll_engine.h"
+#include "app/gong/gong_step_rules.h"
+
+#include <QDateTime>
+
+#include <cmath>
+
 namespace veldar {
 
-// No table is run yet: nothing to judge and no step position to reset.
-void GoNgController::Evaluate() {}
+GoNgController::GoNgController(PollEngine& poll) : poll_(poll) {
+  stepTimer_.setSingleShot(true);
+  QObject::connect(&stepTimer_, &QTimer::timeout, [this] { delayOver(); });
+}
 
-void GoNgController::ResetStepPosition() {}
+void GoNgController::setSteps(QVector<GoNgStep> steps) {
+  steps_ = std::move(steps);
+  ClearResults();
+  ResetStepPosition();
+}
+
+void GoNgController::setStepValues(QVector<GoNgStep> steps) {
+  if (steps.size() != steps_.size()) {
+    setSteps(std::move(steps));
+    return;
+  }
+  steps_ = std::move(steps);
+}
+
+void GoNgController::ClearResults() { results_ = QVector<GoNgStepResult>(steps_.size()); }
+
+bool GoNgController::allPassed() const {
+  for (const GoNgStepResult& result : results_)
+    if (!result.passed.value_or(false)) return false;
+  return !results_.isEmpty();
+}
+
+bool GoNgController::Run() {
+  if (steps_.isEmpty() || busy()) return false;
+  ClearResults();
+  running_ = true;
+  paused_ = false;
+  poll_.setSequenceRunning(true);
+  startStep(0, BatchKind::First);
+  return true;
+}
+
+bool GoNgController::Step() {
+  if (steps_.isEmpty() || busy()) return false;
+  if (position_ >= steps_.size()) position_ = 0;
+  if (results_.size() != steps_.size()) ClearResults();
+  stepping_ = true;
+  poll_.setSequenceRunning(true);
+  startStep(position_, BatchKind::First);
+  return true;
+}
+
+void GoNgController::startStep(int step, BatchKind kind) {
+  const GoNgStep& values = steps_[step];
+  current_ = step;
+  ++generation_;
+  accepted_ = judged_ = delayOver_ = false;
+  const int generation = generation_;
+  auto onAccepted = [this, generation] { settingAccepted(generation); };
+  if (kind == BatchKind::Next) {
+    poll_.Install(GoNgNextStepBatch(values, onAccepted));
+  } else {
+    poll_.Install(GoNgFirstStepBatch(values, onAccepted));
+  }
+  // Continue leaves step 0 to the next poll tick; a started step goes out at once.
+  if (kind != BatchKind::Continue) poll_.SendFirstStepNow();
+  poll_.panel().setMode(GoNgLoadMode(values));
+  poll_.panel().setShorted(values.Short);
+  // A delay too short for a timer still lasts until the step is judged.
+  stepTimer_.start(int(std::lround(std::max(0.0, values.Delay) * 1000.0)));
+  if (hooks_.stepStarted) hooks_.stepStarted(step);
+}
+
+void GoNgController::settingAccepted(int generation) {
+  if (generation == generation_) accepted_ = true;
+}
+
+void GoNgController::Evaluate(const Reading& latest) {
+  if (!busy() || current_ < 0) return;
+  if (accepted_) {
+    const GoNgStep& step = steps_[current_];
+    const double actual = GoNgReadValue(step, latest);
+    results_[current_] = {actual, WithinGoNgLimits(step, actual)};
+    judged_ = true;
+    if (hooks_.stepJudged) hooks_.stepJudged(current_);
+  }
+  // A whole cycle after the delay without the setting accepted: the step stays unjudged.
+  if (delayOver_ && !paused_) stepOver();
+}
+
+void GoNgController::delayOver() {
+  delayOver_ = true;
+  if (judged_ && !paused_) stepOver();
+}
+
+void GoNgController::stepOver() {
+  if (stepping_) {
+    endStep();
+  } else if (current_ + 1 >= steps_.size()) {
+    endRun(false);
+  } else {
+    startStep(current_ + 1, BatchKind::Next);
+  }
+}
+
+void GoNgController::PauseOrContinue() {
+  if (!running_) return;
+  stepTimer_.stop();
+  if (!paused_) {
+    paused_ = true;
+    return;
+  }
+  paused_ = false;
+  if (current_ + 1 >= steps_.size()) {
+    Stop();
+    return;
+  }
+  startStep(current_ + 1, BatchKind::Continue);
+}
+
+void GoNgController::Stop() {
+  if (!busy()) return;
+  poll_.Install(GoNgStopBatch());
+  poll_.panel().setShorted(false);
+  leaveRunning();
+  if (hooks_.stopped) hooks_.stopped();
+}
+
+void GoNgController::leaveRunning() {
+  stepTimer_.stop();
+  running_ = stepping_ = paused_ = false;
+  current_ = -1;
+  ++generation_;
+  poll_.setSequenceRunning(false);
+}
+
+void GoNgController::endRun(bool linkLost) {
+  leaveRunning();
+  position_ = 0;
+  GoNgRunOutcome outcome;
+  outcome.passed = !linkLost && allPassed();
+  outcome.linkLost = linkLost;
+  outcome.recorderName = naming_.recorderName();
+  const QVector<GoNgRecord> records = GoNgRunRecords(steps_, results_, QDateTime::currentDateTime(), trace_);
+  if (recordsFolder_.isEmpty())
+    outcome.recordError = QStringLiteral("No records folder is set.");
+  else
+    outcome.recorded = AppendGoNgRun(recordsFolder_, outcome.recorderName, records, outcome.recordError);
+  if (outcome.recorded && naming_.automatic) ++naming_.counter;
+  if (hooks_.runEnded) hooks_.runEnded(outcome);
+}
+
+void GoNgController::endStep() {
+  position_ = current_ + 1 >= steps_.size() ? 0 : current_ + 1;
+  leaveRunning();
+  if (hooks_.stepEnded) hooks_.stepEnded();
+}
+
+void GoNgController::LinkDown() {
+  if (running_) {
+    // The load is left safe as soon as the link comes back.
+    poll_.Install(GoNgStopBatch());
+    endRun(true);
+  } else if (stepping_) {
+    endStep();
+  }
+}
+
+void GoNgController::ResetStepPosition() {
+  if (!busy()) position_ = 0;
+}
 
 }  // namespace veldar

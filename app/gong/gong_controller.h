@@ -1,24 +1,121 @@
 // The GO/NG controller: the table of pass/fail steps, the runner that sends each step through the
 // poll engine and judges the readings against its limits, and the records of finished runs. The
 // main window's GO/NG page binds to it; loadctl runs GO/NG tables through it without a window.
+//
+// A step lasts its delay and at least until it has been judged: it is judged on a readings answer
+// that came after the load accepted the step's own setting, so a step shorter than a poll cycle is
+// judged all the same. A step whose setting the load does not accept is left unjudged once its
+// delay is over and a full cycle went by without acceptance. A run passes only when every step was
+// judged and passed.
 #pragma once
+
+#include "app/core/mode_rules.h"
+#include "app/gong/gong_records.h"
+#include "app/gong/gong_step.h"
+
+#include <QString>
+#include <QTimer>
+#include <QVector>
+
+#include <functional>
 
 namespace veldar {
 
 class PollEngine;
 
+// How a run ended.
+struct GoNgRunOutcome {
+  bool passed = false;    // every step judged and passed
+  bool linkLost = false;  // the link went down during the run
+  bool recorded = false;
+  QString recorderName;
+  QString recordError;  // why the run could not be recorded
+};
+
 class GoNgController {
  public:
-  explicit GoNgController(PollEngine& poll) : poll_(poll) {}
+  // What the window or loadctl shows of a run.
+  struct Hooks {
+    std::function<void(int step)> stepStarted;  // 0-based
+    std::function<void(int step)> stepJudged;
+    std::function<void(const GoNgRunOutcome&)> runEnded;
+    std::function<void()> stepEnded;  // a single Step is over
+    std::function<void()> stopped;    // Stop, or Continue after the last step
+  };
 
-  // At the end of every poll cycle while the GO/NG status panel shows: judges the last readings
-  // against the current step.
-  void Evaluate();
+  explicit GoNgController(PollEngine& poll);
+
+  const QVector<GoNgStep>& steps() const { return steps_; }
+  // A new table; its results are cleared and the step position goes back to the first step.
+  void setSteps(QVector<GoNgStep> steps);
+  // New values for the same number of steps (an edit in the table): the results and the step
+  // position stay. Another number of steps is a new table.
+  void setStepValues(QVector<GoNgStep> steps);
+  const QVector<GoNgStepResult>& results() const { return results_; }
+  void ClearResults();
+  void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+
+  // Where finished runs are recorded, and what they carry besides the steps.
+  void setRecordsFolder(const QString& folder) { recordsFolder_ = folder; }
+  GoNgNaming& naming() { return naming_; }
+  const GoNgNaming& naming() const { return naming_; }
+  void setTraceability(const GoNgTraceability& trace) { trace_ = trace; }
+  const GoNgTraceability& traceability() const { return trace_; }
+
+  // Runs all steps from the first; false (nothing sent) when the table is empty or a run or step
+  // is in progress.
+  bool Run();
+  // Runs the step at the step position alone; false when the table is empty or busy.
+  bool Step();
+  // Pause, or Continue with the next step; Continue after the last step has started stops.
+  void PauseOrContinue();
+  // Ends a run without recording it: input off, short open.
+  void Stop();
+
+  // At the end of every poll cycle while the GO/NG status panel shows, with the last readings.
+  void Evaluate(const Reading& latest);
+  // The link went down: a run ends unjudged where it stands, recorded as failed; a step ends.
+  void LinkDown();
   // A mode change starts the table again from its first step.
   void ResetStepPosition();
 
+  bool running() const { return running_; }
+  bool stepping() const { return stepping_; }
+  bool busy() const { return running_ || stepping_; }
+  bool paused() const { return paused_; }
+  int stepPosition() const { return position_; }  // 0-based next step of Step
+  int currentStep() const { return current_; }    // 0-based step in progress, -1 when idle
+  // Every judged step of the run so far passed, and none is left unjudged.
+  bool allPassed() const;
+
  private:
-  PollEngine& poll_;  // where the steps' batches go and the readings come from
+  enum class BatchKind { First, Next, Continue };
+  void startStep(int step, BatchKind kind);
+  void settingAccepted(int generation);
+  void delayOver();
+  void stepOver();
+  void endRun(bool linkLost);
+  void endStep();
+  void leaveRunning();
+
+  PollEngine& poll_;
+  QVector<GoNgStep> steps_;
+  QVector<GoNgStepResult> results_;
+  Hooks hooks_;
+  QString recordsFolder_;
+  GoNgNaming naming_;
+  GoNgTraceability trace_;
+  QTimer stepTimer_;
+
+  bool running_ = false;
+  bool stepping_ = false;
+  bool paused_ = false;
+  int position_ = 0;
+  int current_ = -1;
+  int generation_ = 0;  // of the installed step batch; acceptances of older batches are ignored
+  bool accepted_ = false;
+  bool judged_ = false;
+  bool delayOver_ = false;
 };
 
 }  // namespace veldar

@@ -1,5 +1,6 @@
 // TFormMain: creation, first showing, closing and the tool group's commands.
 #include "app/ui/form_main.h"
+#include "app/ui/gong_page.h"
 #include "app/ui/main_plots.h"
 
 #include "app/core/event_wait.h"
@@ -97,6 +98,10 @@ TFormMain::TFormMain(ProgramFiles files, QWidget* parent)
   connectControls();
   sequencerPages_ = new SequencerPages(this, *sequencers_, *poll_, language(), files_.config.record);
   sequencerPages_->LoadAtStart();
+  goNgPage_ = new GoNgPage(*this, *goNg_,
+                           {&language(), [this] { return PcControlCheck(); }, [this](int mode) { ShowMode(mode); },
+                            files_.config.record.soundPass(),
+                            files_.config.record.soundFail(), ProgramDirectory()});
   connection_.LoadFromConfig(files_.config);
 }
 

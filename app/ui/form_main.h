@@ -34,6 +34,7 @@ class QToolButton;
 
 namespace veldar::ui {
 
+class GoNgPage;
 class LedRectangle;
 class MainPlots;
 class SetpointKnob;
@@ -57,6 +58,8 @@ class TFormMain : public QMainWindow, private PollView {
   QTimer* pollTimer() const { return TimerReadNewData; }
   MainPlots& plots() const { return *plots_; }
   PollEngine& poll() { return *poll_; }
+  GoNgController& goNg() { return *goNg_; }
+  GoNgPage& goNgBinding() { return *goNgPage_; }
   const PollOptions& pollOptions() const { return pollOptions_; }
   const TLoadType& currentModel() const { return poll_->panel().model(); }
   double highestVoltage() const { return highestVoltage_; }
@@ -136,6 +139,7 @@ class TFormMain : public QMainWindow, private PollView {
   bool closeSequenceDone_ = false;
   double highestVoltage_ = 0;  // highest readings since start
   double highestCurrent_ = 0;
+  Reading lastReading_;  // the last readings answer, judged by the GO/NG runner
   QString goNgRecorderName_;
 
   QTimer* TimerReadNewData = nullptr;
@@ -167,6 +171,7 @@ class TFormMain : public QMainWindow, private PollView {
   std::unique_ptr<SequencerController> sequencers_;
   SequencerPages* sequencerPages_ = nullptr;  // the QuickSet and Program pages, a child of the window
   std::unique_ptr<GoNgController> goNg_;
+  GoNgPage* goNgPage_ = nullptr;  // the GO/NG page's binding, a child of the window
   std::unique_ptr<BatteryController> battery_;
   std::array<QLabel*, 3> statusPanels_{};
   // Widgets the answers and the controls update, beyond the front panel's.

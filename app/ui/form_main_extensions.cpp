@@ -11,7 +11,7 @@ void TFormMain::RefreshModeView() { sequencerPages_->RefreshModeView(); }
 // is judged.
 void TFormMain::EndOfCycle() {
   if (!sequencers_->sweepRunning()) PanelScan->hide();
-  if (GoNgPanelShowing()) goNg_->Evaluate();
+  if (GoNgPanelShowing()) goNg_->Evaluate(lastReading_);
 }
 
 bool TFormMain::TransientActive() const { return sequencers_->transientActive(); }

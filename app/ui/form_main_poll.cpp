@@ -24,7 +24,10 @@ void TFormMain::ShowLoadStatus(int languageNumber) {
   statusPanels_[1]->setText(languageNumber == 0 ? QString() : language().GetText(languageNumber));
 }
 
-void TFormMain::ShowLinkState(bool up) { statusPanels_[2]->setText(language().GetText(up ? kLinkUpText : kLinkDownText)); }
+void TFormMain::ShowLinkState(bool up) {
+  statusPanels_[2]->setText(language().GetText(up ? kLinkUpText : kLinkDownText));
+  if (!up) goNg_->LinkDown();
+}
 
 void TFormMain::ShowLinkActivity(bool tx, bool rx) {
   iLedRectangleTX->setActive(tx);

@@ -19,6 +19,7 @@ constexpr int kListTimeHeading = 52;
 
 void TFormMain::ShowReadings(const LoadReadings& readings) {
   const Reading& reading = readings.reading;
+  lastReading_ = reading;
   highestVoltage_ = std::max(highestVoltage_, reading.volts);
   highestCurrent_ = std::max(highestCurrent_, reading.amps);
 

@@ -1,6 +1,7 @@
 #include "tools/loadctl/procedures.h"
 
 #include "tools/loadctl/battery_command.h"
+#include "tools/loadctl/gong_commands.h"
 #include "tools/loadctl/sequencer_commands.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,7 @@ const std::vector<Procedure>& Procedures() {
   static const std::vector<Procedure> table = {
       {"sweep", kSweepUsage, RunSweep, false},
       {"list", kListUsage, RunList, false},
+      {"gong", kGoNgUsage, &GoNgCommand, true},
       {"battery", kBatteryUsage, RunBattery, false},
   };
   return table;

@@ -1,0 +1,106 @@
+// The main window's GO/NG page bound to the GO/NG controller: the two table views with their
+// pickers and row menu, *.gng files, the recorder name panels with the unit's serial number and the
+// operator, Run / Step / Pause / Stop with the status panel, the end-of-run sounds and the records
+// viewer.
+#pragma once
+
+#include "app/gong/gong_controller.h"
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTableWidget;
+
+namespace veldar {
+class TLoadSource;
+}
+
+namespace veldar::ui {
+
+class GoNgPage : public QObject {
+  Q_OBJECT
+ public:
+  struct Environment {
+    const TLoadSource* language = nullptr;
+    std::function<bool()> pcControl;  // true under PC control; shows the message otherwise
+    std::function<void(int mode)> showMode;  // the front panel follows each step's mode (0..3)
+    QString passSound;                // *.wav played after a passed run; empty for none
+    QString failSound;
+    QString dataDirectory;
+  };
+  GoNgPage(QWidget& window, GoNgController& controller, Environment environment);
+
+  QTableWidget* visibleGrid() const;
+  void HidePickers();
+  void ListToGrid();
+  void GridToList();
+
+  // The buttons.
+  void OpenTable();
+  void SaveTable();
+  void Run();
+  void Step();
+  void PauseOrContinue();
+  void Stop();
+  void ClearActualValue();
+  void Maximize(bool maximized);
+  void OpenRecords();
+
+  // The row menu of the visible view.
+  void AppendLine();
+  void InsertLine();
+  void DeleteLine();
+  // "Fill...": `value` into every selected cell of the selected column; in the delay column a value
+  // below 1 is written as 1.
+  void FillSelection(double value);
+  // "Print": the whole table, header included, through the print preview.
+  void PrintTable();
+
+ private:
+  template <typename W>
+  W* find(const char* name) const;
+  void connectWidgets();
+  void connectGrid(QTableWidget* grid, std::array<QComboBox*, 3> pickers, bool maximized);
+  void showPicker(QTableWidget* grid, QComboBox* picker, int row, int column);
+  void cellEdited(QTableWidget* grid, int row, int column, bool maximized);
+  void changeRows(const std::function<void(QVector<GoNgStep>&, int)>& change);
+  void addTraceabilityFields();
+  // The recorder name of the view in use into the controller; false (with a message) when refused.
+  bool takeNaming();
+  void formAutomaticName();
+  void lock(bool running);
+  void showStatus(int step);
+  void showVerdict(bool passed);
+  void runEnded(const GoNgRunOutcome& outcome);
+  void playSound(const QString& path);
+
+  QWidget& window_;
+  GoNgController& controller_;
+  Environment env_;
+  QTableWidget* normal_ = nullptr;
+  QTableWidget* maximized_ = nullptr;
+  std::array<QComboBox*, 6> pickers_{};
+  QWidget* maximizedPanel_ = nullptr;
+  QWidget* statusPanel_ = nullptr;
+  QLabel* allSteps_ = nullptr;
+  QLabel* currentStep_ = nullptr;
+  QLabel* verdict_ = nullptr;
+  QPushButton* pause_ = nullptr;
+  QPushButton* stop_ = nullptr;
+  QLineEdit* serial_ = nullptr;
+  QLineEdit* operator_ = nullptr;
+  QString baseName_ = QStringLiteral("GoNG");
+  QString tableFile_;  // the *.gng file last opened or saved
+};
+
+}  // namespace veldar::ui

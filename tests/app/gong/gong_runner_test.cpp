@@ -1,0 +1,184 @@
+// The GO/NG runner against a simulated load in the test process, through the headless poll engine
+// with its timers running: the frames of each step in order, every step judged on a reading taken
+// after its own setting was accepted, the verdict, and the run recorded in a real records file.
+#include "app/gong/gong_controller.h"
+#include "link/protocol/frame_codec.h"
+#include "tests/app/core/headless_rig.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+namespace veldar {
+namespace {
+
+namespace code = loadlink::code;
+
+// The GO/NG status panel shows while the test runs: every completed cycle is judged with the last
+// readings, and a link going down ends the run, as in the window.
+class GoNgRunnerTest : public ::testing::Test {
+ protected:
+  GoNgRunnerTest() : goNg_(rig_.engine()) {
+    HeadlessPoll& poll = rig_.poll();
+    poll.setGoNgPanelShowing(true);
+    poll.cycleEnded = [this] { goNg_.Evaluate(rig_.poll().lastReadings().reading); };
+    poll.linkChanged = [this](bool up) {
+      if (!up) goNg_.LinkDown();
+    };
+    goNg_.setRecordsFolder(records_.path());
+    goNg_.naming().automatic = true;
+    goNg_.setTraceability({QStringLiteral("SN-42"), QStringLiteral("ann"), QStringLiteral("bench"),
+                           QStringLiteral("psu.gng"), QStringLiteral("00ff")});
+    GoNgController::Hooks hooks;
+    hooks.runEnded = [this](const GoNgRunOutcome& outcome) { outcome_ = outcome; };
+    hooks.stepEnded = [this] { ++stepsEnded_; };
+    hooks.stopped = [this] { ++stops_; };
+    hooks.stepJudged = [this](int) { ++judgements_; };
+    goNg_.setHooks(hooks);
+    EXPECT_TRUE(rig_.Start());
+    firstRequest_ = rig_.requests().size();
+  }
+
+  bool waitFor(const std::function<bool()>& done) { return rig_.WaitFor(done); }
+
+  // CC 1 A read as current (passes), CV 30 V from a 24 V supply read as voltage (fails), CW 24 W
+  // read as power (passes).
+  static QVector<GoNgStep> ThreeSteps(double delay) {
+    return {GoNgStep{2, 1.0, false, 2, 1.05, 0.95, delay}, GoNgStep{1, 30.0, false, 1, 30.5, 29.5, delay},
+            GoNgStep{4, 24.0, false, 4, 28.0, 20.0, delay}};
+  }
+
+  // The request codes that change the load, repeats of the same code removed.
+  std::vector<int> settings() const {
+    std::vector<int> kept;
+    for (int c : rig_.requestsSince(firstRequest_)) {
+      const bool setting = c == code::InputState || c == code::SetCcCurrent || c == code::SetCvVoltage ||
+                           c == code::SetCwPower || c == code::SetCrResistance;
+      if (setting && (kept.empty() || kept.back() != c)) kept.push_back(c);
+    }
+    return kept;
+  }
+
+  testing::HeadlessRig rig_;
+  GoNgController goNg_;
+  std::size_t firstRequest_ = 0;
+  QTemporaryDir records_;
+  std::optional<GoNgRunOutcome> outcome_;
+  int stepsEnded_ = 0;
+  int stops_ = 0;
+  int judgements_ = 0;
+};
+
+TEST_F(GoNgRunnerTest, ThreeStepRunSendsEachStepJudgesItAndRecordsTheFailure) {
+  // Steps far shorter than a poll cycle: each is still judged after its own setting.
+  goNg_.setSteps(ThreeSteps(0.0));
+  ASSERT_TRUE(goNg_.Run());
+  EXPECT_TRUE(rig_.engine().sequenceRunning());
+  EXPECT_FALSE(goNg_.Run());  // one run at a time
+  ASSERT_TRUE(waitFor([&] { return outcome_.has_value(); }));
+
+  const std::vector<int> requests = rig_.requestsSince(firstRequest_);
+  ASSERT_GE(requests.size(), 13u);
+  EXPECT_EQ(std::vector<int>(requests.begin(), requests.begin() + 5),
+            (std::vector<int>{code::InputState, code::SetMode, code::RunMode, code::SetCcCurrent, code::ReadInputs}));
+  // Input on once, then each step's setting in table order; the next steps leave the input alone.
+  EXPECT_EQ(settings(), (std::vector<int>{code::InputState, code::SetCcCurrent, code::SetCvVoltage, code::SetCwPower}));
+
+  const QVector<GoNgStepResult>& results = goNg_.results();
+  ASSERT_EQ(results.size(), 3);
+  ASSERT_TRUE(results[0].passed && results[1].passed && results[2].passed);
+  EXPECT_TRUE(*results[0].passed);
+  EXPECT_NEAR(*results[0].actual, 1.0, 0.05);
+  EXPECT_FALSE(*results[1].passed);
+  EXPECT_LT(*results[1].actual, 29.5);
+  EXPECT_TRUE(*results[2].passed);
+
+  EXPECT_FALSE(outcome_->passed);
+  EXPECT_FALSE(outcome_->linkLost);
+  ASSERT_TRUE(outcome_->recorded) << outcome_->recordError.toStdString();
+  EXPECT_EQ(outcome_->recorderName, QStringLiteral("GoNG0"));
+  EXPECT_EQ(goNg_.naming().counter, 1);
+  EXPECT_FALSE(rig_.engine().sequenceRunning());
+  EXPECT_EQ(goNg_.stepPosition(), 0);
+
+  QVector<GoNgRecord> recorded;
+  QString error;
+  ASSERT_TRUE(SearchGoNgRecords(records_.path(), QStringLiteral("GoNG0"), {}, recorded, error));
+  ASSERT_EQ(recorded.size(), 3);
+  EXPECT_EQ(recorded[0].pass, QStringLiteral("Pass"));
+  EXPECT_EQ(recorded[1].pass, QStringLiteral("No Pass"));
+  EXPECT_EQ(recorded[1].mode, QStringLiteral("CV"));
+  EXPECT_DOUBLE_EQ(recorded[1].actual, *results[1].actual);
+  EXPECT_EQ(recorded[2].pass, QStringLiteral("Pass"));
+  EXPECT_EQ(recorded[2].trace.serial, QStringLiteral("SN-42"));
+
+  // A second run goes to the next automatic name and passes once the CV step can pass.
+  QVector<GoNgStep> fixed = ThreeSteps(0.0);
+  fixed[1].LowerLimit = 0;
+  goNg_.setSteps(fixed);
+  outcome_.reset();
+  ASSERT_TRUE(goNg_.Run());
+  ASSERT_TRUE(waitFor([&] { return outcome_.has_value(); }));
+  EXPECT_TRUE(outcome_->passed);
+  EXPECT_EQ(outcome_->recorderName, QStringLiteral("GoNG1"));
+}
+
+TEST_F(GoNgRunnerTest, StepWhoseSettingIsRefusedStaysUnjudgedAndFailsTheRun) {
+  goNg_.setSteps({GoNgStep{2, 1.0, false, 2, 1.05, 0.95, 0.0}});
+  rig_.loads().answerWithStatus(1, code::SetCcCurrent, 0xA0, 1000);  // bad parameter, every time
+  ASSERT_TRUE(goNg_.Run());
+  ASSERT_TRUE(waitFor([&] { return outcome_.has_value(); }));
+  EXPECT_FALSE(goNg_.results()[0].passed.has_value());
+  EXPECT_FALSE(outcome_->passed);
+  EXPECT_EQ(judgements_, 0);
+}
+
+TEST_F(GoNgRunnerTest, StepRunsOneStepAtATimeAndWraps) {
+  goNg_.setSteps(ThreeSteps(0.0));
+  for (int expected : {1, 2, 0, 1}) {
+    const int before = stepsEnded_;
+    ASSERT_TRUE(goNg_.Step());
+    ASSERT_TRUE(waitFor([&] { return stepsEnded_ > before; }));
+    EXPECT_EQ(goNg_.stepPosition(), expected);
+  }
+  EXPECT_FALSE(outcome_.has_value());  // steps are not recorded
+  EXPECT_EQ(settings().front(), code::InputState);
+}
+
+TEST_F(GoNgRunnerTest, PauseContinueAndStopRecordNothingAndLeaveTheLoadOff) {
+  goNg_.setSteps(ThreeSteps(60.0));
+  ASSERT_TRUE(goNg_.Run());
+  ASSERT_TRUE(waitFor([&] { return judgements_ > 0; }));
+  goNg_.PauseOrContinue();
+  EXPECT_TRUE(goNg_.paused());
+  goNg_.PauseOrContinue();  // continue: the next step with input on again
+  EXPECT_EQ(goNg_.currentStep(), 1);
+  ASSERT_TRUE(waitFor([&] { return goNg_.results()[1].passed.has_value(); }));
+  goNg_.Stop();
+  EXPECT_EQ(stops_, 1);
+  EXPECT_FALSE(goNg_.busy());
+  ASSERT_TRUE(waitFor([&] { return rig_.requests().back() == code::RunMode; }));
+  EXPECT_FALSE(rig_.load().settings().inputOn);
+  EXPECT_EQ(settings(), (std::vector<int>{code::InputState, code::SetCcCurrent, code::InputState, code::SetCvVoltage,
+                                          code::InputState}));
+  EXPECT_FALSE(outcome_.has_value());
+  EXPECT_TRUE(records_.isValid() && QDir(records_.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(GoNgRunnerTest, LinkLostEndsTheRunAsFailedAndRecordsIt) {
+  goNg_.setSteps(ThreeSteps(60.0));
+  ASSERT_TRUE(goNg_.Run());
+  ASSERT_TRUE(waitFor([&] { return judgements_ > 0; }));
+  rig_.loads().setAnswering(1, false);
+  ASSERT_TRUE(waitFor([&] { return outcome_.has_value(); }));
+  EXPECT_TRUE(outcome_->linkLost);
+  EXPECT_FALSE(outcome_->passed);
+  EXPECT_TRUE(outcome_->recorded);
+}
+
+}  // namespace
+}  // namespace veldar

@@ -1,0 +1,173 @@
+// loadctl's GO/NG commands: tables run on the simulated load over a real pseudo-terminal and
+// recorded as the window records them, the export in each format, the PDF report, and command
+// lines it must refuse.
+#include "app/gong/gong_records.h"
+#include "app/gong/gong_table_file.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QThread>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace veldar {
+namespace {
+
+struct Result {
+  int exitCode = -1;
+  QByteArray out;
+};
+
+Result Loadctl(const QStringList& arguments) {
+  QProcess process;
+  process.start(QStringLiteral(LOADCTL_PATH), arguments);
+  if (!process.waitForFinished(120000)) return {};
+  return {process.exitCode(), process.readAllStandardOutput()};
+}
+
+class LoadctlGoNgRecords : public ::testing::Test {
+ protected:
+  LoadctlGoNgRecords() {
+    const QVector<GoNgStep> steps = {GoNgStep{2, 1.0, false, 2, 1.05, 0.95, 1}, GoNgStep{1, 12, true, 1, 12.5, 11.5, 1}};
+    QString error;
+    for (int run = 0; run < 2; ++run) {
+      const QVector<GoNgRecord> rows =
+          GoNgRunRecords(steps, {{1.0 + run * 0.01, true}, {12.0, run == 1}}, QDateTime(QDate(2026, 12, 12), QTime(8, 0, run)),
+                         {QStringLiteral("SN%1").arg(run), QStringLiteral("ann"), QStringLiteral("bench"),
+                          QStringLiteral("psu.gng"), QStringLiteral("ff")});
+      EXPECT_TRUE(AppendGoNgRun(GoNgRecordsFolder(dir_.path()), QStringLiteral("Line"), rows, error)) << error.toStdString();
+    }
+  }
+  QStringList command(const QStringList& words) const { return QStringList{QStringLiteral("--data-dir"), dir_.path()} + words; }
+  QString path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
+
+  QTemporaryDir dir_;
+};
+
+TEST_F(LoadctlGoNgRecords, ExportsEveryFormatAndWritesTheReport) {
+  for (const char* format : {"txt", "csv", "xlsx"}) {
+    const QString out = path(format);
+    const Result result = Loadctl(command({"gong", "export", "Line", "--format", format, "--out", out}));
+    EXPECT_EQ(result.exitCode, 0) << format;
+    EXPECT_TRUE(result.out.contains("records: 4")) << format;
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << format;
+    const QByteArray bytes = file.readAll();
+    if (QByteArray(format) == "xlsx") EXPECT_TRUE(bytes.startsWith("PK"));
+    else EXPECT_EQ(bytes.count("\r\n"), 5) << format;
+  }
+  const QString pdf = path("report.pdf");
+  ASSERT_EQ(Loadctl(command({"gong", "report", "Line", "--out", pdf})).exitCode, 0);
+  QFile file(pdf);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(file.read(5) == "%PDF-");
+  const QString extractor = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+  if (extractor.isEmpty()) return;
+  QProcess text;
+  text.start(extractor, {pdf, QStringLiteral("-")});
+  ASSERT_TRUE(text.waitForFinished(60000));
+  const QByteArray words = text.readAllStandardOutput();
+  EXPECT_TRUE(words.contains("Line.db GoNG DATA REPORT"));
+  EXPECT_TRUE(words.contains("First-pass yield"));
+}
+
+TEST_F(LoadctlGoNgRecords, RefusesBadCommandLinesAndNames) {
+  const struct {
+    QStringList words;
+    int exitCode;
+  } cases[] = {
+      {{"gong", "export", "Line", "--format", "ods", "--out", "x"}, 2},
+      {{"gong", "export", "Line", "--format", "csv"}, 2},
+      {{"gong", "report", "Line"}, 2},
+      {{"gong", "export", "../Line", "--format", "csv", "--out", "x"}, 1},
+      {{"gong", "report", "Missing", "--out", "x.pdf"}, 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Loadctl(command(c.words)).exitCode, c.exitCode) << c.words.join(' ').toStdString();
+  EXPECT_FALSE(QFile::exists(path("x.pdf")));
+}
+
+// loadsim on COM1 (a pseudo-terminal named in the data folder's Ports.map) and a table file.
+class LoadctlGoNgRun : public ::testing::Test {
+ protected:
+  LoadctlGoNgRun() {
+    QFile::copy(QStringLiteral(VELDAR_BUILT_DATA_DIR "/LoadType.dat"), dir_.filePath(QStringLiteral("LoadType.dat")));
+    sim_.start(QStringLiteral(LOADSIM_PATH), {QStringLiteral("--data-dir"), dir_.path(), QStringLiteral("--load"),
+                                              QStringLiteral("COM1:VL150"), QStringLiteral("--baud"), QStringLiteral("9600")});
+    const QDeadlineTimer deadline(20000);
+    QFile map(dir_.filePath(QStringLiteral("Ports.map")));
+    while (!deadline.hasExpired() && !(map.open(QIODevice::ReadOnly) && map.readAll().contains("COM1="))) {
+      map.close();
+      QThread::msleep(50);
+    }
+  }
+  ~LoadctlGoNgRun() override {
+    sim_.kill();
+    sim_.waitForFinished(20000);
+  }
+  QString table(const QVector<GoNgStep>& steps) {
+    const QString path = dir_.filePath(QStringLiteral("psu.gng"));
+    QString error;
+    EXPECT_TRUE(WriteGoNgTableFile(path, steps, error));
+    return path;
+  }
+  QStringList run(const QString& gng, const QStringList& more = {}) const {
+    return QStringList{QStringLiteral("--data-dir"), dir_.path(), QStringLiteral("--port"), QStringLiteral("COM1"),
+                       QStringLiteral("gong"), QStringLiteral("run"), gng} + more;
+  }
+  QVector<GoNgRecord> recorded(const char* name) const {
+    QVector<GoNgRecord> records;
+    QString error;
+    SearchGoNgRecords(GoNgRecordsFolder(dir_.path()), QString::fromLatin1(name), {}, records, error);
+    return records;
+  }
+
+  QTemporaryDir dir_;
+  QProcess sim_;
+};
+
+TEST_F(LoadctlGoNgRun, RunsTheTablePrintsEachStepAndRecordsTheRuns) {
+  // CC 1 A read as current passes; CV 30 V from the 24 V supply fails.
+  const QVector<GoNgStep> steps = {GoNgStep{2, 1.0, false, 2, 1.05, 0.95, 0.1}, GoNgStep{1, 30, false, 1, 30.5, 29.5, 0.1}};
+  const Result failed = Loadctl(run(table(steps), {"--recorder", "Line 3", "--serial", "SN7", "--operator", "ann", "--repeat", "2"}));
+  EXPECT_EQ(failed.exitCode, 1) << failed.out.toStdString();
+  EXPECT_EQ(failed.out.count("step 1: CC 1 -> I "), 2) << failed.out.toStdString();
+  EXPECT_EQ(failed.out.count("] PASS\n"), 2);
+  EXPECT_EQ(failed.out.count("] FAIL\n"), 2);
+  EXPECT_EQ(failed.out.count("run 2: FAIL, recorded in Line 3"), 1);
+  const QVector<GoNgRecord> records = recorded("Line 3");
+  ASSERT_EQ(records.size(), 4);
+  EXPECT_EQ(records[1].pass, QStringLiteral("No Pass"));
+  EXPECT_EQ(records[3].trace.serial, QStringLiteral("SN7"));
+  EXPECT_EQ(records[3].trace.tableFile, QStringLiteral("psu.gng"));
+  EXPECT_EQ(records[3].trace.tableHash.size(), 64);
+
+  const Result passed = Loadctl(run(table({steps[0]})));
+  EXPECT_EQ(passed.exitCode, 0) << passed.out.toStdString();
+  EXPECT_EQ(recorded("GoNG").size(), 1);
+}
+
+TEST_F(LoadctlGoNgRun, RefusesBadTablesAndOptions) {
+  QFile hostile(dir_.filePath(QStringLiteral("bad.gng")));
+  ASSERT_TRUE(hostile.open(QIODevice::WriteOnly));
+  hostile.write(QByteArray::fromHex("ffffff7f0102"));
+  hostile.close();
+  const QString good = table({GoNgStep{}});
+  const struct {
+    QStringList arguments;
+    int exitCode;
+  } cases[] = {
+      {run(hostile.fileName()), 1},
+      {run(dir_.filePath(QStringLiteral("missing.gng"))), 1},
+      {run(good, {"--recorder", "../../etc/x"}), 2},
+      {run(good, {"--repeat", "0"}), 2},
+      {run(good, {"--colour", "red"}), 2},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Loadctl(c.arguments).exitCode, c.exitCode) << c.arguments.join(' ').toStdString();
+  EXPECT_TRUE(recorded("GoNG").isEmpty());
+}
+
+}  // namespace
+}  // namespace veldar

@@ -1,0 +1,199 @@
+#include "tools/loadctl/gong_commands.h"
+
+#include "app/core/program_directory.h"
+#include "app/gong/gong_controller.h"
+#include "app/gong/gong_step_rules.h"
+#include "app/gong/gong_table_file.h"
+#include "app/records/recorder_name.h"
+#include "app/records/table_export.h"
+#include "app/reports/gong_report.h"
+#include "tools/loadctl/errors.h"
+#include "tools/loadctl/poll_host.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSysInfo>
+
+#include <charconv>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace loadctl {
+namespace {
+
+constexpr int kDone = 0, kFailed = 1;
+
+// The words after the subcommand: one positional word and --name value pairs from `allowed`.
+struct Words {
+  std::string subject;
+  std::map<std::string, std::string> values;
+};
+
+Words ParseWords(const Options& options, std::initializer_list<const char*> allowed, const char* usage) {
+  const std::vector<std::string>& args = options.arguments;
+  if (args.size() < 2) throw UsageError(std::string("usage:\n") + usage);
+  Words words;
+  words.subject = args[1];
+  for (std::size_t i = 2; i < args.size(); i += 2) {
+    const bool known = std::find(allowed.begin(), allowed.end(), args[i]) != allowed.end();
+    if (!known || i + 1 >= args.size() || words.values.count(args[i]))
+      throw UsageError("gong " + args[0] + ": unexpected " + args[i]);
+    words.values[args[i]] = args[i + 1];
+  }
+  return words;
+}
+
+std::optional<std::string> Value(const Words& words, const char* name) {
+  const auto found = words.values.find(name);
+  return found == words.values.end() ? std::nullopt : std::optional(found->second);
+}
+
+int Fail(const QString& error) {
+  std::fprintf(stderr, "loadctl: %s\n", qPrintable(error));
+  return kFailed;
+}
+
+QString RecordsFolder(const Options& options) {
+  if (!options.dataDir.empty()) veldar::SetProgramDirectory(QString::fromStdString(options.dataDir));
+  return veldar::GoNgRecordsFolder(veldar::ProgramDirectory());
+}
+
+// "step 2: CV 30 -> V 23.98 [29.5, 30.5] FAIL"
+void PrintStep(std::FILE* out, const veldar::GoNgStep& step, const veldar::GoNgStepResult& result, int number) {
+  const QString reading = result.actual ? QString::number(*result.actual, 'g', 6) : QStringLiteral("-");
+  const char* verdict = !result.passed ? "NOT JUDGED" : *result.passed ? "PASS" : "FAIL";
+  std::fprintf(out, "step %d: %s %s%s -> %s %s [%s, %s] %s\n", number, qPrintable(veldar::GoNgModeName(step.Mode)),
+               qPrintable(QString::number(step.Setting, 'g', 6)), step.Short ? " short" : "",
+               qPrintable(veldar::GoNgReadChoiceName(step.ReadChoice)), qPrintable(reading),
+               qPrintable(QString::number(step.LowerLimit, 'g', 6)), qPrintable(QString::number(step.UpperLimit, 'g', 6)),
+               verdict);
+  std::fflush(out);
+}
+
+int Repeats(const Words& words) {
+  const std::string text = Value(words, "--repeat").value_or("1");
+  int repeat = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), repeat);
+  if (error != std::errc() || end != text.data() + text.size() || repeat < 1 || repeat > 1000000)
+    throw UsageError("--repeat needs a whole number from 1 to 1000000");
+  return repeat;
+}
+
+int Run(const Options& options, std::FILE* out) {
+  const Words words = ParseWords(options, {"--recorder", "--serial", "--operator", "--repeat"}, kGoNgUsage);
+  const int repeats = Repeats(words);
+  veldar::GoNgNaming naming;
+  naming.manualName = QString::fromStdString(Value(words, "--recorder").value_or("GoNG"));
+  QString error;
+  if (!veldar::CheckRecorderName(naming.manualName, error)) throw UsageError("--recorder: " + error.toStdString());
+
+  const QString path = QString::fromStdString(words.subject);
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return Fail(QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()));
+  const QByteArray bytes = file.read(4 + qint64(veldar::kMaxGoNgFileSteps) * veldar::kGoNgFileStepSize + 1);
+  QVector<veldar::GoNgStep> steps;
+  if (!veldar::ParseGoNgTable(bytes, steps, error)) return Fail(error);
+  if (steps.isEmpty()) return Fail(QStringLiteral("%1 holds no steps.").arg(path));
+
+  PollHost host(options);
+  host.Connect();
+  veldar::GoNgController runner(host.engine());
+  runner.setSteps(steps);
+  runner.naming() = naming;
+  runner.setRecordsFolder(RecordsFolder(options));
+  runner.setTraceability({QString::fromStdString(Value(words, "--serial").value_or("")),
+                          QString::fromStdString(Value(words, "--operator").value_or("")), QSysInfo::machineHostName(),
+                          QFileInfo(path).fileName(),
+                          QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())});
+  veldar::HeadlessPoll& poll = host.poll();
+  poll.setGoNgPanelShowing(true);
+  poll.cycleEnded = [&] { runner.Evaluate(poll.lastReadings().reading); };
+  poll.linkChanged = [&](bool up) {
+    if (!up) runner.LinkDown();
+  };
+  std::optional<veldar::GoNgRunOutcome> outcome;
+  veldar::GoNgController::Hooks hooks;
+  // A step's line goes out when it is over: when the next one starts, or with the run's end.
+  hooks.stepStarted = [&](int step) {
+    if (step > 0) PrintStep(out, steps[step - 1], runner.results()[step - 1], step);
+  };
+  hooks.runEnded = [&](const veldar::GoNgRunOutcome& ended) { outcome = ended; };
+  runner.setHooks(hooks);
+
+  bool allPassed = true;
+  for (int run = 1; run <= repeats; ++run) {
+    outcome.reset();
+    runner.Run();
+    PollHost::Outcome host_outcome = PollHost::Outcome::Refused;
+    // A refused setting only leaves its step unjudged; the runner goes on.
+    while (host_outcome == PollHost::Outcome::Refused) host_outcome = host.RunUntil([&] { return outcome.has_value(); });
+    if (host_outcome == PollHost::Outcome::Stopped) {
+      runner.Stop();
+      std::fprintf(stderr, "loadctl: stopped, run %d not recorded\n", run);
+      return kFailed;
+    }
+    if (host_outcome == PollHost::Outcome::LinkLost && !outcome) runner.LinkDown();
+    const int judged = runner.currentStep() < 0 ? int(steps.size()) : runner.currentStep() + 1;
+    PrintStep(out, steps[judged - 1], runner.results()[judged - 1], judged);
+    std::fprintf(out, "run %d: %s%s, recorded in %s\n", run, outcome->passed ? "PASS" : "FAIL",
+                 outcome->linkLost ? " (link lost)" : "",
+                 outcome->recorded ? qPrintable(outcome->recorderName) : qPrintable(QStringLiteral("nothing: ") + outcome->recordError));
+    allPassed = allPassed && outcome->passed && outcome->recorded;
+    if (outcome->linkLost) return kFailed;
+  }
+  return allPassed ? kDone : kFailed;
+}
+
+int Export(const Options& options, std::FILE* out) {
+  const Words words = ParseWords(options, {"--format", "--out"}, kGoNgUsage);
+  const std::string format = Value(words, "--format").value_or("");
+  const std::optional<std::string> target = Value(words, "--out");
+  if ((format != "csv" && format != "xlsx" && format != "txt") || !target)
+    throw UsageError(std::string("usage:\n") + kGoNgUsage);
+  const QString name = QString::fromStdString(words.subject);
+  QVector<veldar::GoNgRecord> records;
+  QString error;
+  if (!veldar::SearchGoNgRecords(RecordsFolder(options), name, {}, records, error)) return Fail(error);
+  const veldar::ExportTable table = veldar::GoNgExportTable(records);
+  const QString path = QString::fromStdString(*target);
+  if (format == "xlsx") {
+    if (!veldar::WriteXlsx(table, name, path, error)) return Fail(error);
+  } else {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return Fail(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+    const bool written = format == "csv" ? veldar::WriteCsv(table, file, error) : veldar::WriteTabText(table, file, error);
+    if (!written) return Fail(error);
+    if (!file.commit()) return Fail(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+  }
+  std::fprintf(out, "records: %lld\nfile: %s\n", static_cast<long long>(records.size()), qPrintable(path));
+  return kDone;
+}
+
+int Report(const Options& options, std::FILE* out) {
+  const Words words = ParseWords(options, {"--out"}, kGoNgUsage);
+  const std::optional<std::string> target = Value(words, "--out");
+  if (!target) throw UsageError(std::string("usage:\n") + kGoNgUsage);
+  const QString name = QString::fromStdString(words.subject);
+  QVector<veldar::GoNgRecord> records;
+  QString error;
+  if (!veldar::SearchGoNgRecords(RecordsFolder(options), name, {}, records, error)) return Fail(error);
+  const QString path = QString::fromStdString(*target);
+  if (!veldar::WriteReportPdf(veldar::GoNgReport(name + QStringLiteral(".db"), records), path, error)) return Fail(error);
+  std::fprintf(out, "records: %lld\nfile: %s\n", static_cast<long long>(records.size()), qPrintable(path));
+  return kDone;
+}
+
+}  // namespace
+
+int GoNgCommand(const Options& options, std::FILE* out) {
+  const std::string verb = options.arguments.empty() ? "" : options.arguments.front();
+  if (verb == "run") return Run(options, out);
+  if (verb == "export") return Export(options, out);
+  if (verb == "report") return Report(options, out);
+  throw UsageError(std::string("usage:\n") + kGoNgUsage);
+}
+
+}  // namespace loadctl

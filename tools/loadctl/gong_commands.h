@@ -1,0 +1,20 @@
+// loadctl's GO/NG commands: `gong run` runs a table on the load through the window's runner and
+// records it as the window does; `gong export` and `gong report` serve the records without a load.
+#pragma once
+
+#include <cstdio>
+
+#include "tools/loadctl/options.h"
+
+namespace loadctl {
+
+inline constexpr char kGoNgUsage[] =
+    "       loadctl [...] gong run FILE.gng [--recorder NAME] [--serial SN] [--operator NAME] [--repeat N]\n"
+    "       loadctl [--data-dir DIR] gong export NAME --format csv|xlsx|txt --out FILE\n"
+    "       loadctl [--data-dir DIR] gong report NAME --out FILE.pdf\n";
+
+// The exit status: 0 every step of every run passed (or the file was written), 1 a step failed,
+// the link was lost or a file could not be read or written; throws UsageError.
+int GoNgCommand(const Options& options, std::FILE* out);
+
+}  // namespace loadctl
