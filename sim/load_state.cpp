@@ -226,7 +226,13 @@ Readings LoadState::Measure() {
     physics_.Update(inputOnSince_ + settings_.loadOnSeconds, CurrentDemand(now), true, settings_.maxVoltage);
     settings_.inputOn = false;
   }
-  return physics_.Update(now, CurrentDemand(now), settings_.inputOn, settings_.maxVoltage);
+  const Readings readings = physics_.Update(now, CurrentDemand(now), settings_.inputOn, settings_.maxVoltage);
+  // A battery under load at or below the battery minimum voltage: the load switches its input off.
+  if (settings_.inputOn && physics_.source().IsBattery() && settings_.batteryMinVoltage > 0 &&
+      readings.voltage <= settings_.batteryMinVoltage) {
+    settings_.inputOn = false;
+  }
+  return readings;
 }
 
 void LoadState::SetSource(const Source& source) {

@@ -1,28 +1,116 @@
-// The battery discharge test's controller: the constant-current discharge through the current
-// list, the capacity integrated from the readings, the end conditions and the sampled records. The
-// battery window binds to it; loadctl runs battery tests through it without a window.
+// The battery discharge test's controller: the discharge through the current list, the charge and
+// energy integrated from the readings, the end conditions, the load's own protection set before
+// the input goes on, and the sampled records. The battery window binds to it; loadctl runs battery
+// tests through it without a window.
 #pragma once
 
+#include "app/battery/battery_batches.h"
+#include "app/battery/battery_records.h"
+#include "app/battery/battery_settings.h"
+#include "app/battery/discharge_meter.h"
+#include "app/battery/discharge_step.h"
 #include "app/core/mode_rules.h"
+
+#include <QTimer>
+#include <QVector>
+
+#include <functional>
+#include <optional>
 
 namespace veldar {
 
 class PollEngine;
 
+enum class StartOutcome { Started, EmptyList, VoltageError, RecordsError };
+
+inline constexpr char kVoltageErrorText[] = "Setting Voltage Error!";
+
 class BatteryController {
  public:
-  explicit BatteryController(PollEngine& poll) : poll_(poll) {}
+  explicit BatteryController(PollEngine& poll, BatteryClock clock = BatteryClock::System());
 
   // The battery button, once the load is under PC control: the test is made ready for its window
   // (its first curve cleared, Start released).
   void Open();
-  // Whether a discharge runs.
-  bool running() const;
-  // Every readings answer while a discharge runs: the capacity and end conditions move on.
+  // Whether a discharge runs (or its protection settings are on their way to the load).
+  bool running() const { return phase_ != Phase::Idle; }
+  // Every readings answer while a discharge runs: the charge and the end conditions move on.
   void ReadingStep(const Reading& reading);
 
+  // The discharge list, durations in the window's time unit. Closing the window during a test
+  // leaves it so too, so the list and the unit selector always agree.
+  const QVector<DischargeStep>& steps() const { return steps_; }
+  void setSteps(const QVector<DischargeStep>& steps) { steps_ = steps; }
+
+  // Starts a discharge of `steps` (durations in `settings.unit`), or continues `resume`, an
+  // interrupted run of the same records file. The message of a refusal is in message().
+  StartOutcome Start(const BatterySettings& settings, const QVector<DischargeStep>& steps,
+                     std::optional<BatteryRunInfo> resume = {});
+  // Start pressed again: input off, records closed.
+  void Stop();
+  // The window closes: a running discharge gets the close batch; the list keeps the window's unit.
+  void Close();
+
+  const DischargeTotals& totals() const { return meter_.totals(); }
+  const Reading& lastReading() const { return last_; }
+  std::optional<double> startVoltage() const { return startVoltage_; }
+  int listPosition() const { return position_; }
+  double setpoint() const;  // the setpoint of the step in force
+  const QString& message() const { return message_; }
+  std::optional<BatteryEnd> lastEnd() const { return lastEnd_; }
+  int recordedSamples() const { return recorded_; }
+  // ΔV/ΔI of the current step at start, in ohms, once measured.
+  std::optional<double> internalResistance() const { return resistance_; }
+
+  std::function<void()> changed;            // after every reading taken into the discharge
+  std::function<void(int row)> stepChanged;  // a new list step is in force
+  std::function<void(BatteryEnd)> ended;     // the discharge is over (or was refused)
+
  private:
-  PollEngine& poll_;  // where the discharge batches go
+  enum class Phase { Idle, Arming, Running };
+
+  void beginDischarge();
+  void checkSafetyNet();
+  void nextStep();
+  void sampleTick();
+  void measureResistance(const Reading& reading, qint64 now);
+  bool commitRecords();
+  void finish(BatteryEnd end);
+  void stopTimers();
+  bool endReached() const;
+  SafetyNetSettings safetyNetSettings() const;
+
+  PollEngine& poll_;
+  BatteryClock clock_;
+  QVector<DischargeStep> steps_;     // in the window's unit
+  QVector<DischargeStep> running_;   // the discharge's list, in seconds
+  BatterySettings settings_;
+  double minimumVoltage_ = 0;
+  Phase phase_ = Phase::Idle;
+  int position_ = 0;
+  DischargeMeter meter_;
+  DischargeTotals carried_;
+  bool inputOn_ = false;
+  int safetyAccepted_ = 0;
+  Reading last_;
+  std::optional<double> startVoltage_;
+  QString message_;
+  std::optional<BatteryEnd> lastEnd_;
+  QTimer stepTimer_;    // BatterySettingTimer
+  QTimer sampleTimer_;  // BatteryRecordTimer
+  BatteryRecordsWriter records_;
+  BatteryRunInfo run_;
+  bool sampling_ = false;
+  qint64 samplingStartMs_ = 0;
+  QDateTime samplingStartWall_;
+  qint64 lastCommitMs_ = 0;
+  int recorded_ = 0;
+  // The resistance measurement: the reading at the list's current, then at half of it.
+  enum class ResistanceStage { Off, AtFullCurrent, AtHalfCurrent, Done };
+  ResistanceStage resistanceStage_ = ResistanceStage::Off;
+  qint64 stageSinceMs_ = 0;
+  Reading atFullCurrent_;
+  std::optional<double> resistance_;
 };
 
 }  // namespace veldar

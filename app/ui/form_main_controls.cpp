@@ -1,7 +1,11 @@
 // The direct controls of the front panel: mode buttons, setpoint knob, the five switches and the
 // Battery button. Each installs a poll batch (or opens its window) and returns; the answers update
 // the displays later.
+#include "app/battery/battery_records.h"
 #include "app/core/load_batches.h"
+#include "app/core/program_directory.h"
+#include "app/records/recorder_name.h"
+#include "app/ui/form_battery.h"
 #include "app/ui/form_main.h"
 #include "app/ui/instrument_widgets.h"
 #include "app/ui/message_box.h"
@@ -86,6 +90,8 @@ void TFormMain::iSwitchToggleCtrlMouseUp() { poll_->InstallControlMode(iSwitchTo
 void TFormMain::tbBatteryClick() {
   if (!PcControlCheck()) return;
   battery_->Open();
+  TFormBattery window(*battery_, language(), RecordsFolder(ProgramDirectory(), QString::fromLatin1(kBatteryRecordsFolder)), this);
+  window.exec();
   iPlotCurrent->setFocus();
 }
 

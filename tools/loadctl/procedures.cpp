@@ -1,7 +1,8 @@
 #include "tools/loadctl/procedures.h"
 
-#include "tools/loadctl/sequencer_commands.h"
+#include "tools/loadctl/battery_command.h"
 #include "tools/loadctl/gong_commands.h"
+#include "tools/loadctl/sequencer_commands.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -19,6 +20,7 @@ const std::vector<Procedure>& Procedures() {
       {"sweep", kSweepUsage, RunSweep, false},
       {"list", kListUsage, RunList, false},
       {"gong", kGoNgUsage, &GoNgCommand, true},
+      {"battery", kBatteryUsage, RunBattery, false},
   };
   return table;
 }

@@ -1,0 +1,169 @@
+#include "app/battery/battery_records.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace veldar {
+
+namespace {
+
+QString Table(const char* name) { return QuoteIdentifier(QString::fromLatin1(name)); }
+
+bool Run(QSqlQuery& query, QString& error) {
+  if (query.exec()) return true;
+  error = query.lastError().text();
+  return false;
+}
+
+bool Exec(QSqlDatabase& db, const QString& statement, QString& error) {
+  QSqlQuery query(db);
+  if (query.exec(statement)) return true;
+  error = query.lastError().text();
+  return false;
+}
+
+const QString kRunColumns = QStringLiteral(
+    "Run, Started, Mode, EndCondition, Settings, Ah, Wh, ElapsedMs, ListPosition, Ended, InternalResistance, StartVoltage");
+
+QVariant Optional(const std::optional<double>& value) { return value ? QVariant(*value) : QVariant(); }
+
+bool WriteTotals(QSqlDatabase& db, const BatteryRunInfo& info, QString& error) {
+  QSqlQuery query(db);
+  query.prepare(QStringLiteral("UPDATE %1 SET Ah=?, Wh=?, ElapsedMs=?, ListPosition=?, Ended=?, "
+                               "InternalResistance=?, StartVoltage=? WHERE Run=?")
+                    .arg(Table(kBatteryRunsTable)));
+  query.addBindValue(info.totals.ampereHours);
+  query.addBindValue(info.totals.wattHours);
+  query.addBindValue(info.totals.elapsedMs);
+  query.addBindValue(info.listPosition);
+  query.addBindValue(info.ended.isEmpty() ? QVariant() : QVariant(info.ended));
+  query.addBindValue(Optional(info.internalResistance));
+  query.addBindValue(Optional(info.startVoltage));
+  query.addBindValue(info.run);
+  return Run(query, error);
+}
+
+BatteryRunInfo RunOf(const QSqlQuery& query) {
+  BatteryRunInfo info;
+  info.run = query.value(0).toLongLong();
+  info.started = QDateTime::fromString(query.value(1).toString(), Qt::ISODateWithMs);
+  info.mode = query.value(2).toString();
+  info.endCondition = query.value(3).toString();
+  info.settings = query.value(4).toString();
+  info.totals = {query.value(5).toDouble(), query.value(6).toDouble(), query.value(7).toLongLong()};
+  info.listPosition = query.value(8).toInt();
+  info.ended = query.value(9).toString();
+  if (!query.value(10).isNull()) info.internalResistance = query.value(10).toDouble();
+  if (!query.value(11).isNull()) info.startVoltage = query.value(11).toDouble();
+  return info;
+}
+
+}  // namespace
+
+bool CreateBatteryTables(QSqlDatabase& db, QString& error) {
+  return Exec(db,
+              QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (\"Key\" INTEGER PRIMARY KEY AUTOINCREMENT, "
+                             "CurrentDate TEXT, CurrentTime TEXT, Voltage REAL, CurrentCurrent REAL, Ah TEXT, "
+                             "Wh REAL, Run INTEGER)")
+                  .arg(Table(kBatterySamplesTable)),
+              error) &&
+         Exec(db,
+              QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Run INTEGER PRIMARY KEY AUTOINCREMENT, Started TEXT, "
+                             "Mode TEXT, EndCondition TEXT, Settings TEXT, Ah REAL, Wh REAL, ElapsedMs INTEGER, "
+                             "ListPosition INTEGER, Ended TEXT, InternalResistance REAL, StartVoltage REAL)")
+                  .arg(Table(kBatteryRunsTable)),
+              error);
+}
+
+bool BatteryRecordsWriter::Open(const QString& path, QString& error) {
+  pending_.clear();
+  return database_.Open(path, error) && CreateBatteryTables(database_.db(), error);
+}
+
+bool BatteryRecordsWriter::BeginRun(BatteryRunInfo& info, QString& error) {
+  if (info.run != 0) return Commit(info, error);
+  QSqlQuery query(database_.db());
+  query.prepare(QStringLiteral("INSERT INTO %1 (Started, Mode, EndCondition, Settings, Ah, Wh, ElapsedMs, ListPosition) "
+                               "VALUES (?, ?, ?, ?, 0, 0, 0, 0)")
+                    .arg(Table(kBatteryRunsTable)));
+  query.addBindValue(info.started.toString(Qt::ISODateWithMs));
+  query.addBindValue(info.mode);
+  query.addBindValue(info.endCondition);
+  query.addBindValue(info.settings);
+  if (!Run(query, error)) return false;
+  info.run = query.lastInsertId().toLongLong();
+  return true;
+}
+
+bool BatteryRecordsWriter::Commit(const BatteryRunInfo& info, QString& error) {
+  QSqlDatabase& db = database_.db();
+  if (!db.transaction()) {
+    error = db.lastError().text();
+    return false;
+  }
+  QSqlQuery insert(db);
+  insert.prepare(QStringLiteral("INSERT INTO %1 (CurrentDate, CurrentTime, Voltage, CurrentCurrent, Ah, Wh, Run) "
+                                "VALUES (?, ?, ?, ?, ?, ?, ?)")
+                     .arg(Table(kBatterySamplesTable)));
+  for (const BatterySample& sample : pending_) {
+    insert.addBindValue(sample.at.date().toString(Qt::ISODate));
+    insert.addBindValue(sample.at.time().toString(QStringLiteral("HH:mm:ss.zzz")));
+    insert.addBindValue(sample.volts);
+    insert.addBindValue(sample.amps);
+    insert.addBindValue(sample.ampereHours);
+    insert.addBindValue(sample.wattHours);
+    insert.addBindValue(info.run);
+    if (!Run(insert, error)) {
+      db.rollback();
+      return false;
+    }
+  }
+  if (!WriteTotals(db, info, error) || !db.commit()) {
+    if (error.isEmpty()) error = db.lastError().text();
+    db.rollback();
+    return false;
+  }
+  pending_.clear();
+  return true;
+}
+
+bool BatteryRecordsWriter::EndRun(BatteryRunInfo& info, const QString& reason, QString& error) {
+  info.ended = reason;
+  return Commit(info, error);
+}
+
+QVector<BatteryRunInfo> ReadBatteryRuns(QSqlDatabase& db, QString& error) {
+  QVector<BatteryRunInfo> runs;
+  QSqlQuery query(db);
+  if (!query.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY Run").arg(kRunColumns, Table(kBatteryRunsTable)))) {
+    error = query.lastError().text();
+    return runs;
+  }
+  while (query.next()) runs.push_back(RunOf(query));
+  return runs;
+}
+
+std::optional<BatteryRunInfo> FindInterruptedRun(const QString& path) {
+  RecordsDatabase database;
+  QString error;
+  if (!database.Open(path, error) || !CreateBatteryTables(database.db(), error)) return std::nullopt;
+  QSqlQuery query(database.db());
+  if (!query.exec(QStringLiteral("SELECT %1 FROM %2 WHERE Ended IS NULL ORDER BY Run DESC LIMIT 1")
+                      .arg(kRunColumns, Table(kBatteryRunsTable))) ||
+      !query.next())
+    return std::nullopt;
+  return RunOf(query);
+}
+
+bool CloseInterruptedRun(const QString& path, qint64 run, const QString& reason, QString& error) {
+  RecordsDatabase database;
+  if (!database.Open(path, error)) return false;
+  QSqlQuery query(database.db());
+  query.prepare(QStringLiteral("UPDATE %1 SET Ended=? WHERE Run=?").arg(Table(kBatteryRunsTable)));
+  query.addBindValue(reason);
+  query.addBindValue(run);
+  return Run(query, error);
+}
+
+}  // namespace veldar

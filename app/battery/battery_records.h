@@ -1,0 +1,75 @@
+// The battery records file "<recorder name>.db" in the "BatteryRecorder" folder: one row per
+// sample (with a key, so one of two equal rows can be edited alone) and one row per discharge run
+// with its running totals. Samples and totals are committed together as they arrive, so after a
+// crash the file holds the run up to its last commit and the run can be continued.
+#pragma once
+
+#include "app/battery/discharge_meter.h"
+#include "app/records/records_database.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVector>
+
+#include <optional>
+
+namespace veldar {
+
+inline constexpr char kBatteryRecordsFolder[] = "BatteryRecorder";
+inline constexpr char kBatterySamplesTable[] = "BatteryRecords";
+inline constexpr char kBatteryRunsTable[] = "BatteryRuns";
+
+struct BatterySample {
+  QDateTime at;
+  double volts = 0;  // as shown, 3 decimals
+  double amps = 0;   // as shown, 3 decimals
+  QString ampereHours;  // as shown, 4 decimals
+  double wattHours = 0;
+};
+
+// What a run records about itself besides its samples.
+struct BatteryRunInfo {
+  qint64 run = 0;
+  QDateTime started;
+  QString mode;          // "CC", "CP" or "CR"
+  QString endCondition;  // as chosen
+  QString settings;      // the settings used, one "name=value" per line
+  DischargeTotals totals;
+  int listPosition = 0;
+  QString ended;  // empty while the run is going on (or was interrupted)
+  std::optional<double> internalResistance;
+  std::optional<double> startVoltage;
+};
+
+// The file's two tables, created when missing. False with the reason in `error`.
+bool CreateBatteryTables(QSqlDatabase& db, QString& error);
+
+class BatteryRecordsWriter {
+ public:
+  // Opens `path` and creates the tables; false with the reason in `error`.
+  bool Open(const QString& path, QString& error);
+  // A new run, or (with `info.run` set) the continuation of an interrupted one.
+  bool BeginRun(BatteryRunInfo& info, QString& error);
+  void Append(const BatterySample& sample) { pending_.push_back(sample); }
+  int pendingSamples() const { return static_cast<int>(pending_.size()); }
+  // Writes the pending samples and the run's totals in one transaction.
+  bool Commit(const BatteryRunInfo& info, QString& error);
+  // Commits and marks the run ended with `reason`.
+  bool EndRun(BatteryRunInfo& info, const QString& reason, QString& error);
+  void Close() { database_.Close(); }
+  QSqlDatabase& db() { return database_.db(); }
+  bool isOpen() const { return database_.isOpen(); }
+
+ private:
+  RecordsDatabase database_;
+  QVector<BatterySample> pending_;
+};
+
+// Every run of an open records file, by run number.
+QVector<BatteryRunInfo> ReadBatteryRuns(QSqlDatabase& db, QString& error);
+// The last run of the file at `path` that never ended, if any.
+std::optional<BatteryRunInfo> FindInterruptedRun(const QString& path);
+// Marks an interrupted run ended with `reason`.
+bool CloseInterruptedRun(const QString& path, qint64 run, const QString& reason, QString& error);
+
+}  // namespace veldar

@@ -1,0 +1,76 @@
+#include "app/battery/battery_settings.h"
+
+#include "app/core/mode_rules.h"
+
+#include <QElapsedTimer>
+
+#include <memory>
+
+namespace veldar {
+
+int LoadModeOf(DischargeMode mode) {
+  switch (mode) {
+    case DischargeMode::ConstantCurrent: return kModeCc;
+    case DischargeMode::ConstantPower: return kModeCw;
+    case DischargeMode::ConstantResistance: return kModeCr;
+  }
+  return kModeCc;
+}
+
+QString ModeName(DischargeMode mode) {
+  switch (mode) {
+    case DischargeMode::ConstantCurrent: return QStringLiteral("CC");
+    case DischargeMode::ConstantPower: return QStringLiteral("CP");
+    case DischargeMode::ConstantResistance: return QStringLiteral("CR");
+  }
+  return {};
+}
+
+QString EndConditionName(EndCondition condition) {
+  switch (condition) {
+    case EndCondition::SafetyVoltage: return QStringLiteral("SafetyVoltage");
+    case EndCondition::Time: return QStringLiteral("Time");
+    case EndCondition::Capacity: return QStringLiteral("Capacity");
+  }
+  return {};
+}
+
+QString SettingsText(const BatterySettings& s) {
+  QString text;
+  auto line = [&text](const QString& name, const QString& value) { text += name + QLatin1Char('=') + value + QLatin1Char('\n'); };
+  line(QStringLiteral("Mode"), ModeName(s.mode));
+  line(QStringLiteral("EndCondition"), EndConditionName(s.endCondition));
+  line(QStringLiteral("MinimumVoltage"), s.minimumVoltageText);
+  line(QStringLiteral("TimeLimit"), QStringLiteral("%1:%2:%3").arg(s.hours).arg(s.minutes, 2, 10, QLatin1Char('0')).arg(s.seconds, 2, 10, QLatin1Char('0')));
+  line(QStringLiteral("CapacityLimitAh"), QString::number(s.capacityLimitAh));
+  line(QStringLiteral("Repeat"), s.repeat ? QStringLiteral("on") : QStringLiteral("off"));
+  line(QStringLiteral("SamplePeriodMs"), QString::number(s.samplePeriodMs));
+  line(QStringLiteral("SafetyNet"), s.safetyNet ? QStringLiteral("on") : QStringLiteral("off"));
+  line(QStringLiteral("InternalResistance"), s.measureResistance ? QStringLiteral("measured") : QStringLiteral("off"));
+  if (s.ratedAh > 0) {
+    line(QStringLiteral("RatedAh"), QString::number(s.ratedAh));
+    line(QStringLiteral("PassPercent"), QString::number(s.passPercent));
+  }
+  return text;
+}
+
+QString EndText(BatteryEnd end) {
+  switch (end) {
+    case BatteryEnd::MinimumVoltage: return QStringLiteral("minimum voltage reached");
+    case BatteryEnd::TimeLimit: return QStringLiteral("time limit reached");
+    case BatteryEnd::CapacityLimit: return QStringLiteral("capacity limit reached");
+    case BatteryEnd::Stopped: return QStringLiteral("stopped by the user");
+    case BatteryEnd::Closed: return QStringLiteral("window closed during the test");
+    case BatteryEnd::Refused: return QStringLiteral("the load refused its protection settings");
+    case BatteryEnd::RecordsFailed: return QStringLiteral("the records file could not be written");
+  }
+  return {};
+}
+
+BatteryClock BatteryClock::System() {
+  auto timer = std::make_shared<QElapsedTimer>();
+  timer->start();
+  return {[timer] { return timer->elapsed(); }, [] { return QDateTime::currentDateTime(); }};
+}
+
+}  // namespace veldar

@@ -1,0 +1,111 @@
+// The battery window during a discharge: Start and Stop, the displays and the plot.
+#include "app/battery/battery_grade.h"
+#include "app/records/recorder_name.h"
+#include "app/ui/battery_report.h"
+#include "app/ui/form_battery.h"
+#include "app/ui/message_box.h"
+
+#include <qcustomplot.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace veldar::ui {
+
+namespace {
+
+QString Clock(qint64 ms) {
+  const qint64 s = ms / 1000;
+  return QStringLiteral("%1:%2:%3")
+      .arg(s / 3600, 2, 10, QLatin1Char('0'))
+      .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+      .arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+bool AskToContinue(QWidget* parent, const BatteryRunInfo& run) {
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Battery"),
+                  QStringLiteral("A discharge started %1 was interrupted at %2 Ah after %3.\n"
+                                 "Continue it, or close it as ended and start a new one?")
+                      .arg(run.started.toString(Qt::ISODate), QString::number(run.totals.ampereHours, 'f', 4),
+                           Clock(run.totals.elapsedMs)),
+                  QMessageBox::NoButton, parent);
+  QPushButton* continueButton = box.addButton(QStringLiteral("Continue"), QMessageBox::AcceptRole);
+  box.addButton(QStringLiteral("Close as ended"), QMessageBox::RejectRole);
+  box.exec();
+  return box.clickedButton() == continueButton;
+}
+
+}  // namespace
+
+void TFormBattery::tbStartClick() {
+  if (battery_.running()) {
+    battery_.Stop();
+    return;
+  }
+  const BatterySettings s = settings();
+  std::optional<BatteryRunInfo> resume;
+  if (s.sampling) {
+    const QString path = RecordsFilePath(s.recordsFolder, s.recorderName);
+    if (std::optional<BatteryRunInfo> interrupted = FindInterruptedRun(path)) {
+      const bool resumeIt = resumeChooser_ ? resumeChooser_(*interrupted) : AskToContinue(this, *interrupted);
+      QString error;
+      if (resumeIt) resume = interrupted;
+      else CloseInterruptedRun(path, interrupted->run, QStringLiteral("interrupted"), error);
+    }
+  }
+  if (!resume) {
+    resetDisplays();
+    plot_->graph(0)->data()->clear();
+    plot_->graph(1)->data()->clear();
+  }
+  setControlsEnabled(false);
+  switch (battery_.Start(s, gridSteps(), resume)) {
+    case StartOutcome::Started: {
+      QString error;
+      if (!awake_.Acquire(QStringLiteral("A battery discharge test is running"), error))
+        qWarning("The computer may sleep during this discharge (%s); the discharge goes on.", qUtf8Printable(error));
+      return;
+    }
+    case StartOutcome::VoltageError:
+      setControlsEnabled(true);
+      ShowMessage(this, battery_.message());
+      minimumVoltage_->setFocus();
+      return;
+    case StartOutcome::EmptyList: setControlsEnabled(true); return;
+    case StartOutcome::RecordsError:
+      setControlsEnabled(true);
+      ShowMessage(this, battery_.message());
+      return;
+  }
+}
+
+void TFormBattery::showProgress() {
+  const Reading& reading = battery_.lastReading();
+  const DischargeTotals& totals = battery_.totals();
+  if (battery_.startVoltage()) startVoltage_->setText(QString::asprintf("%3.3f", *battery_.startVoltage()));
+  voltage_->setText(QString::asprintf("%3.3f", reading.volts));
+  current_->setText(QString::asprintf("%3.3f", reading.amps));
+  capacityShown_->setText(QString::asprintf("%3.4f", totals.ampereHours));
+  energy_->setText(QString::asprintf("%3.4f", totals.wattHours));
+  depleteTime_->setText(Clock(totals.elapsedMs));
+  if (const auto grade = GradeBattery(totals.ampereHours, ratedAh_->value(), passPercent_->value()))
+    grade_->setText(QString::asprintf("%.1f %%", grade->healthPercent));
+  if (battery_.internalResistance())
+    resistanceShown_->setText(QString::asprintf("%.1f", *battery_.internalResistance() * 1000.0));
+  plot_->graph(0)->addData(totals.ampereHours, reading.volts);
+  plot_->graph(1)->addData(totals.ampereHours, reading.amps);
+  FitBatteryAxes(*plot_);
+  plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TFormBattery::ended(BatteryEnd end) {
+  awake_.Release();
+  setControlsEnabled(true);
+  if (const auto grade = GradeBattery(battery_.totals().ampereHours, ratedAh_->value(), passPercent_->value()))
+    grade_->setText(QString::asprintf("%.1f %% %s", grade->healthPercent, grade->pass ? "PASS" : "FAIL"));
+  if (end == BatteryEnd::Refused || end == BatteryEnd::RecordsFailed) ShowMessage(this, battery_.message());
+}
+
+}  // namespace veldar::ui

@@ -1,0 +1,164 @@
+// The sampled records of a discharge in real SQLite files: one row per period whatever the wall
+// clock does, and a run that continues after the process writing it was killed.
+#include "tests/app/battery/battery_fixture.h"
+
+#include "app/battery/battery_records_query.h"
+#include "app/records/recorder_name.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTime>
+
+#include <csignal>
+
+namespace veldar {
+namespace {
+
+using testing::BatteryBench;
+using testing::TestClock;
+
+constexpr loadsim::BatteryCell kLargeBattery{10.0, 12.6, 10.5, 0.05};
+constexpr char kChildPathVariable[] = "VELDAR_BATTERY_KILLED_RECORDS";
+
+BatterySettings Sampled(const QString& folder, int periodMs) {
+  BatterySettings s;
+  s.endCondition = EndCondition::Time;
+  s.minutes = 0;
+  s.seconds = 10;
+  s.sampling = true;
+  s.samplePeriodMs = periodMs;
+  s.recordsFolder = folder;
+  return s;
+}
+
+struct Row {
+  QTime time;
+  double volts;
+  QString ah;
+  qint64 run;
+};
+
+std::vector<Row> Rows(const QString& path) {
+  RecordsDatabase db;
+  QString error;
+  EXPECT_TRUE(db.Open(path, error)) << error.toStdString();
+  QSqlQuery query(db.db());
+  EXPECT_TRUE(query.exec(QStringLiteral("SELECT CurrentTime, Voltage, Ah, Run FROM BatteryRecords ORDER BY \"Key\"")));
+  std::vector<Row> rows;
+  while (query.next())
+    rows.push_back({QTime::fromString(query.value(0).toString(), QStringLiteral("HH:mm:ss.zzz")), query.value(1).toDouble(),
+                    query.value(2).toString(), query.value(3).toLongLong()});
+  return rows;
+}
+
+TEST(BatteryRecords, ATenSecondTestSampledEverySecondKeepsItsChargeAndTimesThroughAClockJump) {
+  TestClock clock;
+  clock.speed = 4;  // ten seconds of discharge in two and a half
+  BatteryBench bench(kLargeBattery, clock.clock());
+  BatteryController& battery = bench.battery();
+  ASSERT_EQ(battery.Start(Sampled(bench.recordsFolder(), 1000), {{5.0, 1}}), StartOutcome::Started);
+  ASSERT_TRUE(bench.waitFor([&] { return battery.totals().elapsedMs >= 4000; }));
+  clock.wallJumpMs = 3600 * 1000;  // the wall clock is put forward an hour
+  ASSERT_TRUE(bench.waitFor([&] { return !battery.running(); }));
+  EXPECT_EQ(battery.lastEnd(), BatteryEnd::TimeLimit);
+  // The charge follows the monotonic clock: 5 A for the ten seconds or so it ran.
+  const double expected = 5.0 * static_cast<double>(battery.totals().elapsedMs) / 3.6e6;
+  EXPECT_NEAR(battery.totals().ampereHours, expected, 0.02 * expected);
+  EXPECT_GE(battery.totals().elapsedMs, 10000);
+
+  const std::vector<Row> rows = Rows(RecordsFilePath(bench.recordsFolder(), QStringLiteral("Sample1")));
+  ASSERT_GE(rows.size(), 9u);
+  ASSERT_LE(rows.size(), 11u);
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i - 1].time.msecsTo(rows[i].time), 1000) << i;  // no jump of an hour in the records
+    EXPECT_GE(rows[i].ah.toDouble(), rows[i - 1].ah.toDouble());
+  }
+  EXPECT_NEAR(rows.back().volts, 12.35, 0.01);
+  EXPECT_EQ(rows.back().ah.size(), 6);  // "0.0139": the capacity as shown, four decimals
+}
+
+// Run by the next test in a child process, which is killed once samples have been committed.
+TEST(BatteryRecords, ChildProcessKilledDuringADischarge) {
+  const QString path = qEnvironmentVariable(kChildPathVariable);
+  if (path.isEmpty()) GTEST_SKIP() << "runs only as the child of the resume test";
+  BatteryBench bench(kLargeBattery);
+  BatterySettings settings = Sampled(QFileInfo(path).absolutePath(), 10);
+  settings.recorderName = QFileInfo(path).completeBaseName();
+  settings.seconds = 0;
+  settings.minutes = 10;
+  ASSERT_EQ(bench.battery().Start(settings, {{5.0, 1}}), StartOutcome::Started);
+  bench.settle(1000);
+  std::raise(SIGKILL);
+}
+
+TEST(BatteryRecords, ADischargeKilledWithItsProcessContinuesWithItsTotals) {
+  QTemporaryDir dir;
+  const QString path = RecordsFilePath(dir.filePath(QStringLiteral("BatteryRecorder")), QStringLiteral("Killed"));
+  testing::TestApplication();
+  QProcess child;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QString::fromLatin1(kChildPathVariable), path);
+  child.setProcessEnvironment(environment);
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=BatteryRecords.ChildProcessKilledDuringADischarge")});
+  ASSERT_TRUE(child.waitForFinished(60000));
+  EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+
+  const std::optional<BatteryRunInfo> interrupted = FindInterruptedRun(path);
+  ASSERT_TRUE(interrupted.has_value());
+  EXPECT_GT(interrupted->totals.ampereHours, 0.0);
+  EXPECT_GT(interrupted->totals.elapsedMs, 0);
+  const std::size_t rowsBefore = Rows(path).size();
+  ASSERT_GT(rowsBefore, 0u);
+  // Every committed sample is counted in the committed totals.
+  EXPECT_LE(Rows(path).back().ah.toDouble(), interrupted->totals.ampereHours + 1e-4);
+
+  BatteryBench bench(kLargeBattery);
+  BatterySettings settings = Sampled(QFileInfo(path).absolutePath(), 100);
+  settings.recorderName = QStringLiteral("Killed");
+  settings.seconds = static_cast<int>(interrupted->totals.elapsedMs / 1000) + 1;
+  ASSERT_EQ(bench.battery().Start(settings, {{5.0, 1}}, interrupted), StartOutcome::Started);
+  ASSERT_TRUE(bench.waitFor([&] { return !bench.battery().running(); }));
+  EXPECT_GT(bench.battery().totals().ampereHours, interrupted->totals.ampereHours);
+  EXPECT_LT(bench.battery().totals().elapsedMs, interrupted->totals.elapsedMs + 5000);  // ended a second on
+  const std::vector<Row> rows = Rows(path);
+  EXPECT_GT(rows.size(), rowsBefore);
+  EXPECT_EQ(rows.back().run, interrupted->run);  // the same run goes on
+  EXPECT_FALSE(FindInterruptedRun(path).has_value());
+}
+
+TEST(BatteryRecords, SearchAndDeleteTakeTheirDateAndTimeRanges) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("Ranges.db"));
+  BatteryRecordsWriter writer;
+  QString error;
+  ASSERT_TRUE(writer.Open(path, error)) << error.toStdString();
+  BatteryRunInfo run;
+  ASSERT_TRUE(writer.BeginRun(run, error)) << error.toStdString();
+  const QDate day(2026, 3, 1);
+  for (int d = 0; d < 3; ++d)
+    for (int h : {8, 12, 16}) writer.Append({QDateTime(day.addDays(d), QTime(h, 0, 30)), 12.0, 1.0, QStringLiteral("0.1000"), 1.2});
+  ASSERT_TRUE(writer.Commit(run, error)) << error.toStdString();
+
+  struct Case {
+    RecordsFilter filter;
+    int rows;
+  } cases[] = {
+      {{}, 9},
+      {{true, day.addDays(1), day.addDays(2), false, {}, {}}, 6},
+      {{false, {}, {}, true, QTime(9, 0), QTime(16, 0, 30)}, 6},  // the upper second is taken whole
+      {{true, day, day, true, QTime(12, 0), QTime(12, 0, 30)}, 1},
+  };
+  for (const Case& c : cases) {
+    const auto rows = ReadBatteryRecords(writer.db(), c.filter, error);
+    ASSERT_TRUE(rows.has_value()) << error.toStdString();
+    EXPECT_EQ(rows->size(), c.rows) << FilterClause(c.filter, false).toStdString();
+  }
+  EXPECT_EQ(DeleteBatteryRecords(writer.db(), cases[3].filter, error), 1);
+  EXPECT_EQ(ReadBatteryRecords(writer.db(), {}, error)->size(), 8);
+}
+
+}  // namespace
+}  // namespace veldar

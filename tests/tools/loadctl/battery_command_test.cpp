@@ -1,0 +1,134 @@
+// loadctl battery run as a program against the load simulator on a pseudo-terminal, its load
+// sinking from a simulated battery: output, records and exit status.
+#include "app/sequencers/parameter_file.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+std::string ReadAll(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+pid_t Spawn(std::vector<std::string> args, const std::filesystem::path& out, const std::filesystem::path& err) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// The exit status; a child still running after a minute is killed (and its status says so).
+int Wait(pid_t pid) {
+  int status = 0;
+  for (int i = 0; i < 1200 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  if (waitpid(pid, &status, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A simulated load on COM3 fed by a small battery, for the life of the test.
+class BatteryCommand : public ::testing::Test {
+ protected:
+  BatteryCommand() : dir_(std::filesystem::path(::testing::TempDir()) / ("loadctl-battery-" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(dir_);
+    std::filesystem::copy_file(std::filesystem::path(DATA_DIR) / "LoadType.dat", dir_ / "LoadType.dat");
+    sim_ = Spawn({LOADSIM_PATH, "--data-dir", dir_.string(), "--load", "COM3", "--source",
+                  "battery:0.01Ah,12.6V-10.5V,0.05ohm"},
+                 dir_ / "sim.out", dir_ / "sim.err");
+    // Serving once it has written its port into the ports map.
+    for (int i = 0; i < 400 && ReadAll(dir_ / "Ports.map").find("COM3=") == std::string::npos; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ~BatteryCommand() override {
+    if (sim_ > 0) {
+      kill(sim_, SIGTERM);
+      Wait(sim_);
+    }
+    std::filesystem::remove_all(dir_);
+  }
+
+  pid_t Start(std::vector<std::string> args) {
+    args.insert(args.begin(), {LOADCTL_PATH, "--data-dir", dir_.string(), "--port", "COM3", "battery", "run"});
+    return Spawn(std::move(args), dir_ / "out.txt", dir_ / "err.txt");
+  }
+  std::string Out() const { return ReadAll(dir_ / "out.txt"); }
+  std::string Err() const { return ReadAll(dir_ / "err.txt"); }
+  const std::filesystem::path& dir() const { return dir_; }
+
+ private:
+  std::filesystem::path dir_;
+  pid_t sim_ = -1;
+};
+
+TEST_F(BatteryCommand, EndsOnTheMinimumVoltageWithProgressLinesAndRecords) {
+  ASSERT_EQ(Wait(Start({"--current", "5", "--end", "voltage:11.5", "--recorder", "Cell1", "--sample", "100",
+                        "--safety"})),
+            0)
+      << Err();
+  const std::string out = Out();
+  EXPECT_NE(out.find("ended: minimum voltage reached"), std::string::npos) << out;
+  EXPECT_NE(out.find(" V "), std::string::npos) << out;
+  EXPECT_NE(out.find(" Ah "), std::string::npos) << out;
+  EXPECT_TRUE(std::filesystem::exists(dir() / "BatteryRecorder" / "Cell1.db"));
+}
+
+TEST_F(BatteryCommand, RunsTheDischargeListOfAParameterFile) {
+  veldar::ParameterFileContents contents;
+  contents.batterySteps = {{2.0, 300}, {3.0, 300}};  // milliseconds
+  contents.block.setBatteryTimeUnit(0);
+  QString error;
+  const std::string par = (dir() / "Cells.Par").string();
+  ASSERT_TRUE(veldar::SaveParamFile(QString::fromStdString(par), contents, error)) << error.toStdString();
+  ASSERT_EQ(Wait(Start({"--list", par, "--end", "time:00:00:01"})), 0) << Err();
+  EXPECT_NE(Out().find("ended: time limit reached"), std::string::npos) << Out();
+  EXPECT_EQ(Wait(Start({"--list", (dir() / "missing.Par").string(), "--end", "time:00:00:01"})), 2);
+}
+
+TEST_F(BatteryCommand, ExitsOneWhenTheLoadRefusesItsProtectionAndTwoOnAUsageError) {
+  // 98 % of 500 V is beyond what the load measures: it refuses that minimum voltage.
+  EXPECT_EQ(Wait(Start({"--current", "1", "--end", "voltage:500", "--safety"})), 1) << Out();
+  EXPECT_NE(Err().find("refused"), std::string::npos) << Err();
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--current", "1"}, {"--current", "1", "--end", "time:1:2"}, {"--end", "capacity:1"},
+           {"--current", "1", "--end", "voltage:10", "--recorder", "../x"}}) {
+    EXPECT_EQ(Wait(Start(args)), 2) << args.back();
+  }
+}
+
+TEST_F(BatteryCommand, CtrlCStopsTheDischarge) {
+  const pid_t loadctl = Start({"--current", "0.5", "--end", "time:00:10:00"});
+  for (int i = 0; i < 400 && Out().find(" Ah ") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  kill(loadctl, SIGINT);
+  EXPECT_EQ(Wait(loadctl), 1);
+  EXPECT_NE(Err().find("stopped"), std::string::npos) << Err();
+}
+
+}  // namespace

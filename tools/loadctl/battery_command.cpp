@@ -1,0 +1,212 @@
+#include "tools/loadctl/battery_command.h"
+
+#include "app/battery/battery_controller.h"
+#include "app/battery/battery_grade.h"
+#include "app/battery/battery_records.h"
+#include "app/core/event_wait.h"
+#include "app/core/program_directory.h"
+#include "app/core/text_helpers.h"
+#include "app/power/sleep_inhibitor.h"
+#include "app/records/recorder_name.h"
+#include "app/sequencers/parameter_file.h"
+#include "tools/loadctl/errors.h"
+#include "tools/loadctl/poll_host.h"
+
+#include <QElapsedTimer>
+#include <QStringList>
+
+#include <optional>
+
+namespace loadctl {
+
+const char kBatteryUsage[] =
+    "          battery run --current A | --step A:SECONDS ... | --list FILE.Par  [--repeat]\n"
+    "              [--mode cc|cp|cr] [--dcir]\n"
+    "              --end voltage:V|time:HH:MM:SS|capacity:AH [--min-voltage V] [--safety]\n"
+    "              [--recorder NAME [--sample MS] [--resume]] [--rated AH [--pass PCT]]\n";
+
+namespace {
+
+// The end of a discharge as the load stops it: the stop batch needs this long to be answered.
+constexpr int kStopSettleMs = 500;
+
+double Number(const std::string& text, const char* what) {
+  const std::optional<double> value = veldar::ParseNumber(QString::fromStdString(text));
+  if (!value || *value < 0) throw UsageError(std::string(what) + " needs a number, got \"" + text + "\"");
+  return *value;
+}
+
+void ParseEnd(const std::string& text, veldar::BatterySettings& s) {
+  const auto colon = text.find(':');
+  const std::string kind = text.substr(0, colon), value = colon == std::string::npos ? "" : text.substr(colon + 1);
+  if (kind == "voltage" && !value.empty()) {
+    s.endCondition = veldar::EndCondition::SafetyVoltage;
+    s.minimumVoltageText = QString::fromStdString(value);
+    Number(value, "--end voltage:");
+  } else if (kind == "capacity" && !value.empty()) {
+    s.endCondition = veldar::EndCondition::Capacity;
+    s.capacityLimitAh = Number(value, "--end capacity:");
+  } else if (kind == "time") {
+    const QStringList parts = QString::fromStdString(value).split(QLatin1Char(':'));
+    bool ok[3] = {false, false, false};
+    if (parts.size() == 3) {
+      s.hours = parts[0].toInt(&ok[0]);
+      s.minutes = parts[1].toInt(&ok[1]);
+      s.seconds = parts[2].toInt(&ok[2]);
+    }
+    if (!ok[0] || !ok[1] || !ok[2] || s.hours < 0 || s.hours > 999 || s.minutes < 0 || s.minutes > 59 || s.seconds < 0 ||
+        s.seconds > 59)
+      throw UsageError("--end time: needs HH:MM:SS (hours 0..999), got \"" + value + "\"");
+    s.endCondition = veldar::EndCondition::Time;
+  } else {
+    throw UsageError("--end needs voltage:V, time:HH:MM:SS or capacity:AH, got \"" + text + "\"");
+  }
+}
+
+struct BatteryRun {
+  veldar::BatterySettings settings;
+  QVector<veldar::DischargeStep> steps;
+  bool resume = false;
+};
+
+BatteryRun ParseRun(const std::vector<std::string>& args) {
+  if (args.empty() || args[0] != "run") throw UsageError("battery needs \"run\"");
+  BatteryRun run;
+  veldar::BatterySettings& s = run.settings;
+  bool haveEnd = false, haveMinimum = false;
+  std::optional<double> current;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& name = args[i];
+    if (name == "--repeat") { s.repeat = true; continue; }
+    if (name == "--safety") { s.safetyNet = true; continue; }
+    if (name == "--resume") { run.resume = true; continue; }
+    if (name == "--dcir") { s.measureResistance = true; continue; }
+    if (i + 1 >= args.size()) throw UsageError(name + " needs a value");
+    const std::string& value = args[++i];
+    if (name == "--current") {
+      current = Number(value, "--current");
+    } else if (name == "--step") {
+      const auto colon = value.find(':');
+      if (colon == std::string::npos) throw UsageError("--step needs A:SECONDS, got \"" + value + "\"");
+      run.steps.push_back({Number(value.substr(0, colon), "--step"), Number(value.substr(colon + 1), "--step")});
+    } else if (name == "--list") {
+      // The discharge list of a parameter file, in the time unit and with the Repeat it was saved with.
+      veldar::ParameterFileContents contents;
+      QString error;
+      if (veldar::LoadParamFile(QString::fromStdString(value), contents, error) != veldar::ParamLoadResult::Loaded)
+        throw UsageError("--list: " + (error.isEmpty() ? "no file " + value : error.toStdString()));
+      run.steps += contents.batterySteps;
+      s.unit = veldar::DurationUnitFromIndex(contents.block.BatteryTimeUnit());
+      s.repeat = s.repeat || contents.block.BatteryRepeat() != 0;
+    } else if (name == "--end") {
+      ParseEnd(value, s);
+      haveEnd = true;
+    } else if (name == "--min-voltage") {
+      Number(value, "--min-voltage");
+      s.minimumVoltageText = QString::fromStdString(value);
+      haveMinimum = true;
+    } else if (name == "--mode") {
+      if (value == "cc") s.mode = veldar::DischargeMode::ConstantCurrent;
+      else if (value == "cp") s.mode = veldar::DischargeMode::ConstantPower;
+      else if (value == "cr") s.mode = veldar::DischargeMode::ConstantResistance;
+      else throw UsageError("--mode needs cc, cp or cr, got \"" + value + "\"");
+    } else if (name == "--recorder") {
+      s.recorderName = QString::fromStdString(value);
+      QString error;
+      if (!veldar::CheckRecorderName(s.recorderName, error)) throw UsageError(error.toStdString());
+      s.sampling = true;
+    } else if (name == "--sample") {
+      s.samplePeriodMs = static_cast<int>(Number(value, "--sample"));
+      if (s.samplePeriodMs < 1) throw UsageError("--sample needs at least 1 ms");
+    } else if (name == "--rated") {
+      s.ratedAh = Number(value, "--rated");
+    } else if (name == "--pass") {
+      s.passPercent = Number(value, "--pass");
+    } else {
+      throw UsageError("unknown battery option " + name);
+    }
+  }
+  if (!haveEnd) throw UsageError("battery run needs --end");
+  if (current) run.steps.prepend({*current, 1});
+  if (run.steps.isEmpty()) throw UsageError("battery run needs --current or --step");
+  if (s.endCondition == veldar::EndCondition::SafetyVoltage && haveMinimum)
+    throw UsageError("--min-voltage goes with the time or capacity end; --end voltage: sets it already");
+  return run;
+}
+
+// The interrupted run to continue, if one is asked for; an interrupted run not continued is closed.
+std::optional<veldar::BatteryRunInfo> InterruptedRun(const BatteryRun& run, std::FILE* out) {
+  if (!run.settings.sampling) return std::nullopt;
+  const QString path = veldar::RecordsFilePath(run.settings.recordsFolder, run.settings.recorderName);
+  std::optional<veldar::BatteryRunInfo> found = veldar::FindInterruptedRun(path);
+  if (!found || run.resume) return found;
+  QString error;
+  veldar::CloseInterruptedRun(path, found->run, QStringLiteral("interrupted"), error);
+  std::fprintf(out, "an interrupted discharge in %s was closed as ended (--resume continues it)\n",
+               run.settings.recorderName.toUtf8().constData());
+  return std::nullopt;
+}
+
+void PrintProgress(std::FILE* out, const veldar::BatteryController& battery) {
+  if (!battery.startVoltage()) return;  // nothing measured yet
+  const qint64 s = battery.totals().elapsedMs / 1000;
+  std::fprintf(out, "%02lld:%02lld:%02lld  %8.3f V  %8.3f A  %9.4f Ah  %9.4f Wh\n", s / 3600, s / 60 % 60, s % 60,
+               battery.lastReading().volts, battery.lastReading().amps, battery.totals().ampereHours,
+               battery.totals().wattHours);
+  std::fflush(out);
+}
+
+}  // namespace
+
+int RunBattery(const Options& options, std::FILE* out) {
+  BatteryRun run = ParseRun(options.arguments);
+  PollHost host(options);  // sets the data directory from the options
+  run.settings.recordsFolder =
+      veldar::RecordsFolder(veldar::ProgramDirectory(), QString::fromLatin1(veldar::kBatteryRecordsFolder));
+  host.Connect();
+  veldar::BatteryController battery(host.engine());
+  host.poll().readingsShown = [&battery](const veldar::LoadReadings& readings) {
+    if (battery.running()) battery.ReadingStep(readings.reading);
+  };
+  const std::optional<veldar::BatteryRunInfo> resume = InterruptedRun(run, out);
+  const veldar::StartOutcome started = battery.Start(run.settings, run.steps, resume);
+  if (started != veldar::StartOutcome::Started) {
+    std::fprintf(stderr, "loadctl: %s\n",
+                 battery.message().isEmpty() ? "the discharge list is empty" : battery.message().toUtf8().constData());
+    return 1;
+  }
+  veldar::SleepInhibitor awake;
+  QString sleepError;
+  if (!awake.Acquire(QStringLiteral("A battery discharge test is running"), sleepError))
+    std::fprintf(stderr, "loadctl: note: the computer may sleep during this discharge (%s); it goes on\n",
+                 sleepError.toUtf8().constData());
+  if (resume) std::fprintf(out, "continuing the interrupted discharge at %.4f Ah\n", resume->totals.ampereHours);
+  QElapsedTimer sincePrint;
+  sincePrint.start();
+  const PollHost::Outcome outcome = host.RunUntil([&] {
+    if (sincePrint.elapsed() >= 1000) {
+      sincePrint.restart();
+      PrintProgress(out, battery);
+    }
+    return !battery.running();
+  });
+  if (battery.running()) battery.Stop();
+  veldar::WaitProcessingEvents(kStopSettleMs);
+  PrintProgress(out, battery);
+  const std::optional<veldar::BatteryEnd> end = battery.lastEnd();
+  if (outcome != PollHost::Outcome::Done || !end || *end == veldar::BatteryEnd::Refused ||
+      *end == veldar::BatteryEnd::RecordsFailed) {
+    const std::string why = outcome != PollHost::Outcome::Done ? OutcomeMessage(outcome)
+                                                               : battery.message().toStdString();
+    std::fprintf(stderr, "loadctl: discharge ended: %s\n", why.c_str());
+    return 1;
+  }
+  std::fprintf(out, "ended: %s\n", veldar::EndText(*end).toUtf8().constData());
+  if (battery.internalResistance())
+    std::fprintf(out, "internal resistance %.1f mOhm\n", *battery.internalResistance() * 1000.0);
+  if (const auto grade = veldar::GradeBattery(battery.totals().ampereHours, run.settings.ratedAh, run.settings.passPercent))
+    std::fprintf(out, "state of health %.1f %%: %s\n", grade->healthPercent, grade->pass ? "PASS" : "FAIL");
+  return 0;
+}
+
+}  // namespace loadctl
