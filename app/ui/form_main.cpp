@@ -96,16 +96,31 @@ TFormMain::TFormMain(ProgramFiles files, QWidget* parent)
 
   applyLanguage();
   connectControls();
-  sequencerPages_ = new SequencerPages(this, *sequencers_, *poll_, language(), files_.config.record);
-  sequencerPages_->LoadAtStart();
   goNgPage_ = new GoNgPage(*this, *goNg_,
                            {&language(), [this] { return PcControlCheck(); }, [this](int mode) { ShowMode(mode); },
                             files_.config.record.soundPass(),
                             files_.config.record.soundFail(), ProgramDirectory()});
+  sequencerPages_ = new SequencerPages(this, *sequencers_, *poll_, language(), files_.config.record);
+  bindParameterFiles();
+  sequencerPages_->LoadAtStart();
   connection_.LoadFromConfig(files_.config);
 }
 
 TFormMain::~TFormMain() { LoadActiveX->SetCommStop(); }
+
+// Parameter files carry the GO/NG table and the battery list beside the sequencers' own store.
+void TFormMain::bindParameterFiles() {
+  sequencers_->beforeSave = [this](ParameterFileContents& store) {
+    goNgPage_->GridToList();
+    store.goNgSteps = goNg_->steps();
+    store.batterySteps = battery_->steps();
+  };
+  sequencers_->afterLoad = [this](const ParameterFileContents& store) {
+    goNg_->setSteps(store.goNgSteps);
+    goNgPage_->ListToGrid();
+    battery_->setSteps(store.batterySteps);
+  };
+}
 
 void TFormMain::buildStatusBar() {
   const char* names[] = {"StatusPanelModel", "StatusPanelLoad", "StatusPanelComm"};

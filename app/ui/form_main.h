@@ -125,6 +125,7 @@ class TFormMain : public QMainWindow, private PollView {
   void iSwitchToggleRemoteMeasureChange();
   void iSwitchShortMouseUp();
   void tbBatteryClick();
+  void bindParameterFiles();
 
   // The steps that belong to the feature controllers (form_main_extensions.cpp).
   bool TransientActive() const;

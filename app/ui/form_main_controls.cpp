@@ -91,7 +91,13 @@ void TFormMain::tbBatteryClick() {
   if (!PcControlCheck()) return;
   battery_->Open();
   TFormBattery window(*battery_, language(), RecordsFolder(ProgramDirectory(), QString::fromLatin1(kBatteryRecordsFolder)), this);
+  // "Repeat" and the time unit travel in the parameter block, with the list's durations.
+  TParamBlock& block = sequencers_->store().block;
+  window.setRepeat(block.BatteryRepeat() != 0);
+  window.setTimeUnit(block.BatteryTimeUnit());
   window.exec();
+  block.setBatteryRepeat(window.repeat() ? 1 : 0);
+  block.setBatteryTimeUnit(static_cast<std::uint8_t>(window.timeUnit()));
   iPlotCurrent->setFocus();
 }
 

@@ -1,5 +1,6 @@
 // The QuickSet and Program pages on the real main window against a simulated load on a
-// pseudo-terminal: AllParam.Par at start and close, a sweep run, a transient and a list run.
+// pseudo-terminal: AllParam.Par at start and close (with the GO/NG table and the battery list it
+// carries), a sweep run, a transient and a list run.
 // With VELDAR_SHOT_DIR set, each run is also grabbed into that folder as a PNG.
 #include "app/sequencers/parameter_file.h"
 #include "app/ui/file_chooser.h"
@@ -43,6 +44,11 @@ ParameterFileContents prepared() {
   cc.setField(ModeField::SweepDelay, 2);
   contents.block.setMode(kModeCc, cc);
   contents.lists[kModeCc] = {{1, 0.5}, {2, 0.5}, {2.5, 0.5}};
+  // The GO/NG table and the battery list travel in the same file.
+  contents.goNgSteps = {GoNgStep{2, 1.0, false, 2, 1.05, 0.95, 0.5}, GoNgStep{1, 30, true, 1, 30.5, 29.5, 1}};
+  contents.batterySteps = {{2.5, 10}, {1.5, 20}};
+  contents.block.setBatteryRepeat(1);
+  contents.block.setBatteryTimeUnit(2);
   return contents;
 }
 
@@ -76,6 +82,8 @@ class SequencerPagesTest : public QObject {
     QVERIFY(button("sbTran1")->text().contains(QStringLiteral("0.5000S")));
     QCOMPARE(field("iAnalogOutputEnd")->value(), 2.0);
     QCOMPARE(grid()->rowCount(), 3);
+    QCOMPARE(window_->goNg().steps(), prepared().goNgSteps);
+    QCOMPARE(window_->findChild<QTableWidget*>("TeThemeStringGridGoNg")->rowCount(), 2);
     // A changed sweep Stop is what the close writes back.
     field("iAnalogOutputEnd")->setValue(1.5);
     const QString path = data_->file(QString::fromLatin1(kAllParamFileName));
@@ -85,6 +93,10 @@ class SequencerPagesTest : public QObject {
     QCOMPARE(LoadParamFile(path, saved, error), ParamLoadResult::Loaded);
     QCOMPARE(saved.block.modeField(kModeCc, ModeField::SweepStop), 1.5);
     QCOMPARE(saved.lists[kModeCc].size(), 3);
+    QCOMPARE(saved.goNgSteps, prepared().goNgSteps);
+    QCOMPARE(saved.batterySteps, prepared().batterySteps);
+    QCOMPARE(saved.block.BatteryRepeat(), 1);
+    QCOMPARE(saved.block.BatteryTimeUnit(), 2);
     QVERIFY(messages_.isEmpty());
   }
 
