@@ -9,9 +9,9 @@
 namespace loadctl {
 
 inline constexpr char kGoNgUsage[] =
-    "       loadctl [...] gong run FILE.gng [--recorder NAME] [--serial SN] [--operator NAME] [--repeat N]\n"
-    "       loadctl [--data-dir DIR] gong export NAME --format csv|xlsx|txt --out FILE\n"
-    "       loadctl [--data-dir DIR] gong report NAME --out FILE.pdf\n";
+    "          gong run FILE.gng [--recorder NAME] [--serial SN] [--operator NAME] [--repeat N] |\n"
+    "          gong export NAME --format csv|xlsx|txt --out FILE | gong report NAME --out FILE.pdf\n"
+    "              (export and report need no port) |\n";
 
 // The exit status: 0 every step of every run passed (or the file was written), 1 a step failed,
 // the link was lost or a file could not be read or written; throws UsageError.

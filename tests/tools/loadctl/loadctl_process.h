@@ -1,5 +1,8 @@
-// loadctl run as a child process: its exit status and what it wrote on stdout and stderr.
+// loadctl (or the load simulator) run as a child process: its exit status and what it wrote on
+// stdout and stderr.
 #pragma once
+
+#include <sys/types.h>
 
 #include <filesystem>
 #include <string>
@@ -13,7 +16,14 @@ struct Outcome {
   std::string err;
 };
 
-// Runs loadctl with `args`; its output passes through files in `dir`.
+// The whole text of `file`; empty when it cannot be read.
+std::string ReadAll(const std::filesystem::path& file);
+// Starts `args[0]` with `args`, stdout and stderr into the two files; -1 when it cannot start.
+pid_t Spawn(std::vector<std::string> args, const std::filesystem::path& out, const std::filesystem::path& err);
+// The exit status (or 128 + the signal); a child still running after a minute is killed first.
+int Wait(pid_t pid);
+
+// Runs loadctl with `args` to its end; its output passes through files in `dir`.
 Outcome RunLoadctlIn(const std::filesystem::path& dir, std::vector<std::string> args);
 
 }  // namespace loadctltest
