@@ -48,6 +48,7 @@ TFormBattery::TFormBattery(BatteryController& battery, const TLoadSource& langua
   right->addWidget(displays);
   buildDisplays(displays);
   buildPlot();
+  right->addWidget(buildPlotToolBar());
   right->addWidget(plot_, 1);
   auto* buttons = new QHBoxLayout;
   right->addLayout(buttons);

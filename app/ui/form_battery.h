@@ -7,6 +7,7 @@
 #include "app/battery/battery_controller.h"
 #include "app/core/load_source.h"
 #include "app/power/sleep_inhibitor.h"
+#include "app/ui/plot_tools.h"
 
 #include <QDialog>
 
@@ -22,8 +23,11 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTableWidget;
+class QToolButton;
 
 namespace veldar::ui {
+
+class ChartMarkers;
 
 // A language string, or the English text when the language file has none.
 QString LanguageText(const TLoadSource& language, int number, const char* fallback);
@@ -50,6 +54,8 @@ class TFormBattery : public QDialog {
   int timeUnit() const;
   void setRepeat(bool on);
   void setTimeUnit(int index);
+  // The configured maxima of CV and CC: a reading above them is not plotted.
+  void setPlotLimits(double maximumVolts, double maximumAmps);
 
   // The grid as entered, an empty cell as 0, durations in the selected unit.
   QVector<DischargeStep> gridSteps() const;
@@ -65,6 +71,10 @@ class TFormBattery : public QDialog {
   void ViewReportClick();
   void SavePlotClick();
   void LoadPlotClick();
+  void PlotToolClick(int tag);
+  QToolButton* plotTool(int tag) const { return plotTools_[std::size_t(tag)]; }
+  ChartMarkers& markers() const { return *markers_; }
+  bool plotTracking() const { return plotTracking_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -75,6 +85,9 @@ class TFormBattery : public QDialog {
   void buildList(QWidget* page);
   void buildDisplays(QWidget* page);
   void buildPlot();
+  QWidget* buildPlotToolBar();
+  void plotReading(double ampereHours, const Reading& reading);
+  void fitPlot();
   void fillGrid(const QVector<DischargeStep>& steps);
   void cellEdited(int row, int column);
   void unitChanged(int index);
@@ -118,6 +131,10 @@ class TFormBattery : public QDialog {
   QLabel* grade_;
   QLabel* resistanceShown_;
   QCustomPlot* plot_;
+  PlotToolButtons plotTools_{};
+  ChartMarkers* markers_ = nullptr;
+  bool plotTracking_ = true;  // the axes follow the data until the user moves them
+  double plotMaximumVolts_ = 0, plotMaximumAmps_ = 0;  // 0: no limit
 };
 
 }  // namespace veldar::ui

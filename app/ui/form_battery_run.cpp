@@ -94,10 +94,7 @@ void TFormBattery::showProgress() {
     grade_->setText(QString::asprintf("%.1f %%", grade->healthPercent));
   if (battery_.internalResistance())
     resistanceShown_->setText(QString::asprintf("%.1f", *battery_.internalResistance() * 1000.0));
-  plot_->graph(0)->addData(totals.ampereHours, reading.volts);
-  plot_->graph(1)->addData(totals.ampereHours, reading.amps);
-  FitBatteryAxes(*plot_);
-  plot_->replot(QCustomPlot::rpQueuedReplot);
+  plotReading(totals.ampereHours, reading);
 }
 
 void TFormBattery::ended(BatteryEnd end) {

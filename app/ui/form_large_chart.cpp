@@ -2,7 +2,6 @@
 
 #include "app/core/plot_data_file.h"
 #include "app/ui/chart_markers.h"
-#include "app/ui/chart_output.h"
 #include "app/ui/envelope_graph.h"
 #include "app/ui/file_chooser.h"
 #include "app/ui/message_box.h"
@@ -11,7 +10,6 @@
 
 #include <qcustomplot.h>
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
@@ -29,25 +27,12 @@ namespace veldar::ui {
 
 namespace {
 
-struct ToolFace {
-  const char* glyph;  // UTF-8
-  int hint;           // language string
-  bool toggles;
-};
-
-constexpr ToolFace kToolFaces[kToolCount] = {
-    {"\u2725", 104, true},  {"\u2921", 105, true},  {"\u2296", 107, false}, {"\u2295", 106, false}, {"\u25ad", 108, true},
-    {"\u21d5", 109, false}, {"\u2715", 111, false}, {"\u2399", 112, false}, {"\u21e9", 113, false}, {"\u2550", 101, true},
-    {"\u2551", 100, true},  {"\u271b", 102, true},  {"\u2505", 103, true},  {"\u25b6", 110, false},
-};
-
 constexpr int kEntryCaptions[4] = {93, 94, 95, 96};
 constexpr int kLegendHeadings[4] = {89, 90, 91, 92};
 constexpr double kEntryBound = 1e12;
 constexpr double kTimeSpan = 50;
 
 const QString kPlotFilter = QStringLiteral("plot files (*.plt)");
-const QString kPictureFilter = QStringLiteral("PNG picture (*.png);;PDF document (*.pdf)");
 
 QString legendNumber(double value) { return std::isnan(value) ? QString() : QString::number(value, 'g', 6); }
 
@@ -93,22 +78,7 @@ QWidget* LargeChart::buildToolBar(const TLoadSource& language) {
   auto* bar = new QWidget(this);
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(0, 0, 0, 0);
-  auto* axisModes = new QButtonGroup(bar);
-  for (int tag = 0; tag < kToolCount; ++tag) {
-    const ToolFace& face = kToolFaces[tag];
-    auto* button = new QToolButton(bar);
-    button->setObjectName(QStringLiteral("ToolButton%1").arg(tag));
-    button->setProperty("tag", tag);
-    button->setText(QString::fromUtf8(face.glyph));
-    button->setToolTip(language.GetText(face.hint));
-    button->setCheckable(face.toggles);
-    button->setMinimumSize(30, 28);
-    if (tag == kToolScrollAxes || tag == kToolZoomAxes) axisModes->addButton(button);
-    connect(button, &QToolButton::clicked, this, [this, button] { ToolButtonClick(button->property("tag").toInt()); });
-    tools_[std::size_t(tag)] = button;
-    row->addWidget(button);
-  }
-  tools_[kToolScrollAxes]->setChecked(true);
+  tools_ = AddPlotToolButtons(bar, row, language, [this](int tag) { ToolButtonClick(tag); });
   row->addStretch(1);
   auto* save = new QPushButton(language.GetText(193), bar);
   save->setObjectName(QStringLiteral("sbSavePlotFile"));
@@ -237,7 +207,7 @@ void LargeChart::hideEvent(QHideEvent* event) {
 }
 
 void LargeChart::ToolButtonClick(int tag) {
-  const bool down = tools_[std::size_t(tag)]->isChecked();
+  if (ApplyCommonPlotTool(tag, tools_[std::size_t(tag)]->isChecked(), *iPlot, *markers_, this)) return;
   switch (tag) {
     case kToolScrollAxes:
       trend_->setDragMode(AxisDragMode::Scroll);
@@ -251,32 +221,11 @@ void LargeChart::ToolButtonClick(int tag) {
     case kToolZoomIn:
       trend_->zoom(0.5);
       break;
-    case kToolZoomRectangle:
-      iPlot->setSelectionRectMode(down ? QCP::srmZoom : QCP::srmNone);
-      break;
     case kToolAutoScale:
       trend_->autoScale();
       break;
     case kToolClearAll:
       trend_->clearChannel(0);
-      break;
-    case kToolPrint:
-      PreviewAndPrint(*iPlot, this);
-      break;
-    case kToolSavePicture: {
-      const QString chosen = ChooseFile(this, FileChoice::Save, kPictureFilter);
-      if (chosen.isEmpty()) break;
-      const QString path = withSuffix(chosen, "png");
-      if (!SavePlotPicture(*iPlot, path)) ShowMessage(this, QStringLiteral("The picture could not be written to %1").arg(path));
-      break;
-    }
-    case kToolHorizontalMarker:
-    case kToolVerticalMarker:
-    case kToolXYMarker:
-      markers_->setMarkerVisible(tag - kToolHorizontalMarker + 1, down);
-      break;
-    case kToolLimit:
-      markers_->setLimitsVisible(down);
       break;
     case kToolResumeTracking:
       trend_->setTracking(true);

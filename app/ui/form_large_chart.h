@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/core/load_source.h"
+#include "app/ui/plot_tools.h"
 
 #include <QColor>
 #include <QDialog>
@@ -47,13 +48,6 @@ struct ChartAxisSettings {
   double yMin = 0;
   double xSpan = 0;
   double xMin = 0;
-};
-
-// Tags of the tool buttons.
-enum ChartTool {
-  kToolScrollAxes, kToolZoomAxes, kToolZoomOut, kToolZoomIn, kToolZoomRectangle, kToolAutoScale, kToolClearAll,
-  kToolPrint, kToolSavePicture, kToolHorizontalMarker, kToolVerticalMarker, kToolXYMarker, kToolLimit,
-  kToolResumeTracking, kToolCount
 };
 
 class LargeChart : public QDialog {
@@ -100,7 +94,7 @@ class LargeChart : public QDialog {
   ChartMarkers* markers_ = nullptr;
   QTableWidget* legend_ = nullptr;
   std::array<QDoubleSpinBox*, 4> entries_{};
-  std::array<QToolButton*, kToolCount> tools_{};
+  PlotToolButtons tools_{};
   std::function<void(double)> ySpanFollower_;
   bool fillingEntries_ = false;
 };

@@ -95,6 +95,9 @@ void TFormMain::tbBatteryClick() {
   TParamBlock& block = sequencers_->store().block;
   window.setRepeat(block.BatteryRepeat() != 0);
   window.setTimeUnit(block.BatteryTimeUnit());
+  const TLoadType& model = poll_->panel().model();
+  window.setPlotLimits(ModeRangeFor(kModeCv, model, files_.config.record).maximum,
+                       ModeRangeFor(kModeCc, model, files_.config.record).maximum);
   window.exec();
   block.setBatteryRepeat(window.repeat() ? 1 : 0);
   block.setBatteryTimeUnit(static_cast<std::uint8_t>(window.timeUnit()));

@@ -6,6 +6,7 @@
 #include "app/ui/file_chooser.h"
 #include "app/ui/form_battery.h"
 #include "app/ui/form_battery_recorder.h"
+#include "app/ui/chart_markers.h"
 #include "app/ui/message_box.h"
 #include "tests/app/battery/battery_fixture.h"
 
@@ -151,6 +152,35 @@ TEST_F(FormBatteryTest, ShowsADischargeAsItRunsAndRecordsItForTheViewerReportAnd
     viewer.ExportClick();
     EXPECT_GT(QFile(file).size(), 100) << format;
   }
+}
+
+TEST_F(FormBatteryTest, ThePlotLeavesOutReadingsAboveTheMaximaAndItsToolsZoomMarkAndClear) {
+  TFormBattery window(bench_.battery(), language_, bench_.recordsFolder(), nullptr);
+  window.show();
+  window.setPlotLimits(12.0, 20.0);  // the battery stands at about 12.35 V: no voltage point
+  window.AppendLine();
+  SetCell(window, 0, 1, QStringLiteral("5"));
+  Child<QRadioButton>(window, "radio2")->setChecked(true);
+  Child<QSpinBox>(window, "Edit2")->setValue(0);
+  Child<QSpinBox>(window, "Edit4")->setValue(2);
+  Child<QPushButton>(window, "tbStart")->click();
+  ASSERT_TRUE(bench_.waitFor([&] { return !bench_.battery().running(); }));
+  auto* plot = Child<QCustomPlot>(window, "iPlotVoltage");
+  EXPECT_EQ(plot->graph(0)->dataCount(), 0);
+  EXPECT_GT(plot->graph(1)->dataCount(), 2);
+
+  // Zooming in halves the axes and stops them following the data; resuming fits them again.
+  const double span = plot->xAxis->range().size();
+  window.plotTool(ui::kToolZoomIn)->click();
+  EXPECT_NEAR(plot->xAxis->range().size(), span / 2, span * 1e-9);
+  EXPECT_FALSE(window.plotTracking());
+  window.plotTool(ui::kToolResumeTracking)->click();
+  EXPECT_TRUE(window.plotTracking());
+  EXPECT_NEAR(plot->xAxis->range().size(), span, span * 1e-9);
+  window.plotTool(ui::kToolXYMarker)->click();
+  EXPECT_TRUE(window.markers().markerVisible(3));
+  window.plotTool(ui::kToolClearAll)->click();
+  EXPECT_EQ(plot->graph(1)->dataCount(), 0);
 }
 
 TEST_F(FormBatteryTest, TheListGridKeepsItsUnitThroughUnitChangesImportExportAndAClosedTest) {
