@@ -5,6 +5,7 @@
 #include "app/ui/file_chooser.h"
 #include "app/ui/form_battery.h"
 #include "app/ui/message_box.h"
+#include "app/ui/question_box.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -195,9 +196,7 @@ void TFormBatteryRecorder::DeleteTableClick() {
   const QString name = tables_->currentText();
   QString error;
   if (name.isEmpty() || !CheckRecorderName(name, error)) return;
-  if (QMessageBox::question(this, windowTitle(), QStringLiteral("Delete the records table %1?").arg(name)) !=
-      QMessageBox::Yes)
-    return;
+  if (!AskYesNo(this, QStringLiteral("Delete the records table %1?").arg(name))) return;
   grid_->setModel(nullptr);
   tableModel_.reset();
   queryModel_.reset();
