@@ -26,29 +26,12 @@ namespace {
 
 constexpr int kDone = 0, kFailed = 1;
 
-// The words after the subcommand: one positional word and --name value pairs from `allowed`.
-struct Words {
-  std::string subject;
-  std::map<std::string, std::string> values;
-};
-
-Words ParseWords(const Options& options, std::initializer_list<const char*> allowed, const char* usage) {
-  const std::vector<std::string>& args = options.arguments;
-  if (args.size() < 2) throw UsageError(std::string("usage:\n") + usage);
-  Words words;
-  words.subject = args[1];
-  for (std::size_t i = 2; i < args.size(); i += 2) {
-    const bool known = std::find(allowed.begin(), allowed.end(), args[i]) != allowed.end();
-    if (!known || i + 1 >= args.size() || words.values.count(args[i]))
-      throw UsageError("gong " + args[0] + ": unexpected " + args[i]);
-    words.values[args[i]] = args[i + 1];
-  }
+// The words after the subcommand: its one subject (a file or a recorder name) and the options in
+// `allowed`.
+NamedArguments ParseWords(const Options& options, std::initializer_list<const char*> allowed) {
+  const NamedArguments words = SplitNamedArguments(options.arguments, 1, allowed, kGoNgUsage);
+  if (words.words.size() != 1) throw UsageError(std::string("usage:\n") + kGoNgUsage);
   return words;
-}
-
-std::optional<std::string> Value(const Words& words, const char* name) {
-  const auto found = words.values.find(name);
-  return found == words.values.end() ? std::nullopt : std::optional(found->second);
 }
 
 int Fail(const QString& error) {
@@ -73,8 +56,8 @@ void PrintStep(std::FILE* out, const veldar::GoNgStep& step, const veldar::GoNgS
   std::fflush(out);
 }
 
-int Repeats(const Words& words) {
-  const std::string text = Value(words, "--repeat").value_or("1");
+int Repeats(const NamedArguments& words) {
+  const std::string text = words.value("--repeat").value_or("1");
   int repeat = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), repeat);
   if (error != std::errc() || end != text.data() + text.size() || repeat < 1 || repeat > 1000000)
@@ -83,14 +66,14 @@ int Repeats(const Words& words) {
 }
 
 int Run(const Options& options, std::FILE* out) {
-  const Words words = ParseWords(options, {"--recorder", "--serial", "--operator", "--repeat"}, kGoNgUsage);
+  const NamedArguments words = ParseWords(options, {"--recorder", "--serial", "--operator", "--repeat"});
   const int repeats = Repeats(words);
   veldar::GoNgNaming naming;
-  naming.manualName = QString::fromStdString(Value(words, "--recorder").value_or("GoNG"));
+  naming.manualName = QString::fromStdString(words.value("--recorder").value_or("GoNG"));
   QString error;
   if (!veldar::CheckRecorderName(naming.manualName, error)) throw UsageError("--recorder: " + error.toStdString());
 
-  const QString path = QString::fromStdString(words.subject);
+  const QString path = QString::fromStdString(words.words.front());
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return Fail(QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()));
   const QByteArray bytes = file.read(4 + qint64(veldar::kMaxGoNgFileSteps) * veldar::kGoNgFileStepSize + 1);
@@ -104,8 +87,8 @@ int Run(const Options& options, std::FILE* out) {
   runner.setSteps(steps);
   runner.naming() = naming;
   runner.setRecordsFolder(RecordsFolder(options));
-  runner.setTraceability({QString::fromStdString(Value(words, "--serial").value_or("")),
-                          QString::fromStdString(Value(words, "--operator").value_or("")), QSysInfo::machineHostName(),
+  runner.setTraceability({QString::fromStdString(words.value("--serial").value_or("")),
+                          QString::fromStdString(words.value("--operator").value_or("")), QSysInfo::machineHostName(),
                           QFileInfo(path).fileName(),
                           QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())});
   veldar::HeadlessPoll& poll = host.poll();
@@ -148,12 +131,12 @@ int Run(const Options& options, std::FILE* out) {
 }
 
 int Export(const Options& options, std::FILE* out) {
-  const Words words = ParseWords(options, {"--format", "--out"}, kGoNgUsage);
-  const std::string format = Value(words, "--format").value_or("");
-  const std::optional<std::string> target = Value(words, "--out");
+  const NamedArguments words = ParseWords(options, {"--format", "--out"});
+  const std::string format = words.value("--format").value_or("");
+  const std::optional<std::string> target = words.value("--out");
   if ((format != "csv" && format != "xlsx" && format != "txt") || !target)
     throw UsageError(std::string("usage:\n") + kGoNgUsage);
-  const QString name = QString::fromStdString(words.subject);
+  const QString name = QString::fromStdString(words.words.front());
   QVector<veldar::GoNgRecord> records;
   QString error;
   if (!veldar::SearchGoNgRecords(RecordsFolder(options), name, {}, records, error)) return Fail(error);
@@ -173,10 +156,10 @@ int Export(const Options& options, std::FILE* out) {
 }
 
 int Report(const Options& options, std::FILE* out) {
-  const Words words = ParseWords(options, {"--out"}, kGoNgUsage);
-  const std::optional<std::string> target = Value(words, "--out");
+  const NamedArguments words = ParseWords(options, {"--out"});
+  const std::optional<std::string> target = words.value("--out");
   if (!target) throw UsageError(std::string("usage:\n") + kGoNgUsage);
-  const QString name = QString::fromStdString(words.subject);
+  const QString name = QString::fromStdString(words.words.front());
   QVector<veldar::GoNgRecord> records;
   QString error;
   if (!veldar::SearchGoNgRecords(RecordsFolder(options), name, {}, records, error)) return Fail(error);

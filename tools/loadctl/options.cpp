@@ -95,4 +95,26 @@ double ParseNumberArgument(const std::string& text) {
   return value;
 }
 
+std::optional<std::string> NamedArguments::value(const std::string& name) const {
+  const auto found = named.find(name);
+  return found == named.end() ? std::nullopt : std::optional(found->second);
+}
+
+NamedArguments SplitNamedArguments(const std::vector<std::string>& args, std::size_t first,
+                                   std::initializer_list<const char*> allowed, const std::string& usage) {
+  NamedArguments split;
+  for (std::size_t i = first; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg.rfind("--", 0) != 0) {
+      split.words.push_back(arg);
+      continue;
+    }
+    const bool known = std::find(allowed.begin(), allowed.end(), arg) != allowed.end();
+    if (!known || i + 1 >= args.size() || !split.named.emplace(arg, args[i + 1]).second)
+      throw UsageError("unexpected " + arg + "; usage: loadctl " + usage);
+    ++i;
+  }
+  return split;
+}
+
 }  // namespace loadctl

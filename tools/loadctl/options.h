@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,5 +37,17 @@ std::int32_t ParseComPort(const std::string& text);
 
 // A finite number written in full; "nan", "inf" and numbers beyond a double are usage errors.
 double ParseNumberArgument(const std::string& text);
+
+// A command's own arguments: `--name value` pairs, each name one of `allowed` and given at most
+// once, and the other words in their order.
+struct NamedArguments {
+  std::map<std::string, std::string> named;  // by name, dashes included
+  std::vector<std::string> words;
+  std::optional<std::string> value(const std::string& name) const;
+};
+// Splits `args` from position `first` on; throws UsageError naming `usage` on an unknown or
+// repeated name or a name without its value.
+NamedArguments SplitNamedArguments(const std::vector<std::string>& args, std::size_t first,
+                                   std::initializer_list<const char*> allowed, const std::string& usage);
 
 }  // namespace loadctl

@@ -17,29 +17,8 @@ namespace {
 constexpr const char* kModeNames[] = {"cc", "cv", "cw", "cr"};
 constexpr const char* kUnitNames[] = {"hour", "minute", "second"};
 
-// `--name value` pairs, and the words that are not part of one.
-struct Arguments {
-  std::map<std::string, std::string> named;
-  std::vector<std::string> words;
-};
-
-Arguments Split(const Options& options, const char* usage) {
-  Arguments args;
-  for (std::size_t i = 0; i < options.arguments.size(); ++i) {
-    const std::string& arg = options.arguments[i];
-    if (arg.rfind("--", 0) != 0) {
-      args.words.push_back(arg);
-      continue;
-    }
-    if (i + 1 >= options.arguments.size() || !args.named.emplace(arg.substr(2), options.arguments[i + 1]).second)
-      throw UsageError(std::string("usage: loadctl ") + usage);
-    ++i;
-  }
-  return args;
-}
-
-const std::string& Required(const Arguments& args, const char* name, const char* usage) {
-  const auto found = args.named.find(name);
+const std::string& Required(const NamedArguments& args, const char* name, const char* usage) {
+  const auto found = args.named.find(std::string("--") + name);
   if (found == args.named.end()) throw UsageError(std::string("--") + name + " is missing; usage: loadctl " + usage);
   return found->second;
 }
@@ -82,7 +61,8 @@ std::string Unit(int mode) { return veldar::ModeUnit(mode).toStdString(); }
 
 int RunSweep(const Options& options, std::FILE* out) {
   const char* usage = "sweep --mode cc|cv|cw|cr --start A --stop B --step S --delay SECONDS";
-  const Arguments args = Split(options, usage);
+  const NamedArguments args =
+      SplitNamedArguments(options.arguments, 0, {"--mode", "--start", "--stop", "--step", "--delay"}, usage);
   if (!args.words.empty()) throw UsageError(std::string("usage: loadctl ") + usage);
   const int mode = Choice(Required(args, "mode", usage), kModeNames, 4, "--mode");
   const double start = Number(Required(args, "start", usage), "start");
@@ -116,15 +96,15 @@ int RunSweep(const Options& options, std::FILE* out) {
 
 int RunList(const Options& options, std::FILE* out) {
   const char* usage = "list FILE.Par --mode cc|cv|cw|cr [--repeat N] [--unit hour|minute|second]";
-  const Arguments args = Split(options, usage);
+  const NamedArguments args = SplitNamedArguments(options.arguments, 0, {"--mode", "--repeat", "--unit"}, usage);
   if (args.words.size() != 1) throw UsageError(std::string("usage: loadctl ") + usage);
   const int mode = Choice(Required(args, "mode", usage), kModeNames, 4, "--mode");
-  const auto repeatArg = args.named.find("repeat");
-  const double repeat = repeatArg == args.named.end() ? 1 : Number(repeatArg->second, "repeat");
+  const std::optional<std::string> repeatArg = args.value("--repeat");
+  const double repeat = repeatArg ? Number(*repeatArg, "repeat") : 1;
   if (repeat != std::floor(repeat) || repeat < 1 || repeat > veldar::ListRunner::kMostPasses)
     throw UsageError("--repeat must be a whole number from 1 to 10000");
-  const auto unitArg = args.named.find("unit");
-  const int unit = unitArg == args.named.end() ? 2 : Choice(unitArg->second, kUnitNames, 3, "--unit");
+  const std::optional<std::string> unitArg = args.value("--unit");
+  const int unit = unitArg ? Choice(*unitArg, kUnitNames, 3, "--unit") : 2;
 
   PollHost host(options);
   veldar::SequencerController sequencers(host.engine());
