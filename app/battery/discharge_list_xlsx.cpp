@@ -1,4 +1,5 @@
 #include "app/battery/discharge_list_xlsx.h"
+#include "app/core/text_helpers.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -122,7 +123,7 @@ QString CellText(const QString& type, const QString& value, const QString& inlin
   if (type.isEmpty() || type == QLatin1String("n")) {
     bool ok = false;
     const double number = value.toDouble(&ok);
-    return ok ? QString::number(number, 'g', 15) : value;
+    return ok ? FormatDecimal(number) : value;
   }
   return value;  // "str", "b", "e": the stored text
 }

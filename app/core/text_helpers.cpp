@@ -1,7 +1,9 @@
 #include "app/core/text_helpers.h"
 
-#include <cstdint>
-#include <limits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace veldar {
 
@@ -14,28 +16,57 @@ QString TrimControl(const QString& text) {
 }
 
 std::optional<double> ParseNumber(const QString& text) {
+  // Significant digits beyond these cannot change a double; the integer part's limit keeps every
+  // integer exact.
+  constexpr qsizetype kMaxIntegerDigits = 15;
+  constexpr qsizetype kMaxFractionDigits = 40;
   const QString trimmed = TrimControl(text);
-  std::int64_t integerPart = 0;
-  std::int64_t fraction = 0;
-  int fractionDigits = 0;
+  QByteArray integerDigits;
+  QByteArray fractionDigits;
   bool inFraction = false;
   for (const QChar c : trimmed) {
     if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
       inFraction = true;
       continue;
     }
-    const int digit = c.unicode() - '0';
+    const char digit = static_cast<char>(c.unicode());
     if (!inFraction) {
-      integerPart = integerPart * 10 + digit;
-      if (integerPart > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
-    } else if (fractionDigits < 6) {
-      fraction = fraction * 10 + digit;
-      ++fractionDigits;
+      if (integerDigits == "0") integerDigits.clear();
+      integerDigits.append(digit);
+      if (integerDigits.size() > kMaxIntegerDigits) return std::nullopt;
+    } else if (fractionDigits.size() < kMaxFractionDigits) {
+      fractionDigits.append(digit);
     }
   }
-  double scale = 1;
-  for (int i = 0; i < fractionDigits; ++i) scale *= 10;
-  return static_cast<double>(integerPart) + static_cast<double>(fraction) / scale;
+  if (integerDigits.isEmpty() && fractionDigits.isEmpty()) return 0.0;
+  const QByteArray decimal = (integerDigits.isEmpty() ? QByteArray("0") : integerDigits) + '.' +
+                             (fractionDigits.isEmpty() ? QByteArray("0") : fractionDigits);
+  return decimal.toDouble();  // correctly rounded, independent of the locale
+}
+
+QString FormatDecimal(double value) {
+  if (!std::isfinite(value)) return {};
+  if (value == 0) return QStringLiteral("0");
+  // 15 significant digits in scientific form give the digits and the exponent; they are then laid
+  // out in plain notation.
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%.14e", std::fabs(value));
+  const char* exponentText = std::strchr(buffer, 'e');
+  const int exponent = std::atoi(exponentText + 1);
+  QByteArray digits;
+  for (const char* p = buffer; p != exponentText; ++p)
+    if (*p != '.') digits.append(*p);
+  while (digits.size() > 1 && digits.endsWith('0')) digits.chop(1);
+  QByteArray text;
+  if (exponent < 0) {
+    text = "0." + QByteArray(-exponent - 1, '0') + digits;
+  } else if (exponent + 1 >= digits.size()) {
+    text = digits + QByteArray(exponent + 1 - digits.size(), '0');
+  } else {
+    text = digits.left(exponent + 1) + '.' + digits.mid(exponent + 1);
+  }
+  if (value < 0) text.prepend('-');
+  return QString::fromLatin1(text);
 }
 
 std::optional<int> ParseComNumber(const QString& portText) {

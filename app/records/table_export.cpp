@@ -1,4 +1,5 @@
 #include "app/records/table_export.h"
+#include "app/core/text_helpers.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -29,7 +30,7 @@ QString DisplayText(const ExportColumn& column, const QVariant& value, bool isoD
       bool ok = false;
       const double number = value.toDouble(&ok);
       if (!ok) return value.toString();
-      return column.decimals >= 0 ? QString::number(number, 'f', column.decimals) : QString::number(number, 'g', 15);
+      return column.decimals >= 0 ? QString::number(number, 'f', column.decimals) : FormatDecimal(number);
     }
     case Kind::DateTime:
       return value.toDateTime().toString(isoDateTime ? QStringLiteral("yyyy-MM-ddTHH:mm:ss")

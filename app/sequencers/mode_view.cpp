@@ -1,4 +1,5 @@
 #include "app/sequencers/mode_view.h"
+#include "app/core/text_helpers.h"
 
 #include "app/core/mode_rules.h"
 
@@ -25,9 +26,7 @@ double fittedToRange(double value, double minimum, double maximum) {
 
 }  // namespace
 
-QString ShortestDecimal(double value) { return QString::number(value, 'g', 15); }
-
-QString HotKeyCaption(double value, int mode) { return ShortestDecimal(value) + ModeUnit(mode); }
+QString HotKeyCaption(double value, int mode) { return FormatDecimal(value) + ModeUnit(mode); }
 
 QString HotKeyDialogCaption(double value, int decimals, int mode) {
   return QString::number(value, 'f', decimals) + ModeUnit(mode);

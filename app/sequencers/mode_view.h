@@ -8,8 +8,6 @@
 
 namespace veldar {
 
-// The shortest decimal text of `value` (up to 15 significant digits): 2.5, 0.001, 12.
-QString ShortestDecimal(double value);
 // A hot key's caption after the refresh: 2.5V.
 QString HotKeyCaption(double value, int mode);
 // A hot key's caption after its dialog: the value with `decimals` decimals, then the unit.

@@ -1,4 +1,5 @@
 #include "app/ui/export_table_model.h"
+#include "app/core/text_helpers.h"
 
 #include <QDate>
 #include <QTime>
@@ -26,7 +27,7 @@ QVariant ExportTableModel::data(const QModelIndex& index, int role) const {
     return column.kind == ExportColumn::Kind::Number ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
   if (role != Qt::DisplayRole) return {};
   switch (column.kind) {
-    case ExportColumn::Kind::Number: return value.isNull() ? QString() : QString::number(value.toDouble(), 'g', 15);
+    case ExportColumn::Kind::Number: return value.isNull() ? QString() : FormatDecimal(value.toDouble());
     case ExportColumn::Kind::Date: return value.toDate().toString(Qt::ISODate);
     case ExportColumn::Kind::Time: return value.toTime().toString(QStringLiteral("HH:mm:ss"));
     default: return value.toString();

@@ -145,8 +145,8 @@ void SequencerPages::rebuildList() {
     auto* number = new QTableWidgetItem(QString::number(row + 1));
     number->setFlags(number->flags() & ~Qt::ItemIsEditable);
     grid_->setItem(row, 0, number);
-    grid_->setItem(row, kValueColumn, new QTableWidgetItem(ShortestDecimal(list[row].Value)));
-    grid_->setItem(row, kTimeColumn, new QTableWidgetItem(ShortestDecimal(list[row].Time)));
+    grid_->setItem(row, kValueColumn, new QTableWidgetItem(FormatDecimal(list[row].Value)));
+    grid_->setItem(row, kTimeColumn, new QTableWidgetItem(FormatDecimal(list[row].Time)));
   }
   grid_->viewport()->update();
 }
@@ -168,7 +168,7 @@ void SequencerPages::listCellChanged(int row, int column) {
   }
   {
     const QSignalBlocker quiet(grid_);
-    cell->setText(ShortestDecimal(number));
+    cell->setText(FormatDecimal(number));
   }
   commitList();
 }
@@ -220,7 +220,7 @@ void SequencerPages::fillSelection() {
   {
     const QSignalBlocker quiet(grid_);
     for (const QTableWidgetSelectionRange& range : ranges)
-      for (int row = range.topRow(); row <= range.bottomRow(); ++row) grid_->item(row, column)->setText(ShortestDecimal(value));
+      for (int row = range.topRow(); row <= range.bottomRow(); ++row) grid_->item(row, column)->setText(FormatDecimal(value));
   }
   commitList();
   grid_->viewport()->update();

@@ -38,7 +38,7 @@ class GoNgCellDelegate final : public QStyledItemDelegate {
   int decimals_ = -1;
 };
 
-QString Number(double value) { return QString::number(value, 'g', 15); }
+QString Number(double value) { return FormatDecimal(value); }
 
 QTableWidgetItem* Cell(QTableWidget* grid, int row, int column) {
   QTableWidgetItem* item = grid->item(row, column);

@@ -265,7 +265,7 @@ void GoNgPage::FillSelection(double value) {
   if (ranges.size() != 1 || ranges.front().columnCount() != 1) return;
   const QTableWidgetSelectionRange range = ranges.front();
   const bool delay = range.leftColumn() == kColDelay;
-  const QString text = delay && value < 1 ? QStringLiteral("1") : QString::number(value, 'g', 15);
+  const QString text = delay && value < 1 ? QStringLiteral("1") : FormatDecimal(value);
   {
     const QSignalBlocker quiet(grid);
     for (int row = range.topRow(); row <= range.bottomRow(); ++row)
