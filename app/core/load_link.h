@@ -38,6 +38,9 @@ class LoadLink {
   // The step table and sending.
   virtual void SetLoadStepsCount(std::int16_t Count) = 0;
   virtual void SetLoadSendOneCommBuf(std::int16_t Value) = 0;
+  // The command code step `Index` holds; 0 for an empty step (a setter refused its values, and
+  // sending it sends nothing) or an index outside the count.
+  virtual std::int16_t StepCommand(std::int16_t Index) = 0;
 
   // Step setters.
   virtual void SetLoadControlMode(std::int16_t Index, std::int16_t Value) = 0;

@@ -4,6 +4,7 @@
 #include "app/core/link_connection.h"
 #include "app/core/load_batches.h"
 #include "app/core/model_alias.h"
+#include "app/core/setpoint_check.h"
 
 #include <QTimer>
 
@@ -58,6 +59,12 @@ PollEngine::PollEngine(LoadLink& link, const LinkConnection& connection, const C
   fastSend_.setSingleShot(true);
   fastSend_.setTimerType(Qt::PreciseTimer);
   QObject::connect(&fastSend_, &QTimer::timeout, &fastSend_, [this] { fastSendTimeout(); });
+  firstStepWait_.setSingleShot(true);
+  QObject::connect(&firstStepWait_, &QTimer::timeout, &firstStepWait_, [this] { sendFirstStep(); });
+}
+
+QString PollEngine::checkSetpoint(int mode, double value) const {
+  return CheckSetpoint(mode, value, panel_.model(), config_.record);
 }
 
 void PollEngine::SetFastPolling(bool on, int minimumSpacingMs) {
@@ -76,6 +83,7 @@ void PollEngine::fill(PollBatch batch) {
 }
 
 void PollEngine::Install(PollBatch batch) {
+  firstStepWait_.stop();  // the step that waited belongs to the batch replaced now
   stepIndex_ = 0;
   // A step of the replaced batch still waiting for its answer: that answer must not count as the
   // answer to the new batch's step 0, or step 0 (the user's command) would never be sent.
@@ -84,7 +92,18 @@ void PollEngine::Install(PollBatch batch) {
 }
 
 void PollEngine::SendFirstStepNow() {
-  answerOfReplacedBatch_ = false;  // sending purges the line: the old answer is gone
+  readyToSend_ = false;  // the tick leaves step 0 to this send
+  if (inFlight_.Confusable(link_.StepCommand(0))) {
+    firstStepWait_.start(kFirstStepWaitMs);
+    return;
+  }
+  sendFirstStep();
+}
+
+void PollEngine::sendFirstStep() {
+  firstStepWait_.stop();
+  // Whatever the replaced batch still gets is told apart by the request it answers.
+  answerOfReplacedBatch_ = false;
   sendStep(0);
   readyToSend_ = false;
   timers_.answer->start();
@@ -100,6 +119,8 @@ void PollEngine::StartIdentification() {
 void PollEngine::SetLoadMaxValue() { Install(LimitsBatch(config_.record, panel_.model())); }
 
 void PollEngine::MarkConnected(bool readyToSend) {
+  firstStepWait_.stop();
+  inFlight_.Reset();
   stepIndex_ = 0;
   identificationPending_ = true;
   identificationTrigger_ = kIdentificationTriggerReady;
@@ -157,13 +178,16 @@ void PollEngine::fastSendTimeout() {
 }
 
 void PollEngine::TimerReceiveDataTimeTimer() {
+  if (firstStepWait_.isActive()) return;  // step 0 goes out when its wait ends
   readyToSend_ = true;
   answerOfReplacedBatch_ = false;
+  inFlight_.Settled();
 }
 
 void PollEngine::sendStep(std::int16_t index) {
   stepAnswered_ = false;
   sinceSend_.start();
+  inFlight_.Sent(link_.StepCommand(index));
   link_.SetLoadSendOneCommBuf(index);
 }
 
@@ -185,18 +209,38 @@ void PollEngine::Timer1Timer() {
 }
 
 void PollEngine::LoadActiveXReceiveData() {
-  timers_.answer->stop();
-  readyToSend_ = true;
   if (connection_.portTestActive()) {
+    timers_.answer->stop();
+    readyToSend_ = true;
     view_.PortTestAnswer();
     return;
   }
+  const int code = link_.GetLoadIsHaveNewData();
+  const auto status =
+      static_cast<std::uint8_t>(code == kStatusAnswer ? link_.GetLoadReturnParam(statusPort()) : 0);
+  if (code != kNoAnswer && !inFlight_.AnsweredBy(code, status)) {
+    lateAnswer();
+    return;
+  }
+  inFlight_.Settled();
+  timers_.answer->stop();
+  readyToSend_ = true;
   timers_.watchdog->stop();
   view_.EnableControls(true);
-  const bool ofReplacedBatch = answerOfReplacedBatch_;
+  const bool ofReplacedBatch = answerOfReplacedBatch_ || firstStepWait_.isActive();
   answerOfReplacedBatch_ = false;
   dispatch(ofReplacedBatch);
+  if (firstStepWait_.isActive()) {
+    sendFirstStep();  // the answer step 0 waited for has come
+    return;
+  }
   scheduleFastSend();
+}
+
+void PollEngine::lateAnswer() {
+  timers_.watchdog->stop();  // the load answers: the link is up
+  view_.EnableControls(true);
+  dispatch(/*ofReplacedBatch=*/true);
 }
 
 // The port whose status the answer carries: the single port, or with several ports the one the

@@ -19,6 +19,7 @@
 #include "app/core/load_types.h"
 #include "app/core/mode_rules.h"
 #include "app/core/poll_batch.h"
+#include "app/core/request_in_flight.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -84,8 +85,11 @@ class PollEngine {
   // Installs a batch: step index 0, identification trigger 0, identification no longer pending;
   // the steps go out on the next ticks.
   void Install(PollBatch batch);
-  // Sends step 0 at once instead of waiting for the next tick.
+  // Sends step 0 at once instead of waiting for the next tick. When the answer to a request still
+  // on the line could be taken for step 0's (both are status answers), step 0 waits for it first,
+  // at most kFirstStepWaitMs.
   void SendFirstStepNow();
+  static constexpr int kFirstStepWaitMs = 400;
 
   void StartIdentification();
   void SetLoadMaxValue();
@@ -116,6 +120,12 @@ class PollEngine {
   bool readyToSend() const { return readyToSend_; }
   bool identificationPending() const { return identificationPending_; }
   bool linkUp() const { return linkUp_; }
+  const ConfigFile& config() const { return config_; }
+  // The setpoint check (setpoint_check.h) with the identified model and the configured maxima:
+  // empty when `value` can be set in `mode`, else the message naming the value and the range.
+  QString checkSetpoint(int mode, double value) const;
+  // Step 0 of the installed batch waits for the answer to the request before it.
+  bool firstStepWaiting() const { return firstStepWait_.isActive(); }
 
  private:
   void fill(PollBatch batch);
@@ -134,6 +144,10 @@ class PollEngine {
   void scheduleFastSend();
   void fastSendTimeout();
   void sendStep(std::int16_t index);
+  void sendFirstStep();
+  // An answer that does not answer the request on the line (a late one to an earlier request): it
+  // is shown, but the request on the line still waits for its own.
+  void lateAnswer();
   void reportLinkDown();
   std::int16_t statusPort();
   void toggleTx();
@@ -163,6 +177,8 @@ class PollEngine {
   int minimumSpacingMs_ = 0;
   QTimer fastSend_;
   QElapsedTimer sinceSend_;
+  RequestInFlight inFlight_;
+  QTimer firstStepWait_;
 };
 
 }  // namespace veldar

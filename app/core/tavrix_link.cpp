@@ -16,6 +16,7 @@ std::int16_t TavrixLink::GetCommPortCur() { return control_.GetCommPortCur(); }
 void TavrixLink::SetFastFraming(std::int16_t Value) { control_.SetFastFraming(Value); }
 void TavrixLink::SetLoadStepsCount(std::int16_t Count) { control_.SetLoadStepsCount(Count); }
 void TavrixLink::SetLoadSendOneCommBuf(std::int16_t Value) { control_.SetLoadSendOneCommBuf(Value); }
+std::int16_t TavrixLink::StepCommand(std::int16_t Index) { return control_.StepCommand(Index); }
 void TavrixLink::SetLoadControlMode(std::int16_t Index, std::int16_t Value) { control_.SetLoadControlMode(Index, Value); }
 void TavrixLink::SetLoadInputState(std::int16_t Index, std::int16_t Value) { control_.SetLoadInputState(Index, Value); }
 void TavrixLink::SetLoadMaxVoltage(std::int16_t Index, double Value) { control_.SetLoadMaxVoltage(Index, Value); }

@@ -29,6 +29,7 @@ class TavrixLink final : public LoadLink {
   void SetFastFraming(std::int16_t Value) override;
   void SetLoadStepsCount(std::int16_t Count) override;
   void SetLoadSendOneCommBuf(std::int16_t Value) override;
+  std::int16_t StepCommand(std::int16_t Index) override;
   void SetLoadControlMode(std::int16_t Index, std::int16_t Value) override;
   void SetLoadInputState(std::int16_t Index, std::int16_t Value) override;
   void SetLoadMaxVoltage(std::int16_t Index, double Value) override;

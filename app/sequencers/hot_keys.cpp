@@ -1,6 +1,8 @@
 #include "app/sequencers/hot_keys.h"
 
 #include "app/core/poll_engine.h"
+#include "app/core/setpoint_check.h"
+#include "app/sequencers/transient_limits.h"
 
 namespace veldar {
 
@@ -13,6 +15,15 @@ bool HotKeys::underPcControl() const {
   return false;
 }
 
+QString HotKeys::transientProblem(int mode, const TransientPreset& preset) const {
+  for (double level : {preset.LevelA, preset.LevelB})
+    if (QString problem = poll_.checkSetpoint(mode, level); !problem.isEmpty()) return problem;
+  if (QString problem = DurationProblem(preset.WidthA, kTransientWidthMaximum, QStringLiteral("the width A"));
+      !problem.isEmpty())
+    return problem;
+  return DurationProblem(preset.WidthB, kTransientWidthMaximum, QStringLiteral("the width B"));
+}
+
 void HotKeys::HotKeyClick(int key) {
   if (key < 0 || key >= kHotKeyCount || !underPcControl()) return;
   if (pressedHotKey_ == key) {
@@ -21,6 +32,10 @@ void HotKeys::HotKeyClick(int key) {
     poll_.clearIdentificationTrigger();
     const int mode = poll_.modeIndex();
     const double value = block_.Mode(mode).HotKey(key);
+    if (const QString problem = poll_.checkSetpoint(mode, value); !problem.isEmpty()) {
+      hooks_.refuseValue(problem);
+      return;
+    }
     if (hooks_.setpointSent) hooks_.setpointSent(value);
     poll_.Install(HotKeyBatch(mode, value));
     pressedHotKey_ = key;
@@ -38,7 +53,12 @@ void HotKeys::TransientClick(int key) {
     return;
   }
   const int mode = poll_.modeIndex();
-  poll_.Install(TransientStartBatch(mode, block_.Mode(mode).Tran(key), trigger_));
+  const TransientPreset preset = block_.Mode(mode).Tran(key);
+  if (const QString problem = transientProblem(mode, preset); !problem.isEmpty()) {
+    hooks_.refuseValue(problem);
+    return;
+  }
+  poll_.Install(TransientStartBatch(mode, preset, trigger_));
   activeTransient_ = key;
   SequencerHooks::notify(hooks_.keysChanged);
 }

@@ -37,6 +37,8 @@ class HotKeys {
 
  private:
   bool underPcControl() const;
+  // The setpoint check of a transient's levels, and its widths within the wire's 16-bit field.
+  QString transientProblem(int mode, const TransientPreset& preset) const;
 
   PollEngine& poll_;
   const TParamBlock& block_;

@@ -30,6 +30,17 @@ int ListRunner::FirstUnrunnableStep() const {
   return -1;
 }
 
+QString ListRunner::stepProblem(int index) const {
+  const QString problem = poll_.checkSetpoint(poll_.modeIndex(), list()[index].Value);
+  return problem.isEmpty() ? problem : QStringLiteral("step %1: %2").arg(index + 1).arg(problem);
+}
+
+QString ListRunner::FirstValueProblem() const {
+  for (int i = 0; i < stepCount(); ++i)
+    if (QString problem = stepProblem(i); !problem.isEmpty()) return problem;
+  return {};
+}
+
 void ListRunner::send(bool firstStep, int index) {
   const int mode = poll_.modeIndex();
   lastValue_ = list()[index].Value;
@@ -42,6 +53,10 @@ void ListRunner::Step() {
   poll_.clearIdentificationTrigger();
   if (list().isEmpty()) return;
   if (position_ >= stepCount()) position_ = 0;
+  if (const QString problem = stepProblem(position_); !problem.isEmpty()) {
+    hooks_.refuseValue(problem);
+    return;
+  }
   send(true, position_);
   current_ = position_ + 1;
   if (++position_ >= stepCount()) position_ = 0;
@@ -65,6 +80,10 @@ bool ListRunner::startPass() {
   if (list().isEmpty()) return false;
   if (FirstUnrunnableStep() >= 0) {
     hooks_.refuse(kListStepRefusedText);
+    return false;
+  }
+  if (const QString problem = FirstValueProblem(); !problem.isEmpty()) {
+    hooks_.refuseValue(problem);
     return false;
   }
   if (runTimes_ != RunTimesChoice::Once) ++passes_;

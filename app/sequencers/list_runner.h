@@ -37,6 +37,9 @@ class ListRunner {
 
   // The first step whose value is not above 0 or whose time cannot be timed, or -1.
   int FirstUnrunnableStep() const;
+  // The setpoint check's message for the first step whose value the load cannot take ("step 2:
+  // ..."), or empty.
+  QString FirstValueProblem() const;
 
   bool running() const { return running_; }
   bool paused() const { return paused_; }
@@ -48,6 +51,7 @@ class ListRunner {
 
  private:
   const ListProgram& list() const;
+  QString stepProblem(int index) const;
   bool startPass();
   // Sends the step at the position (as a first step or a next step) and holds it for its time.
   void sendAndHold(bool firstStep);

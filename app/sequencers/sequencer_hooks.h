@@ -2,6 +2,8 @@
 // Every hook may be left empty.
 #pragma once
 
+#include <QString>
+
 #include <functional>
 
 namespace veldar {
@@ -11,6 +13,8 @@ struct SequencerHooks {
   std::function<bool()> pcControl;
   // A refusal to show as a message: #38 (panel control), #164 (a list step cannot run).
   std::function<void(int languageNumber)> refused;
+  // A value the setpoint check refused, with its message (value and range); nothing was sent.
+  std::function<void(const QString& message)> valueRefused;
   // A setpoint went out: the setpoint readout and the knob follow it.
   std::function<void(double value)> setpointSent;
   // The run lock-out (true) or its release (false).
@@ -23,6 +27,9 @@ struct SequencerHooks {
   bool underPcControl() const { return !pcControl || pcControl(); }
   void refuse(int languageNumber) const {
     if (refused) refused(languageNumber);
+  }
+  void refuseValue(const QString& message) const {
+    if (valueRefused) valueRefused(message);
   }
   static void notify(const std::function<void()>& hook) {
     if (hook) hook();

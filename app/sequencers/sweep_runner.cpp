@@ -29,6 +29,10 @@ bool SweepRunner::Run() {
     return false;
   }
   const int mode = poll_.modeIndex();
+  if (const QString problem = settingsProblem(mode); !problem.isEmpty()) {
+    hooks_.refuseValue(problem);
+    return false;
+  }
   if (!(block_.modeField(mode, ModeField::SweepDelay) >= kLeastRunDelay))
     block_.setModeField(mode, ModeField::SweepDelay, kLeastRunDelay);
   timed_ = true;
@@ -39,6 +43,16 @@ bool SweepRunner::Run() {
   startTimer();
   sendPoint();
   return true;
+}
+
+QString SweepRunner::settingsProblem(int mode) const {
+  for (ModeField field : {ModeField::SweepStart, ModeField::SweepStop}) {
+    if (QString problem = poll_.checkSetpoint(mode, block_.modeField(mode, field)); !problem.isEmpty()) return problem;
+  }
+  const double step = block_.modeField(mode, ModeField::SweepStep);
+  if (!(step > 0) || !std::isfinite(step))
+    return QStringLiteral("the sweep step %1 must be a number above 0").arg(step);
+  return {};
 }
 
 void SweepRunner::startTimer() {
@@ -90,7 +104,16 @@ void SweepRunner::sendPoint() {
     SequencerHooks::notify(hooks_.sweepChanged);
     return;
   }
-  lastValue_ = scan_.Points[position_];
+  const double point = scan_.Points[position_];
+  // A point the load cannot take ends the sweep: nothing is sent, and no older point stands in.
+  if (const QString problem = poll_.checkSetpoint(mode, point); !problem.isEmpty()) {
+    position_ = 0;
+    finish();
+    hooks_.refuseValue(problem);
+    SequencerHooks::notify(hooks_.sweepChanged);
+    return;
+  }
+  lastValue_ = point;
   poll_.Install(ModeAndSetpointBatch(mode, lastValue_));
   if (hooks_.setpointSent) hooks_.setpointSent(lastValue_);
   current_ = position_ + 1;

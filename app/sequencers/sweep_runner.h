@@ -39,6 +39,9 @@ class SweepRunner {
   bool completed() const { return completed_; }
 
  private:
+  // What keeps the mode's sweep settings from running (start or stop outside the setpoint check,
+  // a step that is not above 0); empty when they can run.
+  QString settingsProblem(int mode) const;
   void sendPoint();
   void startTimer();
   void finish();

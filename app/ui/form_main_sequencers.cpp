@@ -55,6 +55,7 @@ void SequencerPages::bindHooks() {
     ShowMessage(window_, language_.GetText(number),
                 number == kListStepRefusedText ? QMessageBox::Information : QMessageBox::Warning);
   };
+  hooks.valueRefused = [this](const QString& message) { ShowMessage(window_, message, QMessageBox::Warning); };
   auto* knob = child<SetpointKnob>("iKnobVoltage");
   auto* readout = child<SevenSegmentReadout>("iSevenSegmentSetupValue");
   hooks.setpointSent = [knob, readout](double value) {

@@ -92,7 +92,7 @@ void IdleCpu(const DataFolder& data, int seconds) {
   }
   const double before = CpuSeconds();
   const auto start = Clock::now();
-  host.dispatcher.RunUntil([] { return false; }, std::chrono::seconds(seconds), std::chrono::seconds(1));
+  host.dispatcher.RunUntil([] { return false; }, std::chrono::seconds(seconds));
   const double cpu = CpuSeconds() - before;
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   std::printf("idle control, 29 open ports, %.0f s: CPU %.3f s (%.2f %% of one core)\n", wall, cpu, 100 * cpu / wall);

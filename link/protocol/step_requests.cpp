@@ -6,17 +6,20 @@
 namespace loadlink::request {
 namespace {
 
-// The step when its values go on the wire as they are (as for one load: sharing a level between
-// parallel loads only ever makes it smaller or is checked again when the frame is built).
-MaybeStep Checked(const Step& step) {
-  if (!Encode(step.command, 0, StepValues(step), false, 1)) return std::nullopt;
-  return step;
-}
+// The step when its values go on the wire as they are for one load, else the empty step. The
+// controls check it again for the loads that share it (StepToWrite).
+MaybeStep Checked(const Step& step) { return StepToWrite(step, {}); }
 
 MaybeStep Setting(int command, double value) { return Checked(Step{command, value}); }
 MaybeStep Asking(int command) { return Step{command, 0}; }
 
 }  // namespace
+
+Step StepToWrite(const Step& step, Sharing sharing) {
+  if (step.command == code::ListFileName) return step;  // its characters are checked when it is sent
+  if (!Encode(step.command, 0, StepValues(step), sharing.multiPortMode, sharing.ports)) return Step{};
+  return step;
+}
 
 MaybeStep ControlMode(int value) { return Setting(code::ControlMode, value); }
 MaybeStep InputState(int value) { return Setting(code::InputState, value); }

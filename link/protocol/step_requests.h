@@ -1,7 +1,9 @@
 // What each step setter of the link controls writes into a step: its command code and values, with
 // the mode guards. Both controls fill their tables from here, so a setter means the same in each.
-// A setter gets nothing back (and writes nothing) when its mode is not one of the command's modes
-// or a value cannot go on the wire as it is: negative, not finite, or beyond its field.
+// A setter gets nothing back (and writes nothing) when its mode is not one of the command's modes.
+// A value that cannot go on the wire as it is (negative, not finite, or beyond its field) gives the
+// empty step: the setter clears its step, so the step's previous request is never sent in place of
+// the refused one, and sending it sends nothing.
 #pragma once
 
 #include <optional>
@@ -11,6 +13,17 @@
 namespace loadlink::request {
 
 using MaybeStep = std::optional<Step>;
+
+// How the loads behind one request share its levels (see Encode): one load, or `ports` loads in
+// parallel acting as one.
+struct Sharing {
+  bool multiPortMode = false;
+  int ports = 0;
+};
+// What a setter leaves in its step for loads sharing levels as `sharing` says: the step when its
+// values go on the wire as they are (a resistance N times the whole still fits its field, ...),
+// else the empty step.
+Step StepToWrite(const Step& step, Sharing sharing);
 
 // Settings that take one byte.
 MaybeStep ControlMode(int value);

@@ -29,6 +29,10 @@ const Step* StepTable::CurrentStep() const {
   return ValidIndex(current_) ? &steps_[static_cast<std::size_t>(current_)] : nullptr;
 }
 
+int StepTable::CommandAt(int index) const {
+  return ValidIndex(index) ? steps_[static_cast<std::size_t>(index)].command : 0;
+}
+
 void StepTable::SetFileName(const std::string& name, int value) {
   const std::string text = name.substr(0, name.find('\0'));  // a C text ends at its NUL
   fileName_ = text.empty() ? "FILE" + std::to_string(value) : text.substr(0, kFileNameCapacity);

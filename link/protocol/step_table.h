@@ -10,6 +10,8 @@
 
 namespace loadlink {
 
+// A step with command 0 is empty: never written, or cleared by a setter that refused its values.
+// The frame builder knows no command 0, so sending an empty step sends nothing.
 struct Step {
   int command = 0;
   double value1 = 0;
@@ -41,6 +43,8 @@ class StepTable {
   int Current() const { return current_; }
   // The current step when it is valid.
   const Step* CurrentStep() const;
+  // The command code of step `index`; 0 when the step is empty or the index is not valid.
+  int CommandAt(int index) const;
 
   // Empty names become "FILE<value>"; longer names are cut to the buffer.
   void SetFileName(const std::string& name, int value);

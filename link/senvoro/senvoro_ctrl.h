@@ -54,6 +54,10 @@ class SENVORO_API CSenvoroCtrl {
   bool IsWindowVisible() const;
   bool SendIndicator() const;     // toggled on every send
   bool ReceiveIndicator() const;  // toggled on every notification
+  // The command code step `Index` of `Port`'s table holds; 0 for an empty step (never written, or
+  // cleared by a setter that refused its values: sending it sends nothing), for an index outside
+  // the count and for a port without a slot.
+  std::int16_t StepCommand(std::int16_t Port, std::int16_t Index) const;
 
   // --- The 73 methods, in dispatch-id order ---------------------------------------------------
   void SetLoadLocalKey(std::int16_t Port, std::int16_t Index, std::int16_t Value);

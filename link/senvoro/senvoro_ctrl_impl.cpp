@@ -60,12 +60,13 @@ void CSenvoroCtrl::Impl::CloseAllPorts() {
 
 void CSenvoroCtrl::Impl::WritePortStep(int port, int index, const loadlink::request::MaybeStep& step) {
   PortSlot* slot = step ? SlotOf(port) : nullptr;
-  if (slot) slot->steps.Write(index, *step);
+  // One load per port: nothing is shared out.
+  if (slot) slot->steps.Write(index, loadlink::request::StepToWrite(*step, {}));
 }
 
 void CSenvoroCtrl::Impl::SendCurrentStep(PortSlot& slot) {
   const Step* step = slot.steps.CurrentStep();
-  if (!step) return;
+  if (!step || step->command == 0) return;  // an empty step sends nothing
   // One load per port: the address byte is always 0xFF and no current is ever shared out.
   const auto frame = loadlink::Encode(step->command, loadlink::kAddressAll, slot.steps.RequestValuesOf(*step),
                                       /*multiPortMode=*/false, 0);

@@ -48,7 +48,8 @@ struct CSenvoroCtrl::Impl : std::enable_shared_from_this<CSenvoroCtrl::Impl> {
   bool OpenPort(int port, int baud);
   void CloseAllPorts();
 
-  // Writes a step into the port's table when there is one, the port has a slot and the index is valid.
+  // Writes a step into the port's table when there is one, the port has a slot and the index is
+  // valid; a step whose values its fields cannot hold is written empty.
   void WritePortStep(int port, int index, const loadlink::request::MaybeStep& step);
   // Sends the slot's current step to its port.
   void SendCurrentStep(PortSlot& slot);

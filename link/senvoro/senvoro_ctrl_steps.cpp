@@ -12,6 +12,11 @@ void CSenvoroCtrl::SetLoadStepsCount(std::int16_t Port, std::int16_t Index) {
   if (PortSlot* slot = impl_->SlotOf(Port)) slot->steps.SetCount(Index);
 }
 
+std::int16_t CSenvoroCtrl::StepCommand(std::int16_t Port, std::int16_t Index) const {
+  const PortSlot* slot = impl_->SlotOf(Port);
+  return slot ? static_cast<std::int16_t>(slot->steps.CommandAt(Index)) : 0;
+}
+
 void CSenvoroCtrl::SetLoadRunStep(std::int16_t Port, std::int16_t Index) {
   if (PortSlot* slot = impl_->SlotOf(Port)) slot->steps.SetCurrent(Index);
 }

@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 namespace loadlink {
 
@@ -47,17 +48,20 @@ class HostDispatcher {
   }
 
   // Runs posted tasks as they come until `done` holds or `timeout` has passed; true when `done`
-  // held. `done` is also re-checked every `recheck`, so it may watch state no task changes.
+  // held. `done` is checked after every task: between tasks the host sleeps until the next post or
+  // the deadline. A `done` that watches state no task changes (a flag set by a signal, a file)
+  // names a `recheck` period at which it is also checked.
   bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout,
-                std::chrono::milliseconds recheck = std::chrono::milliseconds(10)) {
+                std::optional<std::chrono::milliseconds> recheck = std::nullopt) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
       RunPending();
       if (done()) return true;
       const auto now = std::chrono::steady_clock::now();
       if (now >= deadline) return false;
+      const auto until = recheck ? std::min(deadline, now + *recheck) : deadline;
       std::unique_lock lock(mutex_);
-      posted_.wait_until(lock, std::min(deadline, now + recheck), [this] { return !tasks_.empty(); });
+      posted_.wait_until(lock, until, [this] { return !tasks_.empty(); });
     }
   }
 

@@ -58,6 +58,9 @@ class TAVRIX_API CTavrixCtrl {
   bool IsWindowVisible() const;
   bool SendIndicator() const;     // toggled on every send
   bool ReceiveIndicator() const;  // toggled on every notification
+  // The command code step `Index` holds; 0 for an empty step (never written, or cleared by a
+  // setter that refused its values: sending it sends nothing) and for an index outside the count.
+  std::int16_t StepCommand(std::int16_t Index) const;
 
   // --- The 76 methods, in dispatch-id order ---------------------------------------------------
   std::int16_t GetCommPortCur();

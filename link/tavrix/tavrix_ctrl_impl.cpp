@@ -1,5 +1,7 @@
 #include "link/tavrix/tavrix_ctrl_impl.h"
 
+#include <bitset>
+
 namespace tavrix {
 
 CTavrixCtrl::Impl::~Impl() { DestroyWindow(); }
@@ -42,19 +44,31 @@ void CTavrixCtrl::Impl::HandleNotification(const std::shared_ptr<const Notificat
   if (const auto handler = receiveData) handler();
 }
 
+loadlink::request::Sharing CTavrixCtrl::Impl::Sharing() const {
+  if (!IsMultiPort()) return {};
+  std::bitset<kMaxListPorts + 1> seen;  // a port named twice is one load
+  int loads = 0;
+  for (std::int32_t port : PortList()) {
+    if (port < 0 || port > kMaxListPorts || seen.test(static_cast<std::size_t>(port))) continue;
+    seen.set(static_cast<std::size_t>(port));
+    ++loads;
+  }
+  return {true, loads};
+}
+
 void CTavrixCtrl::Impl::WriteStep(int index, const loadlink::request::MaybeStep& step) {
-  if (engine && step) steps.Write(index, *step);
+  if (engine && step) steps.Write(index, loadlink::request::StepToWrite(*step, Sharing()));
 }
 
 void CTavrixCtrl::Impl::WritePortStep(int port, int index, const loadlink::request::MaybeStep& step) {
-  if (step && PortOpen(port)) steps.Write(index, *step);
+  if (step && PortOpen(port)) steps.Write(index, loadlink::request::StepToWrite(*step, Sharing()));
 }
 
 std::uint8_t CTavrixCtrl::Impl::DeliveredByte0(int port) const { return ReplyOfPort(*delivered, port).bytes[0]; }
 
 void CTavrixCtrl::Impl::SendCurrentStep() {
   const loadlink::Step* step = steps.CurrentStep();
-  if (!engine || !step) return;
+  if (!engine || !step || step->command == 0) return;  // an empty step sends nothing
   const std::int32_t single[] = {singlePort};
   engine->SendRequest(IsMultiPort() ? PortList() : std::span<const std::int32_t>(single), step->command,
                       steps.RequestValuesOf(*step));

@@ -35,7 +35,10 @@ struct CTavrixCtrl::Impl : std::enable_shared_from_this<CTavrixCtrl::Impl> {
     return {portList.data(), static_cast<std::size_t>(portListCount)};
   }
 
-  // Writes a step when there is one, the engine exists and the index is valid.
+  // How the loads of the link share a level: the list's ports in multi-port mode, else one load.
+  loadlink::request::Sharing Sharing() const;
+  // Writes a step when there is one, the engine exists and the index is valid; a step whose values
+  // the loads' fields cannot hold (shared out as Sharing says) is written empty.
   void WriteStep(int index, const loadlink::request::MaybeStep& step);
   // The same for setters that also name a port, which must have an open slot.
   void WritePortStep(int port, int index, const loadlink::request::MaybeStep& step);

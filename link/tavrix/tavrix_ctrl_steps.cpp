@@ -12,6 +12,10 @@ void CTavrixCtrl::SetLoadStepsCount(std::int16_t Count) {
   if (impl_->HasEngine()) impl_->steps.SetCount(Count);
 }
 
+std::int16_t CTavrixCtrl::StepCommand(std::int16_t Index) const {
+  return static_cast<std::int16_t>(impl_->steps.CommandAt(Index));
+}
+
 void CTavrixCtrl::SetLoadRunStep(std::int16_t Index) {
   if (impl_->HasEngine()) impl_->steps.SetCurrent(Index);
 }

@@ -147,6 +147,19 @@ std::optional<veldar::BatteryRunInfo> InterruptedRun(const BatteryRun& run, std:
   return std::nullopt;
 }
 
+// The discharge levels and the minimum voltage pass the window's setpoint check, with the
+// identified model and the configured maxima, before anything is sent.
+void CheckRunValues(const BatteryRun& run, const veldar::PollEngine& engine) {
+  const int mode = veldar::LoadModeOf(run.settings.mode);
+  for (int i = 0; i < run.steps.size(); ++i) {
+    const QString problem = engine.checkSetpoint(mode, run.steps[i].Current);
+    if (!problem.isEmpty()) throw UsageError("discharge step " + std::to_string(i + 1) + ": " + problem.toStdString());
+  }
+  const std::optional<double> minimum = veldar::ParseNumber(run.settings.minimumVoltageText);
+  if (const QString problem = engine.checkSetpoint(veldar::kModeCv, minimum.value_or(0)); !problem.isEmpty())
+    throw UsageError("minimum voltage: " + problem.toStdString());
+}
+
 void PrintProgress(std::FILE* out, const veldar::BatteryController& battery) {
   if (!battery.startVoltage()) return;  // nothing measured yet
   const qint64 s = battery.totals().elapsedMs / 1000;
@@ -164,6 +177,7 @@ int RunBattery(const Options& options, std::FILE* out) {
   run.settings.recordsFolder =
       veldar::RecordsFolder(veldar::ProgramDirectory(), QString::fromLatin1(veldar::kBatteryRecordsFolder));
   host.Connect();
+  CheckRunValues(run, host.engine());
   veldar::BatteryController battery(host.engine());
   host.poll().readingsShown = [&battery](const veldar::LoadReadings& readings) {
     if (battery.running()) battery.ReadingStep(readings.reading);

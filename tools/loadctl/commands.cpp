@@ -8,9 +8,12 @@
 #include <map>
 #include <string>
 
+#include "app/core/model_alias.h"
+#include "app/core/program_directory.h"
+#include "app/core/setpoint_check.h"
 #include "link/protocol/frame_codec.h"
-#include "link/protocol/mode_commands.h"
 #include "tools/loadctl/errors.h"
+#include "tools/loadctl/poll_host.h"
 #include "tools/loadctl/raw_command.h"
 
 namespace loadctl {
@@ -142,8 +145,10 @@ void Monitor(LoadSession& s, const Options& options, std::FILE* out) {
   const auto start = std::chrono::steady_clock::now();
   for (long n = 0; (count == 0 || n < count) && !monitorStop; ++n) {
     const auto due = start + std::chrono::milliseconds(interval * n);
+    // Ctrl-C sets a flag no task changes: it is looked at every tenth of a second.
     s.Dispatcher().RunUntil([&] { return monitorStop || std::chrono::steady_clock::now() >= due; },
-                            std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now()));
+                            std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now()),
+                            std::chrono::milliseconds(100));
     if (monitorStop) break;
     const Reading r = TakeReading(s);
     const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -165,12 +170,35 @@ void Mode(LoadSession& s, const Options& options, std::FILE* out) {
   std::fprintf(out, "mode: %s\n", ModeName(s.Ctrl().GetLoadOperationMode(0)).c_str());
 }
 
+// The model the load names, as the model table lists it; no limits when the table cannot be read
+// or does not list it (the configured maxima and the wire's field still bound a setpoint then).
+veldar::TLoadType ConnectedModel(LoadSession& s) {
+  s.Exchange([](CTavrixCtrl& c) { c.SetGetLoadBarCode(0); });
+  const QString barCode = QString::fromStdString(s.Ctrl().GetLoadBarCode());
+  s.Exchange([](CTavrixCtrl& c) { c.SetLoadReadModel(0); });
+  const QString code = veldar::ResolveModelCode(QString::fromStdString(s.Ctrl().GetLoadModel()), barCode);
+  try {
+    return veldar::FindModel(ReadModelTable(), code).value_or(veldar::TLoadType{});
+  } catch (const LinkError&) {
+    return {};
+  }
+}
+
+// The setpoint check of the window's fields, with the connected load's model and the configured
+// maxima; a value outside is refused before anything is set.
+void CheckSetpointArgument(LoadSession& s, const Options& options, int mode, double value) {
+  if (!options.dataDir.empty()) veldar::SetProgramDirectory(QString::fromStdString(options.dataDir));
+  const QString problem =
+      veldar::CheckSetpoint(mode, value, ConnectedModel(s), ReadConfigOrDefault(options).record);
+  if (!problem.isEmpty()) throw UsageError(problem.toStdString());
+}
+
 void Set(LoadSession& s, const Options& options, std::FILE* out) {
   const double value = ParseNumberArgument(OnlyArgument(options, "set VALUE"));
   s.Exchange([](CTavrixCtrl& c) { c.SetLoadReadOperationMode(0); });
   const std::int16_t mode = s.Ctrl().GetLoadOperationMode(0);
   if (mode < 0 || mode > 3) throw LinkError("the load reported an unknown mode " + std::to_string(mode));
-  FittingValues(loadlink::ModeCommand(loadlink::code::SetCcCurrent, mode), {value});
+  CheckSetpointArgument(s, options, mode, value);
   s.Exchange([&](CTavrixCtrl& c) { c.SetLoadOperationModeValue(0, mode, value); });
   s.Exchange([mode](CTavrixCtrl& c) { c.SetLoadReadOperationModeValue(0, mode); });
   std::fprintf(out, "mode: %s\nsetpoint: %s\n", ModeName(mode).c_str(),

@@ -83,6 +83,11 @@ int Run(const Options& options, std::FILE* out) {
 
   PollHost host(options);
   host.Connect();
+  // Every step's setting passes the window's setpoint check before the run sends anything.
+  for (int i = 0; i < steps.size(); ++i) {
+    const QString problem = host.engine().checkSetpoint(veldar::GoNgLoadMode(steps[i]), steps[i].Setting);
+    if (!problem.isEmpty()) return Fail(QStringLiteral("Step %1: %2").arg(i + 1).arg(problem));
+  }
   veldar::GoNgController runner(host.engine());
   runner.setSteps(steps);
   runner.naming() = naming;

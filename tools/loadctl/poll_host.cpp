@@ -28,8 +28,8 @@ void ProcessEventSlice() {
   QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-// The model table is required (the limits sent after identification come from it); Config.dat
-// only lends its maxima and is optional.
+}  // namespace
+
 veldar::ConfigFile ReadConfigOrDefault(const Options& options) {
   veldar::ConfigFile config = veldar::DefaultConfig();
   QString error;
@@ -41,7 +41,7 @@ veldar::ConfigFile ReadConfigOrDefault(const Options& options) {
   return config;
 }
 
-veldar::TLoadTypeInfo ReadModels() {
+veldar::TLoadTypeInfo ReadModelTable() {
   veldar::TLoadTypeInfo models;
   QString error;
   const QString path = veldar::ProgramFile(QStringLiteral("LoadType.dat"));
@@ -52,12 +52,10 @@ veldar::TLoadTypeInfo ReadModels() {
   return models;
 }
 
-}  // namespace
-
 PollHost::PollHost(const Options& options) : timeoutSeconds_(options.timeoutSeconds) {
   RequireConnection(options);
   if (!options.dataDir.empty()) veldar::SetProgramDirectory(QString::fromStdString(options.dataDir));
-  veldar::TLoadTypeInfo models = ReadModels();
+  veldar::TLoadTypeInfo models = ReadModelTable();
   link_ = std::make_unique<veldar::TavrixLink>([this](std::function<void()> fn) {
     QMetaObject::invokeMethod(&context_, std::move(fn), Qt::QueuedConnection);
   });

@@ -50,6 +50,13 @@ class PollHost {
   double timeoutSeconds_;
 };
 
+// The model table of the program directory (required: the limits sent after identification come
+// from it); throws LinkError when it cannot be read.
+veldar::TLoadTypeInfo ReadModelTable();
+// Config.dat of the program directory, which only lends its maxima, or the default configuration;
+// the port as the options name it.
+veldar::ConfigFile ReadConfigOrDefault(const Options& options);
+
 // A message for an outcome other than Done, to print before exiting with status 1.
 const char* OutcomeMessage(PollHost::Outcome outcome);
 

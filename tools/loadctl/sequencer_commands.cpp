@@ -57,6 +57,17 @@ int AwaitLastBatch(PollHost& host, std::FILE* out) {
 
 std::string Unit(int mode) { return veldar::ModeUnit(mode).toStdString(); }
 
+// The window's refusals without a window: PC control as the last readings show it, and what a
+// sequencer refused kept in `refusal` to be reported when its Run or Step returns.
+void BindRefusals(PollHost& host, veldar::SequencerController& sequencers, std::string& refusal) {
+  veldar::SequencerHooks& hooks = sequencers.hooks();
+  hooks.pcControl = [&host] { return host.poll().lastReadings().lamps.pcControl; };
+  hooks.refused = [&refusal](int number) {
+    refusal = number == veldar::kPanelControlText ? "the load is under panel control" : "a list step cannot run";
+  };
+  hooks.valueRefused = [&refusal](const QString& message) { refusal = message.toStdString(); };
+}
+
 }  // namespace
 
 int RunSweep(const Options& options, std::FILE* out) {
@@ -76,6 +87,8 @@ int RunSweep(const Options& options, std::FILE* out) {
   PollHost host(options);
   host.Connect();
   veldar::SequencerController sequencers(host.engine());
+  std::string refusal;
+  BindRefusals(host, sequencers, refusal);
   veldar::TParamBlock& block = sequencers.store().block;
   block.setModeField(mode, veldar::ModeField::SweepStart, start);
   block.setModeField(mode, veldar::ModeField::SweepStop, stop);
@@ -87,9 +100,11 @@ int RunSweep(const Options& options, std::FILE* out) {
     std::fprintf(out, "point %d/%d: %.4f %s\n", sweep.position() + 1, sweep.count(), value, Unit(mode).c_str());
     std::fflush(out);
   };
-  sweep.Run();
-  if (block.modeField(mode, veldar::ModeField::SweepDelay) != delay)
+  if (!sweep.Run()) throw LinkError(refusal);
+  if (block.modeField(mode, veldar::ModeField::SweepDelay) != delay) {
     std::fprintf(out, "delay: %.0f s (the least a run takes)\n", block.modeField(mode, veldar::ModeField::SweepDelay));
+    std::fflush(out);
+  }
   RunToEnd(host, [&sweep] { return !sweep.timed(); }, [&sweep] { sweep.Stop(); }, out);
   return AwaitLastBatch(host, out);
 }
@@ -108,6 +123,8 @@ int RunList(const Options& options, std::FILE* out) {
 
   PollHost host(options);
   veldar::SequencerController sequencers(host.engine());
+  std::string refusal;
+  BindRefusals(host, sequencers, refusal);
   QString error;
   if (sequencers.LoadParamFile(QString::fromStdString(args.words.front()), error) != veldar::ParamLoadResult::Loaded)
     throw LinkError(error.toStdString());
@@ -127,7 +144,9 @@ int RunList(const Options& options, std::FILE* out) {
     std::fprintf(out, "step %d/%d: %.4f %s\n", list.position() + 1, list.stepCount(), value, Unit(mode).c_str());
     std::fflush(out);
   };
-  if (!list.Run()) throw LinkError("the list program did not start");
+  // The values are checked against the identified model's range before anything is sent.
+  if (const QString problem = list.FirstValueProblem(); !problem.isEmpty()) throw LinkError(problem.toStdString());
+  if (!list.Run()) throw LinkError(refusal.empty() ? "the list program did not start" : refusal);
   return RunToEnd(host, [&list] { return !list.running(); }, [&list] { list.Stop(); }, out);
 }
 

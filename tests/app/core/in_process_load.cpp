@@ -15,7 +15,6 @@ namespace code = loadlink::code;
 namespace {
 constexpr int kStepTableSize = 200;
 // The first code of the four per-mode commands: CC, then CV, CW, CR two codes apart.
-constexpr int kSetSetpointCc = code::SetCcCurrent;
 constexpr int kReadSetpointCc = code::ReadCcCurrent;
 // Status answers that mean the load did not take the setting.
 bool isRefusal(int status) { return status != loadlink::status::Ok; }
@@ -118,7 +117,7 @@ void InProcessLoads::SetLoadOperationMode(std::int16_t Index, std::int16_t Mode)
 void InProcessLoads::SetLoadReadOperationMode(std::int16_t Index) { setStep(Index, code::ReadMode); }
 
 void InProcessLoads::SetLoadOperationModeValue(std::int16_t Index, std::int16_t Mode, double Value) {
-  if (Mode >= 0 && Mode < 4) setStep(Index, kSetSetpointCc + 2 * Mode, Value);
+  setRequest(Index, loadlink::request::OperationModeValue(Mode, Value));
 }
 
 void InProcessLoads::SetLoadReadOperationModeValue(std::int16_t Index, std::int16_t Mode) {
@@ -136,10 +135,15 @@ void InProcessLoads::SetLoadReadModel(std::int16_t Index) { setStep(Index, code:
 void InProcessLoads::SetGetLoadBarCode(std::int16_t Index) { setStep(Index, code::ReadBarCode); }
 
 // Steps with more than one value, or guarded by their field, are written as the link control
-// writes them; a step the control would refuse to write stays as it was.
+// writes them: a value the field cannot hold leaves the step empty.
 void InProcessLoads::setRequest(std::int16_t index, const loadlink::request::MaybeStep& step) {
   if (!step || index < 0 || index >= stepsCount_) return;
-  steps_[index] = Step{step->command, loadlink::StepValues(*step)};
+  const loadlink::Step written = loadlink::request::StepToWrite(*step, {});
+  steps_[index] = Step{written.command, loadlink::StepValues(written)};
+}
+
+std::int16_t InProcessLoads::StepCommand(std::int16_t Index) {
+  return static_cast<std::int16_t>(Index >= 0 && Index < stepsCount_ ? steps_[Index].code : 0);
 }
 
 void InProcessLoads::SetLoadTranValue(std::int16_t Index, std::int16_t Mode, double StartA, double DelayA, double StartB,

@@ -100,7 +100,9 @@ bool SenvoroFixture::Exchange(int port, int index, int code) {
 }
 
 bool SenvoroFixture::WaitForLogLine(const std::string& line, int times) {
-  return dispatcher.RunUntil([&] { return Occurrences(LogText(), line) >= static_cast<std::size_t>(times); }, kWait);
+  // The log file is written outside any posted task.
+  return dispatcher.RunUntil([&] { return Occurrences(LogText(), line) >= static_cast<std::size_t>(times); }, kWait,
+                             std::chrono::milliseconds(10));
 }
 
 std::string SenvoroFixture::LogText() const {

@@ -71,6 +71,23 @@ TEST_F(Ports, FramesCarryAddressFFAndTheWholeCurrent) {
   EXPECT_TRUE(loadlink::ChecksumOk(frame));
 }
 
+TEST_F(Ports, ARefusedValueLeavesItsStepEmptyAndSendsNothing) {
+  testsupport::PtyPair& pty = Pty(5);
+  ASSERT_EQ(ctrl->SetLoadCommOpen(5, 9600, 0), 1);
+  ctrl->SetLoadStepsCount(5, 2);
+  ctrl->SetLoadOperationMode(5, 0, 1);
+  ctrl->SetLoadReadModel(5, 1);
+  ctrl->SetLoadOperationModeValue(5, 0, 0, 1e6);  // beyond the 32-bit field of 0.1 mA
+  EXPECT_EQ(ctrl->StepCommand(5, 0), 0) << "the previous request is still in the step";
+  const bool indicator = ctrl->SendIndicator();
+  ctrl->SetLoadSendOneCommBuf(5, 0);
+  EXPECT_EQ(ctrl->SendIndicator(), indicator);
+  ctrl->SetLoadSendOneCommBuf(5, 1);
+  const std::vector<std::uint8_t> frame = pty.read(loadlink::kFrameLength, kWait);
+  ASSERT_EQ(frame.size(), loadlink::kFrameLength);
+  EXPECT_EQ(frame[2], code::ReadModel) << "the empty step put a frame on the wire";
+}
+
 TEST_F(Ports, StartCommOnAFreshControlOpensComOne) {
   loadsim::SimulatedPort& load = Load(1);
   ctrl->SetLoadStartComm(5);  // port 5 has no slot: nothing opens

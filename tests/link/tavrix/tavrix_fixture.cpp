@@ -69,7 +69,9 @@ void TavrixFixture::Answer(int com, const loadlink::Frame& reply) { AnswerBytes(
 void TavrixFixture::AnswerBytes(int com, const std::vector<std::uint8_t>& bytes) {
   Load(com).Send(bytes);
   const int expected = ++chunksSent[static_cast<std::size_t>(com)];
-  ASSERT_TRUE(dispatcher.RunUntil([&] { return chunksTaken[static_cast<std::size_t>(com)] >= expected; }, kWait))
+  // The trace counts chunks on the monitor thread, outside any posted task.
+  ASSERT_TRUE(dispatcher.RunUntil([&] { return chunksTaken[static_cast<std::size_t>(com)] >= expected; }, kWait,
+                                  std::chrono::milliseconds(10)))
       << "the control did not take the chunk from COM" << com;
 }
 

@@ -96,20 +96,43 @@ TEST_F(Steps, UnknownModesWriteNothing) {
   EXPECT_EQ(Send(0)[2], code::ReadModel);
 }
 
-TEST_F(Steps, ValuesThatCannotGoOnTheWireWriteNothing) {
-  ctrl->SetLoadStepsCount(1);
-  ctrl->SetLoadReadModel(0);
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  ctrl->SetLoadOperationModeValue(0, 0, -1.0);              // would wrap to about 429 kA
-  ctrl->SetLoadOperationModeValue(0, 1, nan);
-  ctrl->SetLoadMaxPower(0, std::numeric_limits<double>::infinity());
-  ctrl->SetLoadTranValue(0, 0, 1.0, 7.0, 2.0, 0.5, 0);      // 7 s does not fit the width field
-  ctrl->SetLoadListOneStepValue(0, -1, 0, 1.0, 0.5);        // nor a negative step number
-  ctrl->SetLoadInputState(0, 256);
-  ctrl->SetLoadOnValue(0, -3.0);
-  ctrl->SetLoadBatteriesMinVoltage(kCom, 0, 5e6);
-  EXPECT_EQ(Send(0)[2], code::ReadModel);
+// A setter given a value its field cannot hold clears its step: the step's previous request is
+// never sent in its place, and sending the empty step puts nothing on the wire.
+struct RefusedCase {
+  const char* name;
+  std::function<void(tavrix::CTavrixCtrl&)> refuse;  // writes step 0
+};
+
+class RefusedValues : public Steps, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedValues, LeaveTheirStepEmpty) {
+  ctrl->SetLoadStepsCount(2);
+  ctrl->SetLoadOperationMode(0, 1);
+  ctrl->SetLoadReadModel(1);
+  GetParam().refuse(*ctrl);
+  EXPECT_EQ(ctrl->StepCommand(0), 0) << "the previous request is still in the step";
+  const bool indicator = ctrl->SendIndicator();
+  ctrl->SetLoadSendOneCommBuf(0);
+  EXPECT_EQ(ctrl->SendIndicator(), indicator);
+  EXPECT_EQ(Send(1)[2], code::ReadModel) << "the empty step put a frame on the wire";
 }
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Setters, RefusedValues,
+    ::testing::Values(
+        RefusedCase{"NegativeCurrent", [](auto& c) { c.SetLoadOperationModeValue(0, 0, -1.0); }},
+        RefusedCase{"CurrentBeyondTheField", [](auto& c) { c.SetLoadOperationModeValue(0, 0, 1e6); }},
+        RefusedCase{"NaNVoltage", [](auto& c) { c.SetLoadOperationModeValue(0, 1, kNaN); }},
+        RefusedCase{"InfiniteMaximumPower", [](auto& c) { c.SetLoadMaxPower(0, kInf); }},
+        RefusedCase{"TransientWidthOfSevenSeconds", [](auto& c) { c.SetLoadTranValue(0, 0, 1.0, 7.0, 2.0, 0.5, 0); }},
+        RefusedCase{"NegativeListStepNumber", [](auto& c) { c.SetLoadListOneStepValue(0, -1, 0, 1.0, 0.5); }},
+        RefusedCase{"ByteBeyondItsField", [](auto& c) { c.SetLoadInputState(0, 256); }},
+        RefusedCase{"NegativeTimer", [](auto& c) { c.SetLoadOnValue(0, -3.0); }},
+        RefusedCase{"BatteryVoltageBeyondTheField", [](auto& c) { c.SetLoadBatteriesMinVoltage(2, 0, 5e6); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Steps, PortSettersNeedAnOpenSlot) {
   ctrl->SetLoadStepsCount(1);
@@ -158,6 +181,23 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"RunMode", [](CTavrixCtrl& c) { c.SetLoadRunMode(0, 1); }, {93, 1}},
         StepCase{"BarCode", [](CTavrixCtrl& c) { c.SetGetLoadBarCode(0); }, {107, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// With loads in parallel a resistance goes to each load N times over: a level whose N-fold value
+// its field cannot hold is refused when it is set.
+class SharedSteps : public TavrixFixture {
+ protected:
+  void SetUp() override { OpenMulti({3, 4}); }
+};
+
+TEST_F(SharedSteps, ResistanceWhoseShareOverflowsIsRefusedWhenSet) {
+  ctrl->SetLoadStepsCount(2);
+  ctrl->SetLoadOperationModeValue(0, 3, 2000000.0);  // 4e9 mOhm on each load: fits
+  EXPECT_EQ(ctrl->StepCommand(0), code::SetCrResistance);
+  ctrl->SetLoadOperationModeValue(1, 3, 3000000.0);  // 6e9 on each load: does not
+  EXPECT_EQ(ctrl->StepCommand(1), 0);
+  ctrl->SetLoadListOneStepValue(1, 1, 3, 3000000.0, 0.5);
+  EXPECT_EQ(ctrl->StepCommand(1), 0);
+}
 
 }  // namespace
 }  // namespace tavrixtest
