@@ -1,4 +1,6 @@
 // loadctl: drives electronic loads from a shell through the Tavrix link control.
+#include <QCoreApplication>
+
 #include <csignal>
 #include <cstdio>
 
@@ -55,6 +57,9 @@ int main(int argc, char** argv) {
   std::signal(SIGTERM, Stop);
   try {
     if (loadctl::IsProcedure(options.command)) return loadctl::RunProcedure(argc, argv, options, stdout);
+    // The program directory (the model table and Config.dat that bound a setpoint) is found
+    // through the application object; direct commands run no event loop.
+    const QCoreApplication app(argc, argv);
     loadctl::LoadSession session(options);
     loadctl::RunCommand(session, options, stdout);
   } catch (const loadctl::UsageError& e) {

@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -52,6 +53,34 @@ Outcome RunLoadctlIn(const std::filesystem::path& dir, std::vector<std::string> 
   args.insert(args.begin(), LOADCTL_PATH);
   Outcome run;
   run.status = Wait(Spawn(std::move(args), outFile, errFile));
+  run.out = ReadAll(outFile);
+  run.err = ReadAll(errFile);
+  return run;
+}
+
+Outcome RunLoadctlTimed(const std::filesystem::path& dir, std::vector<std::string> args,
+                        std::vector<double>& lineSeconds) {
+  const auto outFile = dir / "out.txt", errFile = dir / "err.txt";
+  args.insert(args.begin(), LOADCTL_PATH);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = Spawn(std::move(args), outFile, errFile);
+  const auto noteLines = [&] {
+    const std::string text = ReadAll(outFile);
+    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    while (lineSeconds.size() < lines) lineSeconds.push_back(now);
+  };
+  int status = 0;
+  pid_t ended = 0;
+  while (pid > 0 && (ended = waitpid(pid, &status, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() - start < std::chrono::minutes(1)) {
+    noteLines();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  Outcome run;
+  if (ended == pid) run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  else run.status = Wait(pid);  // still running after the minute: killed
+  noteLines();
   run.out = ReadAll(outFile);
   run.err = ReadAll(errFile);
   return run;

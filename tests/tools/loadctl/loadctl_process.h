@@ -25,5 +25,9 @@ int Wait(pid_t pid);
 
 // Runs loadctl with `args` to its end; its output passes through files in `dir`.
 Outcome RunLoadctlIn(const std::filesystem::path& dir, std::vector<std::string> args);
+// The same, noting when each line of stdout arrived: seconds after the start, one per line (to a
+// few milliseconds: the file is looked at every 2 ms).
+Outcome RunLoadctlTimed(const std::filesystem::path& dir, std::vector<std::string> args,
+                        std::vector<double>& lineSeconds);
 
 }  // namespace loadctltest

@@ -86,11 +86,12 @@ TEST_F(Loadctl, SetWritesTheSetpointOfTheCurrentMode) {
   const Outcome run = OnDevice(load, {"set", "1.5"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "mode: cc\nsetpoint: 1.5000\n");
+  // The mode, the bar code and the model for the setpoint check, the setpoint, its read-back.
   const auto requests = load.Requests();
-  ASSERT_EQ(requests.size(), 3u);
-  EXPECT_EQ(requests[1][2], 42);
-  EXPECT_EQ(requests[1][3], 0x98);
-  EXPECT_EQ(requests[1][4], 0x3A);
+  ASSERT_EQ(requests.size(), 5u);
+  EXPECT_EQ(requests[3][2], 42);
+  EXPECT_EQ(requests[3][3], 0x98);
+  EXPECT_EQ(requests[3][4], 0x3A);
 }
 
 struct SwitchCase {
@@ -212,7 +213,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"RawValueBeyondItsField", {}, {"--device", "DEVICE", "raw", "44", "1e10"}, 2, "does not fit"},
         FailureCase{"RawStepNumberBeyondAShort", {}, {"--device", "DEVICE", "raw", "64", "1", "40000", "0.5"}, 2,
                     "out of range"},
-        FailureCase{"SetNegative", {}, {"--device", "DEVICE", "set", "-1"}, 2, "does not fit"},
+        FailureCase{"SetNegative", {}, {"--device", "DEVICE", "set", "-1"}, 2, "-1 A is outside the CC range 0 to "},
+        FailureCase{"SetBeyondTheField", {}, {"--device", "DEVICE", "set", "1e6"}, 2,
+                    "1000000 A is outside the CC range 0 to "},
         FailureCase{"IntervalBeyondADay", {}, {"--device", "DEVICE", "monitor", "--interval", "1e30"}, 2,
                     "--interval must be a whole number"},
         FailureCase{"CountNotWhole", {}, {"--device", "DEVICE", "monitor", "--count", "2.5"}, 2,

@@ -18,6 +18,13 @@ namespace {
 namespace fs = std::filesystem;
 using loadctltest::Outcome;
 using loadctltest::RunLoadctlIn;
+using loadctltest::RunLoadctlTimed;
+
+// How often `code` went out, and whether the trace still holds every request the load received.
+long Frames(const loadsim::LoadSnapshot& load, int code) {
+  return std::count(load.recentCodes.begin(), load.recentCodes.end(), code);
+}
+bool WholeTrace(const loadsim::LoadSnapshot& load) { return load.requestCount == load.recentCodes.size(); }
 
 class SequencerCommands : public ::testing::Test {
  protected:
@@ -39,6 +46,11 @@ class SequencerCommands : public ::testing::Test {
     args.insert(args.begin(), {"--data-dir", dir_.string(), "--device", (dir_ / "load").string()});
     return RunLoadctlIn(dir_, std::move(args));
   }
+  // The same, with the time each output line came, in seconds from the start.
+  Outcome Timed(std::vector<std::string> args, std::vector<double>& lineSeconds) {
+    args.insert(args.begin(), {"--data-dir", dir_.string(), "--device", (dir_ / "load").string()});
+    return RunLoadctlTimed(dir_, std::move(args), lineSeconds);
+  }
 
   std::string ParFile(const veldar::ParameterFileContents& contents) {
     const fs::path path = dir_ / "list.Par";
@@ -51,16 +63,51 @@ class SequencerCommands : public ::testing::Test {
   std::unique_ptr<loadsim::SimulatedPort> load_;
 };
 
-TEST_F(SequencerCommands, SweepSendsEveryPointAndLeavesTheLastOne) {
-  const Outcome run = Loadctl({"sweep", "--mode", "cv", "--start", "0", "--stop", "1", "--step", "0.4", "--delay", "2"});
+// Intervals between consecutive lines from `first` on, in seconds.
+std::vector<double> Intervals(const std::vector<double>& times, std::size_t first) {
+  std::vector<double> gaps;
+  for (std::size_t i = first + 1; i < times.size(); ++i) gaps.push_back(times[i] - times[i - 1]);
+  return gaps;
+}
+
+TEST_F(SequencerCommands, SweepSendsEveryPointOncePerDelayAndLeavesTheLastOne) {
+  std::vector<double> times;
+  const Outcome run = Timed({"sweep", "--mode", "cv", "--start", "0", "--stop", "1", "--step", "0.4", "--delay", "2"}, times);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "point 1/3: 0.0000 V\npoint 2/3: 0.4000 V\npoint 3/3: 1.0000 V\n");
+  // One point per delay: a correctness check of the pace, with room for a loaded machine.
+  ASSERT_EQ(times.size(), 3u);
+  for (double gap : Intervals(times, 0)) {
+    EXPECT_GT(gap, 1.8);
+    EXPECT_LT(gap, 2.6);
+  }
   const loadsim::LoadSnapshot load = load_->snapshot();
   EXPECT_EQ(load.settings.mode, loadsim::Mode::Cv);
   EXPECT_EQ(load.settings.setpoints[1], 1.0);
-  // The last point's batch: mode, setpoint, read back, then readings.
+  // Frame by frame: every point's batch exactly once (mode, setpoint, read back, then readings).
+  ASSERT_TRUE(WholeTrace(load)) << load.requestCount << " requests";
+  EXPECT_EQ(Frames(load, 40), 3);
+  EXPECT_EQ(Frames(load, 44), 3);
   const std::vector<int> batch = {40, 44, 45, 95};
   EXPECT_NE(std::search(load.recentCodes.begin(), load.recentCodes.end(), batch.begin(), batch.end()), load.recentCodes.end());
+}
+
+TEST_F(SequencerCommands, ASixStepListSendsEachSetpointOnceAtItsPace) {
+  veldar::ParameterFileContents contents;
+  contents.lists[0] = {{1, 0.5}, {2, 0.5}, {3, 0.5}, {4, 0.5}, {5, 0.5}, {6, 0.5}};
+  std::vector<double> times;
+  const Outcome run = Timed({"list", ParFile(contents), "--mode", "cc"}, times);
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(times.size(), 6u) << run.out;
+  for (double gap : Intervals(times, 0)) {
+    EXPECT_GT(gap, 0.45);
+    EXPECT_LT(gap, 0.9);
+  }
+  const loadsim::LoadSnapshot load = load_->snapshot();
+  ASSERT_TRUE(WholeTrace(load)) << load.requestCount << " requests";
+  EXPECT_EQ(Frames(load, 42), 6) << "every setpoint goes out exactly once";
+  EXPECT_EQ(Frames(load, 40), 1);
+  EXPECT_EQ(load.settings.setpoints[0], 6.0);
 }
 
 TEST_F(SequencerCommands, ListRunsItsPassesInTheModeAsked) {
@@ -74,6 +121,33 @@ TEST_F(SequencerCommands, ListRunsItsPassesInTheModeAsked) {
   EXPECT_EQ(load_->snapshot().settings.setpoints[0], 3.0);
 }
 
+// A value the load cannot take is refused with the value and the range before any setpoint goes
+// out; no older setpoint is sent in its place.
+TEST_F(SequencerCommands, ValuesOutsideTheRangeAreRefusedAndNothingIsSet) {
+  veldar::ParameterFileContents huge;
+  huge.lists[0] = {{1, 0.5}, {1e6, 0.5}, {2, 0.5}};
+  const std::string hugeFile = ParFile(huge);
+  const struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"list", hugeFile, "--mode", "cc"}, "step 2: 1000000 A is outside the CC range 0 to 30 A"},
+      {{"sweep", "--mode", "cv", "--start", "0", "--stop", "1", "--step", "-0.4", "--delay", "2"}, "sweep step"},
+      {{"sweep", "--mode", "cv", "--start", "-1", "--stop", "1", "--step", "0.4", "--delay", "2"},
+       "-1 V is outside the CV range 0 to 150 V"},
+      {{"sweep", "--mode", "cc", "--start", "0", "--stop", "900", "--step", "300", "--delay", "2"},
+       "900 A is outside the CC range 0 to 30 A"},
+  };
+  for (const Case& c : cases) {
+    const Outcome run = Loadctl(c.args);
+    EXPECT_EQ(run.status, 1) << c.error;
+    EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "") << c.error;
+    const loadsim::LoadSnapshot load = load_->snapshot();
+    for (int code : {40, 42, 44, 46, 48}) EXPECT_EQ(Frames(load, code), 0) << c.error << ": request " << code;
+  }
+}
+
 TEST_F(SequencerCommands, RefusalsAndBadInputGiveTheirStatus) {
   veldar::ParameterFileContents zeroStep;
   zeroStep.lists[0] = {{1, 0.3}, {0, 0.3}};
@@ -84,7 +158,6 @@ TEST_F(SequencerCommands, RefusalsAndBadInputGiveTheirStatus) {
     int status;
     std::string error;
   } cases[] = {
-      {{"sweep", "--mode", "cc", "--start", "0", "--stop", "900", "--step", "300", "--delay", "2"}, 1, "refused"},
       {{"list", zeroStepFile, "--mode", "cc"}, 1, "step 2 cannot run"},
       {{"list", (dir_ / "short.Par").string(), "--mode", "cc"}, 1, "too short"},
       {{"list", (dir_ / "none.Par").string(), "--mode", "cc"}, 1, "does not exist"},
