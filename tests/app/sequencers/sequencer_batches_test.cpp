@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <functional>
+#include <string>
 
 namespace veldar {
 namespace {
@@ -16,13 +19,25 @@ namespace {
 using testing::HeadlessRig;
 namespace code = loadlink::code;
 
+// The time from one setpoint to the next is the step's own, within what a loaded machine adds: a
+// check of the pace, not of speed.
+void ExpectHeldFor(double from, double to, double seconds) {
+  EXPECT_GT(to - from, seconds - 0.05) << "held " << to - from << " s instead of " << seconds;
+  EXPECT_LT(to - from, seconds + 0.5) << "held " << to - from << " s instead of " << seconds;
+}
+
 class SequencerBatches : public ::testing::Test {
  protected:
   SequencerBatches() : sequencers_(rig_.engine()) {
     SequencerHooks& hooks = sequencers_.hooks();
     hooks.pcControl = [this] { return pc_; };
     hooks.refused = [this](int text) { refusals_.push_back(text); };
-    hooks.setpointSent = [this](double value) { sent_.push_back(value); };
+    hooks.valueRefused = [this](const QString& message) { valueRefusals_.push_back(message.toStdString()); };
+    hooks.setpointSent = [this](double value) {
+      sent_.push_back(value);
+      sentAt_.push_back(clock_.elapsed() / 1000.0);
+    };
+    clock_.start();
     hooks.runLock = [this](bool locked) { locks_.push_back(locked); };
     EXPECT_TRUE(rig_.Start());
   }
@@ -45,7 +60,10 @@ class SequencerBatches : public ::testing::Test {
   SequencerController sequencers_;
   bool pc_ = true;
   std::vector<int> refusals_;
+  std::vector<std::string> valueRefusals_;
   std::vector<double> sent_;
+  std::vector<double> sentAt_;  // seconds, when each setpoint went out
+  QElapsedTimer clock_;
   std::vector<bool> locks_;
   std::size_t mark_ = 0;
 };
@@ -73,6 +91,7 @@ TEST_F(SequencerBatches, ASweepSendsModeSetpointReadBackAndReadingsPerPoint) {
   block().setModeField(kModeCv, ModeField::SweepStop, 1);
   block().setModeField(kModeCv, ModeField::SweepDelay, 1);
   sent_.clear();
+  sentAt_.clear();
   mark();
   ASSERT_TRUE(sweep.Run());
   EXPECT_EQ(block().modeField(kModeCv, ModeField::SweepDelay), 2);  // the run's floor is stored
@@ -80,18 +99,42 @@ TEST_F(SequencerBatches, ASweepSendsModeSetpointReadBackAndReadingsPerPoint) {
   EXPECT_EQ(next(4), point);
   EXPECT_EQ(sweep.currentStep(), 1);
   EXPECT_EQ(sweep.count(), 3);
-  // Pause holds the run; resuming sends the next point at once.
+  runUntil([&] { return sent_.size() == 2; });
+  ExpectHeldFor(sentAt_[0], sentAt_[1], 2.0);
+  // Pause holds the run for longer than a period; resuming sends the next point at once.
   sweep.Pause();
   EXPECT_TRUE(sweep.paused());
-  EXPECT_EQ(sent_.size(), 1u);
+  const double pausedAt = clock_.elapsed() / 1000.0;
+  EXPECT_FALSE(rig_.WaitFor([&] { return sent_.size() > 2; }, 2500)) << "a point went out while paused";
   sweep.Pause();
-  EXPECT_EQ(sent_, (std::vector<double>{0, 0.4}));
-  runUntil([&] { return !sweep.timed(); });
   EXPECT_EQ(sent_, (std::vector<double>{0, 0.4, 1}));
+  EXPECT_GT(sentAt_[2] - pausedAt, 2.4);
+  EXPECT_FALSE(sweep.timed()) << "the last point ends the run";
   EXPECT_EQ(locks_, (std::vector<bool>{true, false}));
   EXPECT_FALSE(engine().sequenceRunning());
   EXPECT_EQ(sweep.position(), 0);
   runUntil([&] { return onLoad().setpoints[kModeCv] == 1.0; });
+
+  // Points the load cannot take: the run is refused with the value and the range, nothing is sent.
+  for (const auto& [start, step] : {std::pair{-1.0, 0.4}, std::pair{0.0, -0.4}}) {
+    block().setModeField(kModeCv, ModeField::SweepStart, start);
+    block().setModeField(kModeCv, ModeField::SweepStep, step);
+    mark();
+    EXPECT_FALSE(sweep.Run());
+    EXPECT_FALSE(sweep.timed());
+  }
+  ASSERT_EQ(valueRefusals_.size(), 2u);
+  EXPECT_EQ(valueRefusals_[0], "-1 V is outside the CV range 0 to 150 V");
+  EXPECT_EQ(valueRefusals_[1], "the sweep step -0.4 must be a number above 0");
+  block().setModeField(kModeCv, ModeField::SweepStart, -1);
+  sweep.Step();
+  EXPECT_EQ(valueRefusals_.size(), 3u) << "a hand step is checked too";
+  block().setModeField(kModeCv, ModeField::SweepStart, 0);
+  block().setModeField(kModeCv, ModeField::SweepStep, 0.4);
+  runUntil([&] { return engine().stepIndex() == 1; });
+  const std::vector<int> since = rig_.requestsSince(mark_);
+  EXPECT_EQ(std::count(since.begin(), since.end(), code::SetCvVoltage), 0);
+  EXPECT_EQ(onLoad().setpoints[kModeCv], 1.0);
 
   // Panel control refuses the run; a zero step sends nothing.
   pc_ = false;
@@ -118,6 +161,14 @@ TEST_F(SequencerBatches, AHotKeySendsItsSetpointAndASecondClickOnlyReleasesIt) {
   keys.HotKeyClick(2);
   EXPECT_EQ(keys.pressedHotKey(), -1);
   EXPECT_EQ(sent_.size(), 1u);
+
+  // A value beyond the mode's range is refused: the key stays up and nothing is installed.
+  cv.setHotKey(3, 1e6);
+  block().setMode(kModeCv, cv);
+  keys.HotKeyClick(3);
+  EXPECT_EQ(keys.pressedHotKey(), -1);
+  EXPECT_EQ(sent_.size(), 1u);
+  EXPECT_EQ(valueRefusals_, std::vector<std::string>{"1000000 V is outside the CV range 0 to 150 V"});
 }
 
 TEST_F(SequencerBatches, APulseTransientStartsTriggersAndEnds) {
@@ -160,10 +211,19 @@ TEST_F(SequencerBatches, AListRunsItsStepsInTurnAndStopsAfterItsPasses) {
   ASSERT_TRUE(list.Run());
   EXPECT_EQ(next(4), (std::vector<int>{code::SetMode, code::SetCcCurrent, code::ReadCcCurrent, code::ReadInputs}));
   runUntil([&] { return !list.running(); });
+  const double endedAt = clock_.elapsed() / 1000.0;
   EXPECT_EQ(sent_, (std::vector<double>{1, 2, 3}));
-  // After the first step only the value goes out: no mode again.
-  const std::vector<int> after(requests().begin() + static_cast<long>(mark_ + 1), requests().end());
-  EXPECT_EQ(std::count(after.begin(), after.end(), code::SetMode), 0);
+  // Each step is held for its own time.
+  ASSERT_EQ(sentAt_.size(), 3u);
+  ExpectHeldFor(sentAt_[0], sentAt_[1], 2.0);
+  ExpectHeldFor(sentAt_[1], sentAt_[2], 0.5);
+  ExpectHeldFor(sentAt_[2], endedAt, 0.2);
+  // Frame by frame: one mode, one setpoint per step, one read-back; everything else is readings.
+  const std::vector<int> frames = rig_.requestsSince(mark_);
+  EXPECT_EQ(std::count(frames.begin(), frames.end(), code::SetMode), 1);
+  EXPECT_EQ(std::count(frames.begin(), frames.end(), code::SetCcCurrent), 3);
+  EXPECT_EQ(std::count(frames.begin(), frames.end(), code::ReadCcCurrent), 1);
+  EXPECT_EQ(std::count(frames.begin(), frames.end(), code::ReadInputs) + 5, static_cast<long>(frames.size()));
   EXPECT_EQ(onLoad().setpoints[kModeCc], 3);
   EXPECT_EQ(locks_, (std::vector<bool>{true, false}));
 
@@ -194,6 +254,17 @@ TEST_F(SequencerBatches, AListRunsItsStepsInTurnAndStopsAfterItsPasses) {
   cc[1].Value = 0;
   EXPECT_FALSE(list.Run());
   EXPECT_EQ(refusals_, std::vector<int>{kListStepRefusedText});
+  EXPECT_FALSE(list.running());
+
+  // A step beyond the mode's range blocks the run, and a hand step, with the value and the range.
+  cc[1].Value = 1e6;
+  sent_.clear();
+  EXPECT_FALSE(list.Run());
+  list.Step();
+  list.Step();
+  EXPECT_EQ(sent_, std::vector<double>{1}) << "the hand step of step 1 goes, that of step 2 does not";
+  EXPECT_EQ(valueRefusals_, (std::vector<std::string>{"step 2: 1000000 A is outside the CC range 0 to 30 A",
+                                                      "step 2: 1000000 A is outside the CC range 0 to 30 A"}));
   EXPECT_FALSE(list.running());
 }
 

@@ -5,6 +5,8 @@
 #include "app/sequencers/scan_points.h"
 #include "app/sequencers/step_time.h"
 #include "app/sequencers/transient_limits.h"
+#include "link/protocol/frame_codec.h"
+#include "link/protocol/step_requests.h"
 
 #include <gtest/gtest.h>
 
@@ -93,15 +95,32 @@ TEST(FitSweepSettings, AFreshModeTakesTheFieldMinimaAndAWideStopIsKeptInItsOwnMo
   EXPECT_EQ(unbounded.field(ModeField::SweepStop), 100);
 }
 
+// A clamped preset goes on the wire as it is: its transient frame carries the clamped width and the
+// largest level the field holds, and nothing wraps.
 TEST(TransientLimits, PresetsAreClampedToTheWireFields) {
   // 7 s would wrap the 16-bit width field to 0.446 s; it is sent as 6.5 s.
-  const TransientPreset fitted = ClampToWire(kModeCv, {2, 5e9, 7, -1});
-  EXPECT_EQ(fitted.WidthA, 6.5);
-  EXPECT_EQ(fitted.WidthB, 0);
-  EXPECT_EQ(fitted.LevelA, 2);
-  EXPECT_EQ(fitted.LevelB, 4294967.295);
-  EXPECT_EQ(ClampToWire(kModeCc, {std::nan(""), 1e9, 1, 1}).LevelB, 429496.7295);
-  EXPECT_EQ(ClampToWire(kModeCc, {std::nan(""), 1, 1, 1}).LevelA, 0);
+  const TransientPreset fitted = ClampToWire(kModeCv, {2, 5e9, 7, 3});
+  const loadlink::request::MaybeStep step =
+      loadlink::request::TranValue(kModeCv, fitted.LevelA, fitted.WidthA, fitted.LevelB, fitted.WidthB, 0);
+  ASSERT_TRUE(step && step->command != 0) << "the clamped preset does not fit its frame";
+  const auto frame = loadlink::Encode(step->command, 0xFF, loadlink::StepValues(*step), false, 0);
+  ASSERT_TRUE(frame);
+  const std::vector<std::uint8_t> data(frame->begin() + 3, frame->begin() + 16);
+  EXPECT_EQ(data, (std::vector<std::uint8_t>{0xD0, 0x07, 0x00, 0x00,   // level A 2 V: 2000
+                                             0xE8, 0xFD,                // width A 6.5 s: 65000
+                                             0xFF, 0xFF, 0xFF, 0xFF,    // level B: the field's largest
+                                             0x30, 0x75,                // width B 3 s: 30000
+                                             0x00}));
+  // In CC the level field counts 0.1 mA: 1e9 A fills it; what is not a number becomes 0.
+  const TransientPreset cc = ClampToWire(kModeCc, {std::nan(""), 1e9, 1, 1});
+  const auto ccFrame = loadlink::Encode(loadlink::code::TransientCc, 0xFF,
+                                        loadlink::StepValues(*loadlink::request::TranValue(kModeCc, cc.LevelA, cc.WidthA,
+                                                                                           cc.LevelB, cc.WidthB, 0)),
+                                        false, 0);
+  ASSERT_TRUE(ccFrame);
+  EXPECT_EQ(std::vector<std::uint8_t>(ccFrame->begin() + 3, ccFrame->begin() + 7), (std::vector<std::uint8_t>{0, 0, 0, 0}));
+  EXPECT_EQ(std::vector<std::uint8_t>(ccFrame->begin() + 9, ccFrame->begin() + 13),
+            (std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}));
   EXPECT_EQ(TransientWidthMinimum(kModeCc), 0.002);
   EXPECT_EQ(TransientWidthMinimum(kModeCr), 0.0005);
 }
