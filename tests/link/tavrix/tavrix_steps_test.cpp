@@ -103,6 +103,8 @@ struct RefusedCase {
   std::function<void(tavrix::CTavrixCtrl&)> refuse;  // writes step 0
 };
 
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
 class RefusedValues : public Steps, public ::testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(RefusedValues, LeaveTheirStepEmpty) {
