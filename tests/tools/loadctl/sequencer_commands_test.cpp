@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/gong/gong_table_file.h"
 #include "app/sequencers/parameter_file.h"
 #include "sim/simulated_port.h"
 #include "tests/tools/loadctl/loadctl_process.h"
@@ -108,6 +109,30 @@ TEST_F(SequencerCommands, ASixStepListSendsEachSetpointOnceAtItsPace) {
   EXPECT_EQ(Frames(load, 42), 6) << "every setpoint goes out exactly once";
   EXPECT_EQ(Frames(load, 40), 1);
   EXPECT_EQ(load.settings.setpoints[0], 6.0);
+}
+
+TEST_F(SequencerCommands, AGoNgRunSendsEachStepsSettingOnce) {
+  QVector<veldar::GoNgStep> steps;
+  for (int amps = 1; amps <= 6; ++amps) steps.push_back(veldar::GoNgStep{2, double(amps), false, 2, 100, 0, 0.2});
+  const QString table = QString::fromStdString((dir_ / "six.gng").string());
+  QString error;
+  ASSERT_TRUE(veldar::WriteGoNgTableFile(table, steps, error)) << error.toStdString();
+  const Outcome run = Loadctl({"gong", "run", table.toStdString()});
+  ASSERT_EQ(run.status, 0) << run.err << run.out;
+  const loadsim::LoadSnapshot load = load_->snapshot();
+  ASSERT_TRUE(WholeTrace(load)) << load.requestCount << " requests";
+  EXPECT_EQ(Frames(load, 42), 6) << "every setting goes out exactly once";
+  EXPECT_EQ(Frames(load, 40), 6);
+  EXPECT_EQ(load.settings.setpoints[0], 6.0);
+}
+
+TEST_F(SequencerCommands, ASweepShortenedToItsLeastDelaySaysSoAtOnce) {
+  std::vector<double> times;
+  const Outcome run = Timed({"sweep", "--mode", "cv", "--start", "0", "--stop", "0.4", "--step", "0.4", "--delay", "1"}, times);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "point 1/2: 0.0000 V\ndelay: 2 s (the least a run takes)\npoint 2/2: 0.4000 V\n");
+  ASSERT_EQ(times.size(), 3u);
+  EXPECT_LT(times[1] - times[0], 1.0) << "the delay line waited for the next point";
 }
 
 TEST_F(SequencerCommands, ListRunsItsPassesInTheModeAsked) {
