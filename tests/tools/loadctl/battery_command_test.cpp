@@ -76,10 +76,20 @@ TEST_F(BatteryCommand, RunsTheDischargeListOfAParameterFile) {
   EXPECT_EQ(Wait(Start({"--list", (dir() / "missing.Par").string(), "--end", "time:00:00:01"})), 2);
 }
 
-TEST_F(BatteryCommand, ExitsOneWhenTheLoadRefusesItsProtectionAndTwoOnAUsageError) {
-  // 98 % of 500 V is beyond what the load measures: it refuses that minimum voltage.
-  EXPECT_EQ(Wait(Start({"--current", "1", "--end", "voltage:500", "--safety"})), 1) << Out();
-  EXPECT_NE(Err().find("refused"), std::string::npos) << Err();
+TEST_F(BatteryCommand, RefusesValuesOutsideTheRangeBeforeSendingAndExitsTwoOnAUsageError) {
+  // A minimum voltage or a current the load cannot take is named with the range; nothing starts.
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } outside[] = {
+      {{"--current", "1", "--end", "voltage:500", "--safety"}, "minimum voltage: 500 V is outside the CV range 0 to 150 V"},
+      {{"--current", "1000000", "--end", "time:00:00:01"}, "discharge step 1: 1000000 A is outside the CC range 0 to 30 A"},
+  };
+  for (const auto& c : outside) {
+    EXPECT_EQ(Wait(Start(c.args)), 2) << Out();
+    EXPECT_NE(Err().find(c.error), std::string::npos) << Err();
+    EXPECT_EQ(Out().find(" Ah "), std::string::npos) << "a discharge ran: " << Out();
+  }
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"--current", "1"}, {"--current", "1", "--end", "time:1:2"}, {"--end", "capacity:1"},
            {"--current", "1", "--end", "voltage:10", "--recorder", "../x"}}) {
