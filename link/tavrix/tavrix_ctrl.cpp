@@ -69,7 +69,7 @@ void CTavrixCtrl::SetCommPortParam(std::int16_t m_nPortCount, const std::int32_t
   // A port named again is the load named before: it is opened, sent to, waited for, given its
   // share and read back once.
   std::vector<std::int32_t> distinct;
-  for (int i = 0; i < m_nPortCount && distinct.size() < static_cast<std::size_t>(kMaxListPorts); ++i) {
+  for (int i = 0; i < std::min<int>(m_nPortCount, kMaxListPorts); ++i) {
     if (std::find(distinct.begin(), distinct.end(), m_aPortArray[i]) == distinct.end()) distinct.push_back(m_aPortArray[i]);
   }
   for (std::size_t i = 0; i < distinct.size(); ++i) {

@@ -48,7 +48,7 @@ class FastFraming : public ::testing::Test {
   }
 
   // Sends a mode read-back and a readings request by turns, `count` times. Each send waits for
-  // its notification, at most one second (a third of a host's answer timer): an exchange whose
+  // its notification, at most half a second (a sixth of a host's answer timer): an exchange whose
   // reply reached the control must notify with the reply to that request.
   void RunExchanges(int count) {
     for (int i = 0; i < count; ++i) {
@@ -59,7 +59,7 @@ class FastFraming : public ::testing::Test {
       codes.clear();
       const int chunksBefore = chunks;
       ctrl->SetLoadSendOneCommBuf(0);
-      const bool answered = dispatcher.RunUntil([&] { return !codes.empty(); }, 1s);
+      const bool answered = dispatcher.RunUntil([&] { return !codes.empty(); }, 500ms);
       if (answered) {
         ++answeredExchanges;
         EXPECT_EQ(codes.front(), request) << "exchange " << i;
