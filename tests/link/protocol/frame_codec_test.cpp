@@ -124,6 +124,8 @@ struct ShareCase {
   std::vector<std::uint32_t> shares;  // wire units per load, first to last
 };
 
+void PrintTo(const ShareCase& c, std::ostream* os) { *os << c.command << ": " << c.value << " over " << c.ports; }
+
 class Shares : public ::testing::TestWithParam<ShareCase> {};
 
 // Loads in parallel get shares that add up to the whole in wire units: the last load takes what

@@ -113,7 +113,7 @@ void PrintTo(const FastCase& c, std::ostream* out) { *out << c.name; }
 
 class FastFramingTest : public SerialLinkTest, public ::testing::WithParamInterface<FastCase> {};
 
-TEST_P(FastFramingTest, AWholeValidFrameEndsTheChunkAndAnythingElseWaitsForSilence) {
+TEST_P(FastFramingTest, AReplyEndsTheChunkAndAnythingElseWaitsForSilence) {
   OpenOn(pty);
   link.SetFastFraming(true);
   ChunkRecorder recorder(link);
