@@ -64,7 +64,10 @@ TFormMain::TFormMain(ProgramFiles files, QWidget* parent)
   poll_ = std::make_unique<PollEngine>(*LoadActiveX, connection_, files_.config, files_.models,
                                        static_cast<PollView&>(*this),
                                        PollTimers{TimerReadNewData, TimerReceiveDataTime, overtime, Timer1});
-  LoadActiveX->SetReceiveDataCallback([this] { poll_->LoadActiveXReceiveData(); });
+  LoadActiveX->SetReceiveDataCallback([this] {
+    poll_->LoadActiveXReceiveData();
+    ShowLoadAgreement();
+  });
   applyPollOptions(ReadPollOptions(ProgramFile(PollOptionsFileName())));
   sequencers_ = std::make_unique<SequencerController>(*poll_);
   goNg_ = std::make_unique<GoNgController>(*poll_);

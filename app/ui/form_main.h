@@ -111,6 +111,8 @@ class TFormMain : public QMainWindow, private PollView {
   void EndOfCycle() override;
   void PortTestAnswer() override;
   void ApplyModel(const TLoadType& model);
+  // After every answer: status panel 1 says when loads in parallel disagree on what they read back.
+  void ShowLoadAgreement();
 
   // The direct controls (form_main_controls.cpp).
   void connectControls();
@@ -175,6 +177,7 @@ class TFormMain : public QMainWindow, private PollView {
   GoNgPage* goNgPage_ = nullptr;  // the GO/NG page's binding, a child of the window
   std::unique_ptr<BatteryController> battery_;
   std::array<QLabel*, 3> statusPanels_{};
+  QString disagreementShown_;  // the text ShowLoadAgreement put on status panel 1, if any
   // Widgets the answers and the controls update, beyond the front panel's.
   QDoubleSpinBox* iAnalogOutputStart = nullptr;
   QDoubleSpinBox* iAnalogOutputEnd = nullptr;

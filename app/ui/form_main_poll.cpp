@@ -6,6 +6,7 @@
 #include "app/ui/main_plots.h"
 #include "app/ui/message_box.h"
 #include "app/ui/setpoint_knob.h"
+#include "link/protocol/frame_codec.h"
 
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -22,6 +23,34 @@ constexpr int kModelSuffixText = 222;
 
 void TFormMain::ShowLoadStatus(int languageNumber) {
   statusPanels_[1]->setText(languageNumber == 0 ? QString() : language().GetText(languageNumber));
+}
+
+namespace {
+
+// What loads in parallel disagree on, by the reply that showed it.
+QString DisagreementText(int replyCode) {
+  const char* what = "read-back";
+  if (replyCode == loadlink::code::ReadMode) what = "mode";
+  else if (replyCode == loadlink::code::ReadInputs) what = "state";
+  else if (replyCode >= loadlink::code::ReadCcCurrent && replyCode <= loadlink::code::ReadCrResistance) what = "setpoint";
+  else if (replyCode >= loadlink::code::ReadMaxVoltage && replyCode <= loadlink::code::ReadMaxPower) what = "maximum";
+  return QStringLiteral("Loads differ: %1").arg(QLatin1String(what));
+}
+
+}  // namespace
+
+void TFormMain::ShowLoadAgreement() {
+  tavrix::CTavrixCtrl& control = LoadActiveX->control();
+  const std::int16_t replyCode = control.GetLoadIsHaveNewData();
+  if (replyCode != 0 && control.GetLoadReadBackMismatch(replyCode) != 0) {
+    disagreementShown_ = DisagreementText(replyCode);
+    statusPanels_[1]->setText(disagreementShown_);
+    return;
+  }
+  if (control.GetLoadReadBackMismatch(0) != 0) return;
+  // The loads agree again: the panel is cleared, unless a load status has been shown on it since.
+  if (!disagreementShown_.isEmpty() && statusPanels_[1]->text() == disagreementShown_) statusPanels_[1]->clear();
+  disagreementShown_.clear();
 }
 
 void TFormMain::ShowLinkState(bool up) {

@@ -71,6 +71,25 @@ bool FitsByte(double value) { return std::isfinite(value) && value > -1.0 && val
 // File-name characters arrive as signed character codes.
 bool FitsCharacter(double value) { return std::isfinite(value) && value > -129.0 && value < 256.0; }
 
+// A scaled value in wire units, rounded half up; nothing when the field cannot hold it.
+std::optional<std::uint32_t> ScaledUnits(double scaled) {
+  if (!FitsScaled(scaled)) return std::nullopt;
+  return ScaleRoundHalfUp(scaled);
+}
+
+// Load `share` (0-based) of `ports` loads sharing the whole `scaled` level: the whole is rounded to
+// wire units first and split into equal shares, the last load taking what they leave over, so that
+// the shares always add up to the whole.
+std::optional<std::uint32_t> ShareUnits(double scaled, int ports, int share) {
+  if (!std::isfinite(scaled) || !FitsScaled(scaled / ports)) return std::nullopt;
+  std::int64_t whole = std::max<std::int64_t>(TruncateWide(scaled), 0);
+  if (scaled - static_cast<double>(whole) >= 0.5) ++whole;
+  const std::int64_t equal = whole / ports;
+  const std::int64_t mine = share == ports - 1 ? whole - equal * (ports - 1) : equal;
+  if (mine > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  return static_cast<std::uint32_t>(mine);
+}
+
 void PutU32(Frame& f, std::size_t dataIndex, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) f[kDataOffset + dataIndex + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
@@ -100,22 +119,21 @@ std::uint8_t TruncateByte(double value) {
 bool IsRequestCode(int command) { return RuleFor(command).known; }
 
 std::optional<Frame> Encode(int command, std::uint8_t address, const RequestValues& values,
-                            bool multiPortMode, int ports) {
+                            bool multiPortMode, int ports, int share) {
   const RequestRule rule = RuleFor(command);
   if (!rule.known) return std::nullopt;
 
   const bool shared = multiPortMode && ports > 0;
-  auto levelOf = [&](double v) {
+  // A level in wire units for this frame's load, or nothing when it does not fit its field.
+  auto levelOf = [&](double v) -> std::optional<std::uint32_t> {
     const double x = v * rule.factor;
-    if (!shared) return x;
-    switch (rule.parallel) {
-      case Parallel::Divided: return x / ports;
-      case Parallel::Multiplied: return x * ports;
-      case Parallel::Same: break;
-    }
-    return x;
+    if (!shared || rule.parallel == Parallel::Same) return ScaledUnits(x);
+    if (rule.parallel == Parallel::Multiplied) return ScaledUnits(x * ports);
+    return ShareUnits(x, ports, share);
   };
   auto widthOf = [](double seconds) { return seconds * kTenthMilliFactor; };
+  const std::optional<std::uint32_t> levelA = levelOf(values[0]);
+  const std::optional<std::uint32_t> levelB = levelOf(values[2]);
 
   bool fits = true;
   switch (rule.layout) {
@@ -125,17 +143,16 @@ std::optional<Frame> Encode(int command, std::uint8_t address, const RequestValu
       fits = FitsByte(values[0]);
       break;
     case Layout::Scaled:
-      fits = FitsScaled(levelOf(values[0]));
+      fits = levelA.has_value();
       break;
     case Layout::Word:
       fits = FitsWord(values[0]);
       break;
     case Layout::Transient:
-      fits = FitsScaled(levelOf(values[0])) && FitsWord(widthOf(values[1])) && FitsScaled(levelOf(values[2])) &&
-             FitsWord(widthOf(values[3])) && FitsByte(values[4]);
+      fits = levelA && FitsWord(widthOf(values[1])) && levelB && FitsWord(widthOf(values[3])) && FitsByte(values[4]);
       break;
     case Layout::ListStep:
-      fits = FitsScaled(levelOf(values[0])) && FitsWord(values[1]) && FitsWord(widthOf(values[2]));
+      fits = levelA && FitsWord(values[1]) && FitsWord(widthOf(values[2]));
       break;
     case Layout::FileName:
       fits = std::all_of(values.begin(), values.end(), FitsCharacter);
@@ -154,21 +171,21 @@ std::optional<Frame> Encode(int command, std::uint8_t address, const RequestValu
       f[kDataOffset] = TruncateByte(values[0]);
       break;
     case Layout::Scaled:
-      PutU32(f, 0, ScaleRoundHalfUp(levelOf(values[0])));
+      PutU32(f, 0, *levelA);
       break;
     case Layout::Word:
       PutU16(f, 0, Truncate16(values[0]));
       break;
     case Layout::Transient:
-      PutU32(f, 0, ScaleRoundHalfUp(levelOf(values[0])));
+      PutU32(f, 0, *levelA);
       PutU16(f, 4, Truncate16(widthOf(values[1])));
-      PutU32(f, 6, ScaleRoundHalfUp(levelOf(values[2])));
+      PutU32(f, 6, *levelB);
       PutU16(f, 10, Truncate16(widthOf(values[3])));
       f[kDataOffset + 12] = TruncateByte(values[4]);
       break;
     case Layout::ListStep:
       PutU16(f, 0, Truncate16(values[1]));
-      PutU32(f, 2, ScaleRoundHalfUp(levelOf(values[0])));
+      PutU32(f, 2, *levelA);
       PutU16(f, 6, Truncate16(widthOf(values[2])));
       break;
     case Layout::FileName:
@@ -189,6 +206,20 @@ std::uint8_t Checksum(std::span<const std::uint8_t> frame) {
 
 bool ChecksumOk(std::span<const std::uint8_t> frame) {
   return frame.size() >= kFrameLength && Checksum(frame) == frame[kFrameLength - 1];
+}
+
+bool Answers(FrameView reply, FrameView request) {
+  const bool fromAddress = request[1] == kAddressAll || ReplyAddress(reply) == request[1];
+  return fromAddress && (ReplyCode(reply) == request[2] || ReplyCode(reply) == code::Status);
+}
+
+std::optional<std::size_t> FindReply(std::span<const std::uint8_t> bytes, const std::optional<Frame>& request) {
+  for (std::size_t at = 0; at + kFrameLength <= bytes.size(); ++at) {
+    if (bytes[at] != kStartByte) continue;
+    const auto candidate = bytes.subspan(at).first<kFrameLength>();
+    if (ChecksumOk(candidate) && (!request || Answers(candidate, *request))) return at;
+  }
+  return std::nullopt;
 }
 
 std::uint32_t DataU32(FrameView f, std::size_t dataIndex) {

@@ -124,15 +124,25 @@ bool IsRequestCode(int command);
 // Builds a request frame, or nothing when `command` is not a request code or a value does not fit
 // its field as it is (negative, not finite, or beyond the field's range: nothing is wrapped).
 // In multi-port mode the `ports` loads in parallel act as one: current and power levels and maxima
-// are divided by `ports`, resistance levels multiplied by it, voltages and times sent as they are;
-// 0 ports shares nothing.
+// are shared out between them, resistance levels multiplied by `ports`, voltages and times sent as
+// they are; 0 ports shares nothing. The frame is for load `share` (0 for the first): a shared
+// level is rounded to wire units as a whole and split into equal shares, the last load taking the
+// remainder, so that the shares of all loads add up to the whole.
 std::optional<Frame> Encode(int command, std::uint8_t address, const RequestValues& values,
-                            bool multiPortMode, int ports);
+                            bool multiPortMode, int ports, int share = 0);
 
 // Low byte of the sum of bytes 0..24.
 std::uint8_t Checksum(std::span<const std::uint8_t> frame);
 // False for fewer than 26 bytes; otherwise whether byte 25 holds the checksum.
 bool ChecksumOk(std::span<const std::uint8_t> frame);
+
+// Whether `reply` can be the answer to `request`: it comes from the request's address (from any
+// address when the request went to 0xFF) and carries the request's code or the status code.
+bool Answers(FrameView reply, FrameView request);
+// Where the first reply in `bytes` begins: the first start byte 0xAA that opens 26 bytes with a
+// valid checksum answering `request` (any such frame without a request); a candidate that fails
+// gives way to the next 0xAA. Nothing when no whole reply is there.
+std::optional<std::size_t> FindReply(std::span<const std::uint8_t> bytes, const std::optional<Frame>& request);
 
 // Reply field extractors.
 inline std::uint8_t ReplyAddress(FrameView f) { return f[1]; }

@@ -56,7 +56,11 @@ int DecodeReply(const FrameBuffer& buffer, ReplyState& state) {
     case code::ReadMaxCurrent: case code::ReadCcCurrent:
       state.value1 = TenthMilliValue(f);
       return decode_result::Accepted;
+    // One byte read back: the mode, the list's operation mode, repeat mode and step count, the
+    // run modes, the load-on timer's state, the trigger mode. The byte getters return it.
     case code::ReadMode: case code::ReadListOperationMode: case code::ReadRunMode: case code::StateByte:
+    case code::ReadListRepeatMode: case code::ReadListStepCount: case code::ReadRunModePair:
+    case code::ReadLoadOnState: case code::ReadTriggerMode:
       state.bytes[0] = DataByte(f, 0);
       return decode_result::Accepted;
     case code::ReadInputs: {
@@ -82,7 +86,7 @@ int DecodeReply(const FrameBuffer& buffer, ReplyState& state) {
     }
     case 51: case 53: case 55: case 57: case 65: case 67: case 69: case 71: case 73: case 81: case 110: case 111:
       return decode_result::Accepted;
-    case 61: case 63: case 75: case 77: case 83: case 87: case 89: case 92:
+    case 77: case 87: case 92:  // replies to requests this system never sends
       return decode_result::Ignored;
     default:
       return decode_result::UnknownCode;

@@ -51,9 +51,13 @@ std::shared_ptr<DebugLog> DebugLog::ForNewPort() {
 
 DebugLog::~DebugLog() { std::fclose(file_); }
 
-void DebugLog::WriteBytes(std::span<const std::uint8_t> bytes) {
-  std::string line;
-  line.reserve(bytes.size() * 3 + 2);
+void DebugLog::WriteBytes(std::span<const std::uint8_t> bytes) { WriteLine("", bytes); }
+
+void DebugLog::WriteDropped(std::span<const std::uint8_t> frame) { WriteLine("dropped:", frame); }
+
+void DebugLog::WriteLine(const char* prefix, std::span<const std::uint8_t> bytes) {
+  std::string line = prefix;
+  line.reserve(line.size() + bytes.size() * 3 + 2);
   char hex[4];
   for (const std::uint8_t b : bytes) {
     std::snprintf(hex, sizeof hex, " %.2x", b);

@@ -108,6 +108,11 @@ std::int16_t CSenvoroCtrl::GetLoadWorkMode(std::int16_t Port) {
 
 std::int16_t CSenvoroCtrl::GetLoadListOperationMode(std::int16_t Port) { return GetLoadWorkMode(Port); }
 
+std::int32_t CSenvoroCtrl::GetLoadDroppedFrames(std::int16_t Port) {
+  const PortSlot* slot = impl_->SlotOf(Port);
+  return slot ? slot->droppedFrames : 0;
+}
+
 void CSenvoroCtrl::GetLoadDatas(std::int16_t Port, double* Voltage, double* Current, double* Power,
                                 std::int16_t* OpterateState, std::int16_t* QueryState) {
   const PortSlot* slot = impl_->SlotOf(Port);

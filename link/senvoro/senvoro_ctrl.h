@@ -50,6 +50,12 @@ class SENVORO_API CSenvoroCtrl {
   // once instead of after a short wait for more bytes. Applies to open ports and to ports opened later.
   void SetFastFraming(std::int16_t Value);
 
+  // Frames of Port's steps that were sent but never reached the line since the port was opened:
+  // the port could not write them within the send budget (about 60 ms, which keeps the host's
+  // thread free while a reply is being read or the line is stalled) or the write failed. Each is
+  // also logged as dropped in the debug log. 0 when Port has no slot.
+  std::int32_t GetLoadDroppedFrames(std::int16_t Port);
+
   // Window state kept in place of drawing.
   bool IsWindowVisible() const;
   bool SendIndicator() const;     // toggled on every send

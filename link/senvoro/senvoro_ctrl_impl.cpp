@@ -39,6 +39,7 @@ bool CSenvoroCtrl::Impl::OpenPort(int port, int rate) {
   slot->link.reset();  // the device is free again before it is reopened
   slot->port = port;
   slot->reply = {};
+  slot->droppedFrames = 0;
   const auto device = loadlink::PortMap().Resolve(port);
   if (!device) return false;
   // The sink carries everything it needs, so a monitor thread never touches the control itself.
@@ -70,7 +71,8 @@ void CSenvoroCtrl::Impl::SendCurrentStep(PortSlot& slot) {
   // One load per port: the address byte is always 0xFF and no current is ever shared out.
   const auto frame = loadlink::Encode(step->command, loadlink::kAddressAll, slot.steps.RequestValuesOf(*step),
                                       /*multiPortMode=*/false, 0);
-  if (frame && slot.link) slot.link->WriteFrame(*frame);
+  // A frame the port could not write within its budget is lost: the host can count it.
+  if (frame && slot.link && slot.link->WriteFrame(*frame) == 0) ++slot.droppedFrames;
   sendIndicator = !sendIndicator;
 }
 

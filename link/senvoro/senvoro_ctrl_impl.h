@@ -28,6 +28,7 @@ struct PortSlot {
   int port = 0;  // the COM number the slot was opened for; 0 while unused
   std::unique_ptr<SenvoroPort> link;
   bool opened = false;
+  std::int32_t droppedFrames = 0;  // frames not written since the slot was opened
   loadlink::StepTable steps;
   SlotReply reply;
   PortValues values;

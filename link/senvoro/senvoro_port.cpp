@@ -57,16 +57,21 @@ int SenvoroPort::WriteFrame(std::span<const std::uint8_t> frame) {
   std::unique_lock lock(mutex_, std::try_to_lock);
   // A reply being read holds the lock: wait for it in short naps, never beyond the budget.
   while (!lock.owns_lock()) {
-    if (std::chrono::steady_clock::now() >= deadline) return 0;
+    if (std::chrono::steady_clock::now() >= deadline) return Dropped(frame);
     std::this_thread::sleep_for(1ms);
     lock.try_lock();
   }
   device_->Purge();
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
   const IoResult written = device_->Write(frame.data(), length, std::max(left, 1ms), signal_);
-  if (written.outcome != IoOutcome::Done) return 0;
+  if (written.outcome != IoOutcome::Done) return Dropped(frame);
   if (log_) log_->WriteBytes(frame);
   return written.count;
+}
+
+int SenvoroPort::Dropped(std::span<const std::uint8_t> frame) {
+  if (log_) log_->WriteDropped(frame);
+  return 0;
 }
 
 void SenvoroPort::Monitor() {

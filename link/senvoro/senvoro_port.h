@@ -38,7 +38,8 @@ class SenvoroPort {
 
   // Drops everything pending in both directions and writes `frame`. The host's thread is never held
   // for more than about 60 ms, also on a stalled line or while a reply is being read: returns the
-  // bytes written, 0 when the write failed or could not be done within that time.
+  // bytes written, 0 when the write failed or could not be done within that time (the frame is
+  // then dropped, and the debug log says so).
   int WriteFrame(std::span<const std::uint8_t> frame);
   // A reply of exactly 26 bytes with a valid checksum ends its chunk at once, without the short
   // wait for more bytes. Off by default.
@@ -51,6 +52,8 @@ class SenvoroPort {
   // Reads one chunk and hands it to the sink; false when the device failed or went away.
   bool Receive();
   void WaitForStop();
+  // Logs `frame` as dropped; returns 0, the bytes written.
+  int Dropped(std::span<const std::uint8_t> frame);
 
   const int port_;
   std::unique_ptr<loadlink::detail::SerialDevice> device_;

@@ -32,9 +32,13 @@ constexpr auto kReopenInterval = 1s;   // retry period while the device is gone
 
 using Buffer = std::array<std::uint8_t, CSerialLink::kBufferSize>;
 
-// With fast framing, a chunk is whole once its first 26 bytes are a frame with a valid checksum.
-int WholeFrame(std::span<const std::uint8_t> bytes) {
-  return bytes.size() >= kFrameLength && ChecksumOk(bytes.first(kFrameLength)) ? static_cast<int>(kFrameLength) : 0;
+// With fast framing, a chunk is whole as soon as it holds a reply to the request: it then ends
+// with that reply's last byte.
+SerialDevice::ChunkEnd ReplyEnd(const std::optional<Frame>& request) {
+  return [request](std::span<const std::uint8_t> bytes) {
+    const std::optional<std::size_t> at = FindReply(bytes, request);
+    return at ? static_cast<int>(*at + kFrameLength) : 0;
+  };
 }
 
 void LogCount(const char* format, int count) {
@@ -75,6 +79,8 @@ struct CSerialLink::Impl {
   void Stop();
   void RunMonitor();
   bool Receive();
+  // The frame last queued for writing, which a reply answers; nothing before the first.
+  std::optional<Frame> LastRequest();
   bool Write();
   bool Reconnect();
   std::optional<std::string> CurrentDevicePath() const;
@@ -147,10 +153,20 @@ void CSerialLink::Impl::RunMonitor() {
 // Reads one chunk into the receive area. False when the device has gone.
 bool CSerialLink::Impl::Receive() {
   Buffer chunk{};
+  const bool fast = fastFraming;
+  const std::optional<Frame> request = fast ? LastRequest() : std::nullopt;
   // Reading starts as soon as the first byte is seen, so the silence that ends the chunk is timed
   // from the reply's last byte.
-  const IoResult result = device->ReadChunk(chunk.data(), kBufferSize, 0ms, kLineSilence, signal,
-                                            fastFraming ? SerialDevice::ChunkEnd(WholeFrame) : SerialDevice::ChunkEnd());
+  IoResult result = device->ReadChunk(chunk.data(), kBufferSize, 0ms, kLineSilence, signal,
+                                      fast ? ReplyEnd(request) : SerialDevice::ChunkEnd());
+  // With fast framing the chunk handed over is the reply alone: bytes before it are dropped.
+  const std::optional<std::size_t> replyAt =
+      fast ? FindReply(std::span<const std::uint8_t>(chunk.data(), static_cast<std::size_t>(std::max(result.count, 0))), request)
+           : std::nullopt;
+  if (replyAt) {
+    std::copy_n(chunk.begin() + static_cast<std::ptrdiff_t>(*replyAt), kFrameLength, chunk.begin());
+    result.count = static_cast<int>(kFrameLength);
+  }
   // Bytes read beyond a whole frame belong to no request, like those after any chunk.
   std::fill(chunk.begin() + std::clamp(result.count, 0, kBufferSize), chunk.end(), std::uint8_t{0});
   if (result.outcome == IoOutcome::Stopped) return true;
@@ -168,6 +184,14 @@ bool CSerialLink::Impl::Receive() {
     if (chunkCallback) chunkCallback();
   }
   return StillPresent(result, "ReadFile()");
+}
+
+std::optional<Frame> CSerialLink::Impl::LastRequest() {
+  const std::lock_guard guard(lock);
+  if (sendLength != static_cast<int>(kFrameLength)) return std::nullopt;
+  Frame frame;
+  std::copy_n(send.begin(), kFrameLength, frame.begin());
+  return frame;
 }
 
 // Writes the queued frame. False when the device has gone.

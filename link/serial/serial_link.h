@@ -38,8 +38,11 @@ class CSerialLink {
   // callback must not set callbacks itself, nor call Close.
   void SetChunkCallback(std::function<void()> callback);
 
-  // Fast framing: a chunk also ends as soon as its first 26 bytes are a frame with a valid checksum,
-  // without waiting for the line to fall silent; anything else still ends with the silence.
+  // Fast framing: a chunk ends as soon as it holds a reply to the frame last queued (a start byte
+  // 0xAA, the request's address or 0xFF's any, the request's code or a status, a valid checksum),
+  // without waiting for the line to fall silent, and is handed over as that reply alone: bytes
+  // before it, stray or left of a broken reply, are skipped by trying each 0xAA in turn. A chunk
+  // without such a reply still ends with the silence and is handed over whole.
   // Off by default. May be switched at any time; the next chunk follows the new setting.
   void SetFastFraming(bool on);
 

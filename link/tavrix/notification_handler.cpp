@@ -1,5 +1,9 @@
 #include "link/tavrix/notification_handler.h"
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
 #include "link/protocol/frame_codec.h"
 
 namespace tavrix {
@@ -19,6 +23,14 @@ Whole WholeOf(int replyCode) {
   }
 }
 
+double FactorOf(int replyCode) {
+  return replyCode == code::ReadMaxCurrent || replyCode == code::ReadCcCurrent ? loadlink::kTenthMilliFactor
+                                                                                : loadlink::kMilliFactor;
+}
+
+// A sum of values read in wire units, as the whole number of units it is.
+double WireRounded(double value, double factor) { return std::round(value * factor) / factor; }
+
 // value1 of the notified port in single-port mode; in multi-port mode value1 combined over the list
 // as the reply's quantity combines. An empty list leaves the plain sum (0).
 double CombinedValue1(const Notification& n, bool multi, std::span<const std::int32_t> list) {
@@ -33,7 +45,7 @@ double CombinedValue1(const Notification& n, bool multi, std::span<const std::in
     else shorted = true;
   }
   switch (WholeOf(n.code)) {
-    case Whole::Sum: return sum;
+    case Whole::Sum: return WireRounded(sum, FactorOf(n.code));
     case Whole::Average: return list.empty() ? sum : sum / static_cast<double>(list.size());
     case Whole::Parallel: return shorted || conductance == 0 ? 0.0 : 1.0 / conductance;
   }
@@ -57,6 +69,41 @@ void ApplyReadings(LoadValues& v, const Notification& n, bool multi, std::span<c
     v.query &= loadlink::QueryWord(r);
   }
   if (!list.empty()) v.voltage /= static_cast<double>(list.size());
+  v.current = WireRounded(v.current, loadlink::kTenthMilliFactor);
+  v.power = WireRounded(v.power, loadlink::kMilliFactor);
+}
+
+// The state bits of reply 95 that all loads acting as one must share.
+constexpr unsigned kSharedStateBits = loadlink::opbit::TriggerWait | loadlink::opbit::Remote |
+                                      loadlink::opbit::InputOn | loadlink::opbit::LocalKeys | loadlink::opbit::Sense;
+
+// What one load's answer reads back, in units that loads in agreement share: its byte, its state
+// bits, or its level in wire units.
+std::optional<std::int64_t> ReadBack(int replyCode, const ReplyState& r) {
+  switch (replyCode) {
+    case code::ReadMode: case code::ReadListOperationMode: case code::ReadListRepeatMode:
+    case code::ReadListStepCount: case code::ReadRunModePair: case code::ReadLoadOnState:
+    case code::ReadTriggerMode: case code::ReadRunMode:
+      return r.bytes[0];
+    case code::ReadInputs:
+      return r.bytes[0] & kSharedStateBits;
+    case code::ReadMaxVoltage: case code::ReadMaxCurrent: case code::ReadMaxPower: case code::ReadCcCurrent:
+    case code::ReadCvVoltage: case code::ReadCwPower: case code::ReadCrResistance: case code::ReadBatteryMinVoltage:
+      return std::llround(r.value1 * FactorOf(replyCode));
+    default:
+      return std::nullopt;
+  }
+}
+
+// How far apart the read-backs of loads in agreement may be: a shared level's last load takes the
+// remainder of the equal shares, up to one unit less than the number of loads more.
+std::int64_t Tolerance(int replyCode, std::size_t loads) {
+  switch (replyCode) {
+    case code::ReadMaxCurrent: case code::ReadMaxPower: case code::ReadCcCurrent: case code::ReadCwPower:
+      return static_cast<std::int64_t>(loads) - 1;
+    default:
+      return 0;
+  }
 }
 
 void ApplyMaximum(LoadValues& v, const Notification& n, bool multi, std::span<const std::int32_t> list) {
@@ -81,6 +128,17 @@ void ApplyModel(LoadValues& v, const ReplyState& r) {
 const ReplyState& ReplyOfPort(const Notification& notification, int port) {
   static const ReplyState cleared{};
   return port >= 0 && port < kSlotCount ? notification.replies[static_cast<std::size_t>(port)] : cleared;
+}
+
+bool LoadsDisagree(const Notification& n, std::span<const std::int32_t> list) {
+  std::optional<std::int64_t> lowest, highest;
+  for (std::int32_t port : list) {
+    const std::optional<std::int64_t> value = ReadBack(n.code, ReplyOfPort(n, port));
+    if (!value) return false;
+    lowest = lowest ? std::min(*lowest, *value) : *value;
+    highest = highest ? std::max(*highest, *value) : *value;
+  }
+  return lowest && *highest - *lowest > Tolerance(n.code, list.size());
 }
 
 void ApplyNotification(LoadValues& values, const Notification& n, bool multi, std::span<const std::int32_t> list) {

@@ -28,6 +28,11 @@ struct Notification {
 // The reply state of `port` in the snapshot; a cleared state for a number without a slot.
 const loadlink::ReplyState& ReplyOfPort(const Notification& notification, int port);
 
+// Whether the loads of `portList`, which act as one load, answered the notification's read-back
+// with values that one load would not give: another mode or state, another level (a shared level's
+// last load may differ by the remainder it takes). False for answers that read nothing back.
+bool LoadsDisagree(const Notification& notification, std::span<const std::int32_t> portList);
+
 // Updates `values` for the notification's code. In multi-port mode the loads of `portList` act as
 // one load: currents and powers are summed, voltages averaged, resistances combined in parallel.
 void ApplyNotification(LoadValues& values, const Notification& notification, bool multiPortMode,

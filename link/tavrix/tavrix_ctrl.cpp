@@ -2,6 +2,7 @@
 #include "link/tavrix/tavrix_ctrl.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "link/protocol/reply_decoder.h"
 #include "link/tavrix/tavrix_ctrl_impl.h"
@@ -65,15 +66,21 @@ void CTavrixCtrl::SetAddrFF(std::int16_t bFF) {
 void CTavrixCtrl::SetCommPortParam(std::int16_t m_nPortCount, const std::int32_t* m_aPortArray) {
   Impl& d = *impl_;
   if (!d.engine || m_nPortCount < 0 || (m_nPortCount > 0 && !m_aPortArray)) return;
-  const int count = std::min<int>(m_nPortCount, kMaxListPorts);
-  for (int i = 0; i < count; ++i) {
-    // An entry that now names another port has not been opened yet.
-    if (d.portList[static_cast<std::size_t>(i)] != m_aPortArray[i]) d.portOpened[static_cast<std::size_t>(i)] = false;
-    d.portList[static_cast<std::size_t>(i)] = m_aPortArray[i];
+  // A port named again is the load named before: it is opened, sent to, waited for, given its
+  // share and read back once.
+  std::vector<std::int32_t> distinct;
+  for (int i = 0; i < std::min<int>(m_nPortCount, kMaxListPorts); ++i) {
+    if (std::find(distinct.begin(), distinct.end(), m_aPortArray[i]) == distinct.end()) distinct.push_back(m_aPortArray[i]);
   }
-  d.portListCount = static_cast<std::int16_t>(count);
-  d.engine->SetExpectedReplies(count);
+  for (std::size_t i = 0; i < distinct.size(); ++i) {
+    // An entry that now names another port has not been opened yet.
+    if (d.portList[i] != distinct[i]) d.portOpened[i] = false;
+    d.portList[i] = distinct[i];
+  }
+  d.portListCount = static_cast<std::int16_t>(distinct.size());
+  d.engine->SetExpectedReplies(d.portListCount);
   d.engine->SetPortList(d.PortList());
+  d.mismatches.reset();
 }
 
 void CTavrixCtrl::SetLoadAddress(std::int16_t Address) {
@@ -92,11 +99,7 @@ std::int16_t CTavrixCtrl::SetCommStart() {
   }
   for (std::size_t i = 0; i < static_cast<std::size_t>(d.portListCount); ++i) {
     if (d.portOpened[i]) continue;
-    // A port named again later in the list is the one already open, not to be opened anew.
-    const auto* const first = d.portList.begin();
-    const auto* const earlier = std::find(first, first + i, d.portList[i]);
-    d.portOpened[i] = earlier != first + i ? d.portOpened[static_cast<std::size_t>(earlier - first)]
-                                           : d.engine->OpenPort(d.portList[i], d.baud);
+    d.portOpened[i] = d.engine->OpenPort(d.portList[i], d.baud);
     if (!d.portOpened[i]) return 0;
   }
   return 1;
@@ -177,6 +180,16 @@ std::int16_t CTavrixCtrl::GetLoadWorkMode() {
 }
 
 std::int16_t CTavrixCtrl::GetLoadListOperationMode() { return GetLoadWorkMode(); }
+
+std::int16_t CTavrixCtrl::GetLoadReadBackMismatch(std::int16_t Code) {
+  const Impl& d = *impl_;
+  if (!d.engine || !d.IsMultiPort() || Code < 0 || Code >= static_cast<std::int16_t>(d.mismatches.size())) return 0;
+  if (Code != 0) return d.mismatches.test(static_cast<std::size_t>(Code)) ? Code : 0;
+  for (std::size_t code = 1; code < d.mismatches.size(); ++code) {
+    if (d.mismatches.test(code)) return static_cast<std::int16_t>(code);
+  }
+  return 0;
+}
 
 std::int16_t CTavrixCtrl::GetLoadReturnParam(std::int16_t Port) {
   return impl_->PortOpen(Port) ? impl_->DeliveredByte0(Port) : 0;

@@ -49,10 +49,19 @@ class TAVRIX_API CTavrixCtrl {
   // The host's ReceiveData handler (no arguments), run on the host's thread once per notification.
   void SetReceiveDataCallback(std::function<void()> callback);
   void SetTraceFunction(TraceFunction trace);
-  // Fast framing (off by default): a reply counts as received as soon as 26 bytes with a valid
-  // checksum have arrived, instead of after 100 ms of line silence; anything else still waits for
-  // the silence. Applies to open ports and to ports opened later.
+  // Fast framing (off by default): a reply counts as received as soon as a whole reply to the
+  // request sent has arrived (start byte, address, code and checksum), instead of after 100 ms of
+  // line silence; stray bytes before it are skipped. Anything else still waits for the silence.
+  // Applies to open ports and to ports opened later.
   void SetFastFraming(std::int16_t Value);
+
+  // Multi-port mode: a reply code whose last set of answers disagreed between the loads acting as
+  // one (another mode, state bit or level on one of them, beyond the remainder a shared level's
+  // last load takes). Code names the reply to ask about and is returned when its loads disagreed;
+  // Code 0 asks about every reply and returns the lowest code in disagreement. 0 when the loads
+  // agree, in single-port mode and without an engine. Which load reads back what is in
+  // GetLoadReturnParam(Port) for byte replies.
+  std::int16_t GetLoadReadBackMismatch(std::int16_t Code);
 
   // Window state kept in place of drawing.
   bool IsWindowVisible() const;

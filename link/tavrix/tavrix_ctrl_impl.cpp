@@ -40,6 +40,8 @@ void CTavrixCtrl::Impl::DestroyWindow() {
 void CTavrixCtrl::Impl::HandleNotification(const std::shared_ptr<const Notification>& notification) {
   delivered = notification;
   ApplyNotification(values, *notification, IsMultiPort(), PortList());
+  mismatches.set(static_cast<std::uint8_t>(notification->code),
+                 IsMultiPort() && LoadsDisagree(*notification, PortList()));
   receiveIndicator = !receiveIndicator;
   if (const auto handler = receiveData) handler();
 }

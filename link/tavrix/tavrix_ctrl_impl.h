@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -60,6 +61,8 @@ struct CTavrixCtrl::Impl : std::enable_shared_from_this<CTavrixCtrl::Impl> {
 
   loadlink::StepTable steps;
   LoadValues values;
+  // Multi-port mode: the reply codes whose last set of answers disagreed between the loads.
+  std::bitset<256> mismatches;
   // The reply states of the notification being delivered, which the byte getters read; a reply
   // decoded meanwhile does not change them.
   std::shared_ptr<const Notification> delivered = std::make_shared<const Notification>();

@@ -108,15 +108,13 @@ void TavrixEngine::SendRequest(std::span<const std::int32_t> ports, int command,
     trace = trace_;
     const int sharing = static_cast<int>(portList_.size());
     bool started = false;
-    std::bitset<kSlotCount> sent;
-    for (std::int32_t port : ports) {
-      // A port named twice in the list gets the request once.
-      if (!HasSlotNumber(port) || sent.test(static_cast<std::size_t>(port))) continue;
-      sent.set(static_cast<std::size_t>(port));
+    for (std::size_t share = 0; share < ports.size(); ++share) {
+      const std::int32_t port = ports[share];
+      if (!HasSlotNumber(port)) continue;
       loadlink::PortSlot* slot = UsablePort(port) ? ports_.Slot(port) : nullptr;
       const int storedAddress = slot ? slot->address : 0;
       const std::uint8_t address = addressFF_ ? loadlink::kAddressAll : static_cast<std::uint8_t>(storedAddress);
-      const auto frame = loadlink::Encode(command, address, values, multiPortMode_, sharing);
+      const auto frame = loadlink::Encode(command, address, values, multiPortMode_, sharing, static_cast<int>(share));
       if (!frame) return;
       if (!started) StartExchange();
       started = true;

@@ -35,7 +35,8 @@ class TavrixEngine {
   // Answers needed for one notification while no port list applies (single-port mode): 1, or 0
   // for a notification on every chunk.
   void SetExpectedReplies(int count);
-  // The ports whose answers make one set in multi-port mode; an empty list notifies every chunk.
+  // The ports whose answers make one set in multi-port mode, each named once; an empty list
+  // notifies every chunk.
   void SetPortList(std::span<const std::int32_t> ports);
   void SetTrace(TraceFunction trace);
   // Called on a port's monitor thread with every completed notification.
@@ -47,10 +48,10 @@ class TavrixEngine {
   void CloseAllPorts();
   bool HasOpenSlot(int port) const;   // a slot records the port (1..99)
   void SetStoredAddress(int port, int address);
-  // Builds the request for each of `ports` (once for a port named twice) and writes it to those
-  // that are open. A request that
-  // cannot be built (unknown code, a value the fields cannot hold) sends nothing and leaves the
-  // answers counted so far; any other starts a new exchange.
+  // Builds the request for each of `ports` (distinct port numbers; in multi-port mode the port
+  // list, whose order gives each load its share) and writes it to those that are open. A request
+  // that cannot be built (unknown code, a value the fields cannot hold) sends nothing and leaves
+  // the answers counted so far; any other starts a new exchange.
   void SendRequest(std::span<const std::int32_t> ports, int command, const loadlink::RequestValues& values);
 
   // Any thread. Decodes one received chunk as if `port` had delivered it; a notification it

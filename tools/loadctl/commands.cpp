@@ -193,9 +193,30 @@ void CheckSetpointArgument(LoadSession& s, const Options& options, int mode, dou
   if (!problem.isEmpty()) throw UsageError(problem.toStdString());
 }
 
+// Each load's mode as the mode read-back just exchanged gave it, as "COM3 cc, COM4 cv".
+std::string EachLoadsMode(LoadSession& s) {
+  std::string text;
+  for (std::int32_t port : s.Ports()) {
+    if (!text.empty()) text += ", ";
+    text += "COM" + std::to_string(port) + " " + ModeName(s.Ctrl().GetLoadReturnParam(static_cast<std::int16_t>(port)));
+  }
+  return text;
+}
+
+// With several loads acting as one: a line saying that they disagreed on the read-back `code` just
+// exchanged, when they did.
+void ReportDisagreement(LoadSession& s, int code, std::FILE* out) {
+  if (s.Ctrl().GetLoadReadBackMismatch(static_cast<std::int16_t>(code)) != 0) std::fprintf(out, "loads-disagree: yes\n");
+}
+
 void Set(LoadSession& s, const Options& options, std::FILE* out) {
   const double value = ParseNumberArgument(OnlyArgument(options, "set VALUE"));
   s.Exchange([](CTavrixCtrl& c) { c.SetLoadReadOperationMode(0); });
+  // A level means something else in each mode: loads in different modes get none.
+  if (s.Ctrl().GetLoadReadBackMismatch(loadlink::code::ReadMode) != 0) {
+    throw LinkError("the loads are in different modes (" + EachLoadsMode(s) +
+                    "): choose one mode with \"mode\" before setting a level");
+  }
   const std::int16_t mode = s.Ctrl().GetLoadOperationMode(0);
   if (mode < 0 || mode > 3) throw LinkError("the load reported an unknown mode " + std::to_string(mode));
   CheckSetpointArgument(s, options, mode, value);
@@ -253,6 +274,12 @@ void Raw(LoadSession& s, const Options& options, std::FILE* out) {
   for (const auto& [name, value] : GetterValues(s.Ctrl(), s.Port())) {
     if (before.at(name) != value) std::fprintf(out, "%s: %s\n", name.c_str(), value.c_str());
   }
+  ReportDisagreement(s, code, out);
+}
+
+void Read(LoadSession& s, std::FILE* out) {
+  PrintReading(TakeReading(s), out);
+  ReportDisagreement(s, loadlink::code::ReadInputs, out);
 }
 
 }  // namespace
@@ -262,7 +289,7 @@ void RequestMonitorStop() { monitorStop = true; }
 void RunCommand(LoadSession& session, const Options& options, std::FILE* out) {
   const std::string& command = options.command;
   if (command == "identify") Identify(session, out);
-  else if (command == "read") PrintReading(TakeReading(session), out);
+  else if (command == "read") Read(session, out);
   else if (command == "monitor") Monitor(session, options, out);
   else if (command == "mode") Mode(session, options, out);
   else if (command == "set") Set(session, options, out);

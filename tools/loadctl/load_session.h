@@ -21,6 +21,8 @@ class LoadSession {
   loadlink::HostDispatcher& Dispatcher() { return dispatcher_; }
   // The port that port-taking methods name: the single port, or the first listed one.
   std::int16_t Port() const { return static_cast<std::int16_t>(ports_.front()); }
+  // Every port of the link, in list order.
+  const std::vector<std::int32_t>& Ports() const { return ports_; }
 
   // Makes a one-step table, lets `fill` write step 0, sends it and waits for its answer.
   // Returns the code of the reply; throws LinkError on silence or a refusal.

@@ -359,6 +359,12 @@ class PollTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(load_->snapshot().settings.setpoints[0] == 1.0, kWait);
     QTRY_VERIFY_WITH_TIMEOUT(second->snapshot().settings.setpoints[0] == 1.0, kWait);
     QTRY_COMPARE_WITH_TIMEOUT(readout("iSevenSegmentSetupValue")->value(), 2.0, kWait);
+    // One load taken under panel control makes the pair no one load: status panel 1 says so,
+    // until both are under PC control again.
+    second->setPcControl(false);
+    QTRY_COMPARE_WITH_TIMEOUT(label("StatusPanelLoad")->text(), QStringLiteral("Loads differ: state"), kWait);
+    second->setPcControl(true);
+    QTRY_COMPARE_WITH_TIMEOUT(label("StatusPanelLoad")->text(), QString(), kWait);
     window_.reset();
   }
 

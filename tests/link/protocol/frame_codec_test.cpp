@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace loadlink {
@@ -112,6 +113,93 @@ TEST(Codec, ListStepLayout) {
   EXPECT_EQ(Data(*divided, 2, 4), (std::vector<std::uint8_t>{0x88, 0x13, 0, 0}));
   const auto cr = Encode(70, 0, Values({12.5, 3, 0.5}), true, 3);
   EXPECT_EQ(Data(*cr, 2, 4), (std::vector<std::uint8_t>{0x7C, 0x92, 0, 0})) << "12.5 Ω as three loads of 37.5 Ω";
+}
+
+std::uint32_t U32At(const Frame& f, std::size_t dataIndex) { return DataU32(FrameView(f), dataIndex); }
+
+struct ShareCase {
+  int command;
+  double value;
+  int ports;
+  std::vector<std::uint32_t> shares;  // wire units per load, first to last
+};
+
+void PrintTo(const ShareCase& c, std::ostream* os) { *os << c.command << ": " << c.value << " over " << c.ports; }
+
+class Shares : public ::testing::TestWithParam<ShareCase> {};
+
+// Loads in parallel get shares that add up to the whole in wire units: the last load takes what
+// equal shares leave over, so a total that does not divide evenly still reads back as set.
+TEST_P(Shares, AddUpToTheWholeWithTheLastTakingTheRemainder) {
+  const auto& c = GetParam();
+  const std::size_t levelAt = c.command == 64 ? 2 : 0;
+  std::vector<std::uint32_t> shares;
+  for (int share = 0; share < c.ports; ++share) {
+    const auto f = Encode(c.command, 0, Values({c.value, 0.5, c.value, 0.5, 0}), true, c.ports, share);
+    ASSERT_TRUE(f) << share;
+    shares.push_back(U32At(*f, levelAt));
+    if (c.command == 50) {
+      EXPECT_EQ(U32At(*f, 6), shares.back()) << "level B is shared alike";
+    }
+  }
+  EXPECT_EQ(shares, c.shares);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codec, Shares,
+                         ::testing::Values(ShareCase{42, 1.0, 3, {3333, 3333, 3334}},
+                                           ShareCase{42, 2.0, 3, {6666, 6666, 6668}},
+                                           ShareCase{42, 1.5, 3, {5000, 5000, 5000}},
+                                           ShareCase{42, 0.0002, 3, {0, 0, 2}},
+                                           ShareCase{42, 0.03125, 2, {156, 157}},  // 312.5 rounds up first
+                                           ShareCase{46, 100.0, 3, {33333, 33333, 33334}},
+                                           ShareCase{36, 10.0, 7, {14285, 14285, 14285, 14285, 14285, 14285, 14290}},
+                                           ShareCase{50, 1.0, 3, {3333, 3333, 3334}},
+                                           ShareCase{64, 1.0, 3, {3333, 3333, 3334}}));
+
+struct FindCase {
+  const char* name;
+  std::vector<std::uint8_t> bytes;
+  std::optional<std::size_t> at;
+};
+
+void PrintTo(const FindCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<std::uint8_t> Bytes(std::initializer_list<std::vector<std::uint8_t>> parts) {
+  std::vector<std::uint8_t> out;
+  for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+std::vector<std::uint8_t> AsBytes(const Frame& f) { return {f.begin(), f.end()}; }
+
+class FindReplies : public ::testing::TestWithParam<FindCase> {};
+
+// The request is a mode read-back sent to address 3.
+TEST_P(FindReplies, FindTheReplyToTheRequest) {
+  const Frame request = *Encode(41, 3, {}, false, 1);
+  EXPECT_EQ(FindReply(GetParam().bytes, request), GetParam().at);
+}
+
+const Frame kMode = Reply(41, {{0, 1}}, 3);
+const std::vector<std::uint8_t> kBroken(kMode.begin() + 1, kMode.end());  // its first byte lost
+
+INSTANTIATE_TEST_SUITE_P(
+    Codec, FindReplies,
+    ::testing::Values(FindCase{"AtTheStart", AsBytes(kMode), 0},
+                      FindCase{"AfterStrayBytes", Bytes({{0x13, 0xAA, 0x00}, AsBytes(kMode)}), 3},
+                      FindCase{"AStatusAnswersToo", AsBytes(Reply(18, {{0, 0x80}}, 3)), 0},
+                      FindCase{"AfterAReplyCutShort", Bytes({kBroken, AsBytes(kMode)}), 25},
+                      FindCase{"AfterALateAnswerToAnotherRequest", Bytes({AsBytes(Reply(95, {}, 3)), AsBytes(kMode)}), 26},
+                      FindCase{"NotFromAnotherAddress", AsBytes(Reply(41, {{0, 1}}, 4)), std::nullopt},
+                      FindCase{"NotWithAWrongChecksum", Bytes({{kMode.begin(), kMode.end() - 1}, {0x00}}), std::nullopt},
+                      FindCase{"NotBeforeItIsWhole", std::vector<std::uint8_t>(kMode.begin(), kMode.end() - 1), std::nullopt}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Codec, FindReplyTakesAnyAddressForARequestToAll) {
+  const Frame toAll = *Encode(95, kAddressAll, {}, false, 1);
+  EXPECT_EQ(FindReply(AsBytes(Reply(95, {}, 7)), toAll), 0u);
+  EXPECT_EQ(FindReply(AsBytes(Reply(41, {}, 7)), toAll), std::nullopt);
+  EXPECT_EQ(FindReply(Bytes({{0x01}, AsBytes(Reply(41, {}, 7))}), std::nullopt), 1u) << "without a request, any reply";
 }
 
 TEST(Codec, FileNameSendsNineCharacters) {

@@ -33,8 +33,10 @@ std::vector<ResultCase> AllResultCases() {
       {18, 0x80, 1}, {18, 0x90, -2}, {18, 0xA0, -3}, {18, 0xB0, -4}, {18, 0xC0, -5}, {18, 0x81, 0}, {18, 0x00, 0},
       {0, 0, -10},   {19, 0, -10},   {96, 0, -10},   {255, 0, -10}};
   for (int c : {35, 37, 39, 41, 43, 45, 47, 49, 59, 79, 94, 95, 97, 104, 106, 107}) cases.push_back({c, 0, 1});
+  // The answers to every read request the controls can send are reported.
+  for (int c : {61, 63, 75, 83, 89}) cases.push_back({c, 0, 1});
   for (int c : {51, 53, 55, 57, 65, 67, 69, 71, 73, 81, 110, 111}) cases.push_back({c, 0, 1});
-  for (int c : {61, 63, 75, 77, 83, 87, 89, 92}) cases.push_back({c, 0, 0});
+  for (int c : {77, 87, 92}) cases.push_back({c, 0, 0});
   return cases;
 }
 
@@ -60,6 +62,14 @@ TEST(Decoder, StartByteAndAddressAreNotChecked) {
   ReplyState state;
   EXPECT_EQ(DecodeFrame(f, state), 1);
   EXPECT_EQ(state.bytes[0], 2);
+}
+
+TEST(Decoder, ByteReadBacksAreKeptInByteZero) {
+  for (int c : {41, 59, 61, 63, 75, 83, 89, 94, 97}) {
+    ReplyState state;
+    ASSERT_EQ(DecodeFrame(Reply(c, {{0, 7}}), state), 1) << c;
+    EXPECT_EQ(state.bytes[0], 7) << c;
+  }
 }
 
 TEST(Decoder, StatusErrorIsKeptInByteZero) {

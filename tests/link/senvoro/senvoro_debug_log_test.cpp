@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "link/protocol/frame_codec.h"
 #include "tests/link/protocol/reply_frames.h"
@@ -33,6 +34,35 @@ TEST_F(DebugLog, OneLinePerFrameWrittenAndChunkReceived) {
   ASSERT_TRUE(WaitForNotifications(1));
   EXPECT_EQ(LogText(), request +
                            " aa 00 5f e8 03 00 00 10 27 00 00 88 13 00 00 08 41 00 00 00 00 00 00 00 00 0f\r\n");
+}
+
+// A reply trickling in holds the port while it is read; a frame that cannot be written within the
+// send budget meanwhile is dropped, logged as such and counted for the host.
+TEST_F(DebugLog, AFrameNotWrittenWithinTheSendBudgetIsReportedAsDropped) {
+  EnableDebugLog();
+  testsupport::PtyPair& pty = Pty(3);
+  ASSERT_EQ(ctrl->SetLoadCommOpen(3, 9600, 0), 1);
+  const std::vector<std::uint8_t> reply = testreplies::Bytes(testreplies::Reply(code::ReadMode, {{0, 1}}));
+  std::thread trickle([&] {
+    for (std::uint8_t byte : reply) {
+      pty.write({byte});
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ctrl->SetLoadReadInputDatas(3);
+  const std::int32_t dropped = ctrl->GetLoadDroppedFrames(3);
+  trickle.join();
+  EXPECT_EQ(dropped, 1);
+  std::string request = " aa ff 5f";
+  for (int i = 0; i < 22; ++i) request += " 00";
+  request += " 08\r\n";
+  EXPECT_EQ(LogText().substr(0, request.size() + 8), "dropped:" + request);
+
+  ASSERT_TRUE(WaitForNotifications(1));  // the reply that held the port
+  ctrl->SetLoadReadInputDatas(3);
+  EXPECT_EQ(pty.read(loadlink::kFrameLength, kWait).size(), loadlink::kFrameLength);
+  EXPECT_EQ(ctrl->GetLoadDroppedFrames(3), 1) << "a frame written is not counted";
 }
 
 TEST_F(DebugLog, NothingIsLoggedWithoutTheMarker) {

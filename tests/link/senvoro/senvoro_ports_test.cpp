@@ -159,6 +159,7 @@ TEST(SenvoroWithoutWindow, EveryMethodIsHarmless) {
   EXPECT_EQ(ctrl.GetLoadWorkMode(0), 5);
   EXPECT_EQ(ctrl.GetLoadListOperationMode(0), 5);
   EXPECT_EQ(ctrl.GetLoadReturnParam(0), 0);
+  EXPECT_EQ(ctrl.GetLoadDroppedFrames(0), 0);
   EXPECT_EQ(ctrl.GetLoadModel(0), "");
   EXPECT_FALSE(ctrl.SendIndicator());
 }

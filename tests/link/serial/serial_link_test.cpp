@@ -113,7 +113,7 @@ void PrintTo(const FastCase& c, std::ostream* out) { *out << c.name; }
 
 class FastFramingTest : public SerialLinkTest, public ::testing::WithParamInterface<FastCase> {};
 
-TEST_P(FastFramingTest, AWholeValidFrameEndsTheChunkAndAnythingElseWaitsForSilence) {
+TEST_P(FastFramingTest, AReplyEndsTheChunkAndAnythingElseWaitsForSilence) {
   OpenOn(pty);
   link.SetFastFraming(true);
   ChunkRecorder recorder(link);
@@ -150,11 +150,31 @@ INSTANTIATE_TEST_SUITE_P(
                  {Part(Frame(41, 2), 0, 10), Part(Frame(41, 2), 10, 26), Pattern(5)},
                  {Frame(41, 2), Pattern(5)}},
         FastCase{"TwoRepliesBackToBackEndAfterTheFirst", {Joined(Frame(41, 1), Frame(41, 2))}, {Frame(41, 1)}},
-        FastCase{"ABadChecksumWaitsForTheSilence", {BadChecksum(Frame(41, 1)), Frame(41, 2)},
-                 {Joined(BadChecksum(Frame(41, 1)), Frame(41, 2))}},
-        FastCase{"StrayBytesBeforeAReplyWaitForTheSilence", {Pattern(3, 0x11), Frame(41, 2)},
-                 {Joined(Pattern(3, 0x11), Frame(41, 2))}}),
+        FastCase{"ABadChecksumGivesWayToTheNextStartByte", {BadChecksum(Frame(41, 1)), Frame(41, 2)}, {Frame(41, 2)}},
+        FastCase{"StrayBytesBeforeAReplyAreSkipped", {Pattern(3, 0x11), Frame(41, 2)}, {Frame(41, 2)}},
+        FastCase{"AReplyThatLostAByteGivesWayToTheNext", {Part(Frame(41, 1), 1, 26), Frame(41, 2)}, {Frame(41, 2)}},
+        FastCase{"NoWholeReplyWaitsForTheSilence", {Pattern(3, 0x11), Part(Frame(41, 2), 0, 20)},
+                 {Joined(Pattern(3, 0x11), Part(Frame(41, 2), 0, 20))}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// With a request sent, only a reply to it ends the chunk: a late answer to an earlier request, or
+// one from another load, is skipped.
+TEST_F(SerialLinkTest, FastFramingTakesTheReplyToTheRequestSent) {
+  OpenOn(pty);
+  link.SetFastFraming(true);
+  ChunkRecorder recorder(link);
+  loadlink::Frame request{};
+  request[0] = loadlink::kStartByte;
+  request[1] = 0;
+  request[2] = 41;
+  request[25] = loadlink::Checksum(request);
+  link.QueueWrite(request.data(), static_cast<int>(request.size()));
+  ASSERT_EQ(pty.read(26, 10s).size(), 26u);
+  const loadlink::Frame otherLoad = testreplies::Reply(41, {{0, 3}}, 0x05);
+  pty.write(Joined(Joined(Frame(95, 1), Bytes(otherLoad.begin(), otherLoad.end())), Frame(41, 2)));
+  ASSERT_TRUE(recorder.WaitForChunks(1));
+  EXPECT_EQ(recorder.Chunks().front(), Frame(41, 2));
+}
 
 TEST_F(SerialLinkTest, AChunkEndsAt260BytesAndIsNotHandedOver) {
   OpenOn(pty);

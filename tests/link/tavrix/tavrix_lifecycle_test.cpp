@@ -27,6 +27,7 @@ TEST(TavrixWithoutWindow, EveryMethodIsHarmless) {
   EXPECT_EQ(ctrl.SetLoadCommOpen(3, 9600, 0), 0);
   EXPECT_EQ(ctrl.GetLoadWorkMode(), 5);
   EXPECT_EQ(ctrl.GetLoadListOperationMode(), 5);
+  EXPECT_EQ(ctrl.GetLoadReadBackMismatch(0), 0);
   EXPECT_EQ(ctrl.GetLoadOperationMode(0), 0);
   EXPECT_EQ(ctrl.GetLoadIsHaveNewData(), 0);
   EXPECT_EQ(ctrl.GetLoadReturnParam(3), 0);

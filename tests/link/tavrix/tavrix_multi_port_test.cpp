@@ -183,10 +183,12 @@ TEST_F(MultiPort, ChangedListOpensItsNewPorts) {
 
 TEST_F(MultiPort, ListLongerThanTheTableIsCutToIt) {
   OpenMulti({3});
-  // 150 entries: the first 100 are kept, so the set needs COM3 and the ports after it in the list.
+  // 150 entries: the first 100 are kept, so the set needs COM3 and COM4 but not COM5 after them.
   std::vector<std::int32_t> many(150, 3);
   many[1] = 4;
+  many[120] = 5;
   Load(4);
+  Load(5);
   ctrl->SetCommPortParam(150, many.data());
   ASSERT_EQ(ctrl->SetCommStart(), 1);
   ctrl->SetLoadReadInputDatas(3);
@@ -196,7 +198,8 @@ TEST_F(MultiPort, ListLongerThanTheTableIsCutToIt) {
   EXPECT_FALSE(WaitForNotifications(1, std::chrono::milliseconds(300))) << "COM4 is in the list";
   Answer(4, Readings(4, 4, 4));
   ASSERT_TRUE(WaitForNotifications(1));
-  EXPECT_DOUBLE_EQ(ctrl->GetLoadVoltage(), (2.0 * 99 + 4.0) / 100) << "averaged over the 100 entries kept";
+  EXPECT_DOUBLE_EQ(ctrl->GetLoadVoltage(), 3.0) << "averaged over the two loads the entries kept name";
+  EXPECT_FALSE(Load(5).NextRequest(std::chrono::milliseconds(200))) << "COM5 was cut off the list";
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // shared out so that the pair draws what was set, and every read-back reports the whole pair.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
+#include <vector>
 #include <memory>
 
 #include "link/protocol/frame_codec.h"
@@ -22,22 +24,35 @@ class ParallelLoads : public ::testing::Test {
   ParallelLoads() {
     loadsim::SimulatedPortOptions options;
     options.startUnderPcControl = true;
-    for (int i = 0; i < 2; ++i) {
-      options.unit = i + 1;
+    for (std::size_t i = 0; i < loads.size(); ++i) {
+      options.unit = static_cast<int>(i) + 1;
       loads[i] = std::make_unique<loadsim::SimulatedPort>(options);
-      tavrix::SetPortDevice(kPorts[i], loads[i]->devicePath());
+      tavrix::SetPortDevice(kFirstPort + static_cast<int>(i), loads[i]->devicePath());
     }
     ctrl = std::make_unique<tavrix::CTavrixCtrl>(dispatcher.Poster());
     ctrl->SetReceiveDataCallback([this] { codes.push_back(ctrl->GetLoadIsHaveNewData()); });
-    ctrl->SetAddrFF(1);
-    ctrl->SetCommPortSingeOrMul(1);
-    ctrl->SetCommStop();
-    ctrl->SetCommPortParam(2, kPorts);
-    EXPECT_EQ(ctrl->SetCommStart(), 1);
   }
   ~ParallelLoads() override {
     ctrl.reset();
     tavrix::ClearPortDevices();
+  }
+
+  // The application's multi-port connection sequence with the port list `ports`.
+  void ConnectAsOne(const std::vector<std::int32_t>& ports) {
+    ctrl->SetAddrFF(1);
+    ctrl->SetCommPortSingeOrMul(1);
+    ctrl->SetCommStop();
+    ctrl->SetCommPortParam(static_cast<std::int16_t>(ports.size()), ports.data());
+    ASSERT_EQ(ctrl->SetCommStart(), 1);
+  }
+
+  // The application's single-port connection sequence on `port`.
+  void ConnectAlone(std::int16_t port) {
+    ctrl->SetAddrFF(0);
+    ctrl->SetCommPortSingeOrMul(0);
+    ctrl->SetCommStop();
+    ctrl->SetCommPort(port);
+    ASSERT_EQ(ctrl->SetCommStart(), 1);
   }
 
   // Writes one step with `fill`, sends it (again every two seconds, as a host resends an unanswered
@@ -55,14 +70,20 @@ class ParallelLoads : public ::testing::Test {
 
   double Setpoint(int load, int mode) const { return loads[load]->snapshot().settings.setpoints[mode]; }
 
-  static constexpr std::int32_t kPorts[2] = {3, 4};
+  static constexpr int kFirstPort = 3;  // the loads are on COM3, COM4 and COM5
   loadlink::HostDispatcher dispatcher;
-  std::unique_ptr<loadsim::SimulatedPort> loads[2];
+  std::array<std::unique_ptr<loadsim::SimulatedPort>, 3> loads;
   std::unique_ptr<tavrix::CTavrixCtrl> ctrl;  // destroyed before the loads
   std::vector<int> codes;
 };
 
-TEST_F(ParallelLoads, LevelsAreTotalsAndReadBacksTheWhole) {
+// Two loads, on COM3 and COM4, act as one.
+class TwoLoads : public ParallelLoads {
+ protected:
+  TwoLoads() { ConnectAsOne({3, 4}); }
+};
+
+TEST_F(TwoLoads, LevelsAreTotalsAndReadBacksTheWhole) {
   struct Case {
     int mode;
     double total;
@@ -80,7 +101,7 @@ TEST_F(ParallelLoads, LevelsAreTotalsAndReadBacksTheWhole) {
   }
 }
 
-TEST_F(ParallelLoads, MaximaAreTotals) {
+TEST_F(TwoLoads, MaximaAreTotals) {
   ASSERT_TRUE(Exchange([](auto& l) { l.SetLoadMaxCurrent(0, 10.0); }, code::Status));
   ASSERT_TRUE(Exchange([](auto& l) { l.SetLoadMaxPower(0, 200.0); }, code::Status));
   ASSERT_TRUE(Exchange([](auto& l) { l.SetLoadMaxVoltage(0, 60.0); }, code::Status));
@@ -98,13 +119,64 @@ TEST_F(ParallelLoads, MaximaAreTotals) {
   EXPECT_NEAR(ctrl->GetLoadMaxVoltage(0), 60.0, 1e-9);
 }
 
-TEST_F(ParallelLoads, ReadingsAreThoseOfThePair) {
+TEST_F(TwoLoads, ReadingsAreThoseOfThePair) {
   ASSERT_TRUE(Exchange([](auto& l) { l.SetLoadOperationModeValue(0, 0, 4.0); }, code::Status));
   ASSERT_TRUE(Exchange([](auto& l) { l.SetLoadInputState(0, 1); }, code::Status));
   ASSERT_TRUE(Exchange([](auto& l) { l.SetLoadReadGoNgData(0); }, code::ReadInputs));
   EXPECT_NEAR(ctrl->GetLoadCurrent(), 4.0, 0.05) << "the current of both loads";
   EXPECT_NEAR(ctrl->GetLoadPower(), ctrl->GetLoadVoltage() * ctrl->GetLoadCurrent(), 0.5)
       << "the power of both loads at the shared voltage";
+}
+
+// A total that does not divide evenly between the loads is still what they draw together: the
+// last load takes the remainder, and the read-back is the whole.
+TEST_F(ParallelLoads, ALevelThatDoesNotDivideEvenlyReadsBackAsSet) {
+  ConnectAsOne({3, 4, 5});
+  ASSERT_TRUE(Exchange([](auto& l) { l.SetLoadOperationModeValue(0, 0, 1.0); }, code::Status));
+  EXPECT_NEAR(Setpoint(0, 0), 0.3333, 1e-9);
+  EXPECT_NEAR(Setpoint(1, 0), 0.3333, 1e-9);
+  EXPECT_NEAR(Setpoint(2, 0), 0.3334, 1e-9);
+  ASSERT_TRUE(Exchange([](auto& l) { l.SetLoadReadOperationModeValue(0, 0); }, code::ReadCcCurrent));
+  EXPECT_EQ(ctrl->GetLoadOperationModeValue(), 1.0);
+  EXPECT_EQ(ctrl->GetLoadReadBackMismatch(code::ReadCcCurrent), 0) << "a remainder is no disagreement";
+}
+
+// A port named twice is one load: it gets one frame and one share, answers once and counts once.
+TEST_F(ParallelLoads, APortNamedTwiceIsOneLoad) {
+  ConnectAsOne({3, 4, 3});
+  ASSERT_TRUE(Exchange([](auto& l) { l.SetLoadOperationModeValue(0, 0, 2.0); }, code::Status));
+  EXPECT_NEAR(Setpoint(0, 0), 1.0, 1e-9);
+  EXPECT_NEAR(Setpoint(1, 0), 1.0, 1e-9);
+  ASSERT_TRUE(Exchange([](auto& l) { l.SetLoadReadOperationModeValue(0, 0); }, code::ReadCcCurrent));
+  EXPECT_EQ(ctrl->GetLoadOperationModeValue(), 2.0);
+}
+
+// Loads in different modes make no one load: the mode read-back says so, for as long as it lasts.
+TEST_F(ParallelLoads, LoadsInDifferentModesAreReportedAsDisagreeing) {
+  ConnectAlone(4);
+  ASSERT_TRUE(Exchange([](auto& l) { l.SetLoadOperationMode(0, 1); }, code::Status));
+  ConnectAsOne({3, 4});
+  ASSERT_TRUE(Exchange([](auto& l) { l.SetLoadReadOperationMode(0); }, code::ReadMode));
+  EXPECT_EQ(ctrl->GetLoadReadBackMismatch(code::ReadMode), code::ReadMode);
+  EXPECT_EQ(ctrl->GetLoadReturnParam(3), 0);
+  EXPECT_EQ(ctrl->GetLoadReturnParam(4), 1);
+  // Other answers leave the mode's disagreement standing; any one is found with code 0.
+  ASSERT_TRUE(Exchange([](auto& l) { l.SetLoadReadGoNgData(0); }, code::ReadInputs));
+  EXPECT_EQ(ctrl->GetLoadReadBackMismatch(code::ReadInputs), 0);
+  EXPECT_EQ(ctrl->GetLoadReadBackMismatch(0), code::ReadMode);
+  ASSERT_TRUE(Exchange([](auto& l) { l.SetLoadOperationMode(0, 0); }, code::Status));
+  ASSERT_TRUE(Exchange([](auto& l) { l.SetLoadReadOperationMode(0); }, code::ReadMode));
+  EXPECT_EQ(ctrl->GetLoadReadBackMismatch(0), 0);
+}
+
+// One load under panel control among loads under PC control: the readings say the state differs.
+TEST_F(TwoLoads, AStateBitOfOneLoadOnlyIsADisagreement) {
+  loads[1]->setPcControl(false);
+  ASSERT_TRUE(Exchange([](auto& l) { l.SetLoadReadGoNgData(0); }, code::ReadInputs));
+  EXPECT_EQ(ctrl->GetLoadReadBackMismatch(code::ReadInputs), code::ReadInputs);
+  loads[1]->setPcControl(true);
+  ASSERT_TRUE(Exchange([](auto& l) { l.SetLoadReadGoNgData(0); }, code::ReadInputs));
+  EXPECT_EQ(ctrl->GetLoadReadBackMismatch(0), 0);
 }
 
 }  // namespace

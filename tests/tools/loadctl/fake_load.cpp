@@ -38,6 +38,7 @@ std::optional<loadlink::Frame> FakeLoad::ReplyTo(const loadlink::Frame& request)
     case 95: return Readings(behaviour_.volts, behaviour_.amperes, behaviour_.watts, behaviour_.operation, behaviour_.query);
     case 41: return Reply(41, {{0, mode_}});
     case 94: return Reply(94, {{0, 6}});
+    case 61: case 63: case 75: case 83: case 89: return Reply(code, {{0, 1}});
     case 106:
       return Reply(106, {{0, 'A'}, {1, 'B'}, {2, '1'}, {3, '2'}, {4, '3'}, {5, 0x03}, {6, 0x02}, {7, 'S'}, {8, 'N'},
                          {9, '1'}}, request[1]);

@@ -133,6 +133,18 @@ TEST_F(Loadctl, RawPrintsTheReplyCodeAndWhatChanged) {
   EXPECT_EQ(load.Requests().back()[3], 0xD4);  // 12500 = D4 30
 }
 
+class RawReads : public Loadctl, public ::testing::WithParamInterface<int> {};
+
+// Every read request raw offers gets its answer reported, with the byte it read back.
+TEST_P(RawReads, ReportTheAnswerAndItsByte) {
+  FakeLoad load({});
+  const Outcome run = OnDevice(load, {"raw", std::to_string(GetParam())});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "code: " + std::to_string(GetParam()) + "\nreturn-param: 1\nwork-mode: 1\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Loadctl, RawReads, ::testing::Values(61, 63, 75, 83, 89));
+
 TEST_F(Loadctl, TracePrintsFramesBothWays) {
   FakeLoad load({});
   const Outcome run = OnDevice(load, {"--trace", "raw", "41"});
@@ -148,6 +160,37 @@ TEST_F(Loadctl, PortsRunTheLoadsInParallel) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("voltage: 11.000\ncurrent: 3.0000\npower: 34.000\n"), std::string::npos) << run.out;
   EXPECT_EQ(a.Requests().at(0)[1], 0xFF);
+}
+
+// Loads in different modes take no level: one level means another thing in each mode.
+TEST_F(Loadctl, SetRefusesLoadsInDifferentModes) {
+  FakeLoad a({}), b({});
+  ASSERT_EQ(OnDevice(b, {"mode", "cv"}).status, 0);
+  WritePortsMap("COM3=" + a.DevicePath() + "\nCOM4=" + b.DevicePath() + "\n");
+  const std::size_t before = b.Requests().size();
+  Outcome run = RunLoadctl({"--data-dir", DataDir(), "--ports", "COM3,COM4", "set", "1"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("the loads are in different modes (COM3 cc, COM4 cv)"), std::string::npos) << run.err;
+  ASSERT_EQ(a.Requests().size(), 1u);
+  EXPECT_EQ(a.Requests()[0][2], 41) << "the mode read-back only";
+  EXPECT_EQ(b.Requests().size(), before + 1);
+
+  run = RunLoadctl({"--data-dir", DataDir(), "--ports", "COM3,COM4", "raw", "41"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("loads-disagree: yes\n"), std::string::npos) << run.out;
+
+  ASSERT_EQ(OnDevice(b, {"mode", "cc"}).status, 0);
+  run = RunLoadctl({"--data-dir", DataDir(), "--ports", "COM3,COM4", "set", "1"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "mode: cc\nsetpoint: 1.0000\n");
+}
+
+TEST_F(Loadctl, ReadSaysWhenTheLoadsStatesDiffer) {
+  FakeLoad a({}), b({.operation = 0x08});  // input on, but under panel control
+  WritePortsMap("COM3=" + a.DevicePath() + "\nCOM4=" + b.DevicePath() + "\n");
+  const Outcome run = RunLoadctl({"--data-dir", DataDir(), "--ports", "COM3,COM4", "read"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("regulation: cc\nloads-disagree: yes\n"), std::string::npos) << run.out;
 }
 
 TEST_F(Loadctl, PortsRunAtTheGivenBaudRateAndReportTheRefusingLoad) {
