@@ -1,6 +1,8 @@
 #include "app/sequencers/hot_keys.h"
 
+#include "app/core/mode_rules.h"
 #include "app/core/poll_engine.h"
+#include "app/sequencers/transient_limits.h"
 
 namespace veldar {
 
@@ -38,9 +40,14 @@ void HotKeys::TransientClick(int key) {
     return;
   }
   const int mode = poll_.modeIndex();
-  poll_.Install(TransientStartBatch(mode, block_.Mode(mode).Tran(key), trigger_));
+  const auto [minimum, maximum] = levelRanges_[static_cast<std::size_t>(mode)];
+  poll_.Install(TransientStartBatch(mode, FitTransientPreset(mode, block_.Mode(mode).Tran(key), minimum, maximum), trigger_));
   activeTransient_ = key;
   SequencerHooks::notify(hooks_.keysChanged);
+}
+
+void HotKeys::setLevelRange(int mode, double minimum, double maximum) {
+  if (IsMode(mode)) levelRanges_[static_cast<std::size_t>(mode)] = {minimum, maximum};
 }
 
 void HotKeys::EndTransient() {
