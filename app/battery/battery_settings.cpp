@@ -1,6 +1,7 @@
 #include "app/battery/battery_settings.h"
 
 #include "app/core/mode_rules.h"
+#include "app/core/text_helpers.h"
 
 #include <QElapsedTimer>
 
@@ -42,14 +43,14 @@ QString SettingsText(const BatterySettings& s) {
   line(QStringLiteral("EndCondition"), EndConditionName(s.endCondition));
   line(QStringLiteral("MinimumVoltage"), s.minimumVoltageText);
   line(QStringLiteral("TimeLimit"), QStringLiteral("%1:%2:%3").arg(s.hours).arg(s.minutes, 2, 10, QLatin1Char('0')).arg(s.seconds, 2, 10, QLatin1Char('0')));
-  line(QStringLiteral("CapacityLimitAh"), QString::number(s.capacityLimitAh));
+  line(QStringLiteral("CapacityLimitAh"), FormatDecimal(s.capacityLimitAh));
   line(QStringLiteral("Repeat"), s.repeat ? QStringLiteral("on") : QStringLiteral("off"));
   line(QStringLiteral("SamplePeriodMs"), QString::number(s.samplePeriodMs));
   line(QStringLiteral("SafetyNet"), s.safetyNet ? QStringLiteral("on") : QStringLiteral("off"));
   line(QStringLiteral("InternalResistance"), s.measureResistance ? QStringLiteral("measured") : QStringLiteral("off"));
   if (s.ratedAh > 0) {
-    line(QStringLiteral("RatedAh"), QString::number(s.ratedAh));
-    line(QStringLiteral("PassPercent"), QString::number(s.passPercent));
+    line(QStringLiteral("RatedAh"), FormatDecimal(s.ratedAh));
+    line(QStringLiteral("PassPercent"), FormatDecimal(s.passPercent));
   }
   return text;
 }

@@ -2,7 +2,26 @@
 
 #include "app/core/byte_reader.h"
 
+#include <QCoreApplication>
+
+#include <cmath>
+
 namespace veldar {
+
+namespace {
+QString tr(const char* text) { return QCoreApplication::translate("GoNgStep", text); }
+bool ValidCode(std::uint8_t code) { return code >= 1 && code <= 4; }
+}  // namespace
+
+QString GoNgStepFault(const GoNgStep& step) {
+  if (!ValidCode(step.Mode)) return tr("its mode code %1 is not 1 to 4").arg(step.Mode);
+  if (!ValidCode(step.ReadChoice)) return tr("its read choice %1 is not 1 to 4").arg(step.ReadChoice);
+  if (!std::isfinite(step.Setting)) return tr("its setting is not a number");
+  if (!std::isfinite(step.UpperLimit) || !std::isfinite(step.LowerLimit)) return tr("a limit is not a finite number");
+  if (!(step.Delay >= 0 && step.Delay <= kLongestGoNgDelay))
+    return tr("its delay %1 s is not within 0 to %2 s").arg(step.Delay).arg(kLongestGoNgDelay);
+  return {};
+}
 
 void AppendStoredGoNgStep(QByteArray& out, const GoNgStep& step) {
   out.append(char(step.Mode));
@@ -30,7 +49,8 @@ bool ReadStoredGoNgStep(ByteReader& in, GoNgStep& step) {
   in.f64(read.UpperLimit);
   in.f64(read.LowerLimit);
   in.f64(read.Delay);
-  read.Short = shortByte != 0;
+  if (shortByte > 1) return false;
+  read.Short = shortByte == 1;
   step = read;
   return true;
 }

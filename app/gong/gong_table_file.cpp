@@ -1,17 +1,14 @@
 #include "app/gong/gong_table_file.h"
 
+#include "app/core/bounded_file.h"
 #include "app/core/byte_reader.h"
 
-#include <QFile>
 #include <QSaveFile>
 
-#include <cmath>
 
 namespace veldar {
 
 namespace {
-
-bool ValidCode(std::uint8_t code) { return code >= 1 && code <= 4; }
 
 bool ReadStep(ByteReader& in, GoNgStep& step) {
   std::uint8_t shortByte = 0;
@@ -19,12 +16,6 @@ bool ReadStep(ByteReader& in, GoNgStep& step) {
                     in.f64(step.UpperLimit) && in.f64(step.LowerLimit) && in.f64(step.Delay);
   step.Short = shortByte != 0;
   return read;
-}
-
-bool ValidStep(const GoNgStep& step) {
-  return ValidCode(step.Mode) && ValidCode(step.ReadChoice) && std::isfinite(step.Setting) &&
-         std::isfinite(step.UpperLimit) && std::isfinite(step.LowerLimit) && std::isfinite(step.Delay) &&
-         step.Delay >= 0;
 }
 
 }  // namespace
@@ -61,8 +52,10 @@ bool ParseGoNgTable(const QByteArray& bytes, QVector<GoNgStep>& steps, QString& 
   }
   QVector<GoNgStep> read(count);
   for (int k = 0; k < count; ++k) {
-    if (!ReadStep(in, read[k]) || !ValidStep(read[k])) {
-      error = QStringLiteral("The GO/NG table is damaged: step %1 holds an impossible value.").arg(k + 1);
+    ReadStep(in, read[k]);  // the size was checked above
+    const QString fault = GoNgStepFault(read[k]);
+    if (!fault.isEmpty()) {
+      error = QStringLiteral("The GO/NG table is damaged: step %1: %2.").arg(k + 1).arg(fault);
       return false;
     }
   }
@@ -75,13 +68,10 @@ QString GoNgFileName(const QString& typed) {
 }
 
 bool ReadGoNgTableFile(const QString& path, QVector<GoNgStep>& steps, QString& error) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    error = QStringLiteral("Cannot open %1: %2").arg(path, file.errorString());
+  QByteArray bytes;
+  // The largest valid table: an endless, huge or special file is refused unread.
+  if (ReadBoundedFile(path, 4 + qint64(kMaxGoNgFileSteps) * kGoNgFileStepSize, bytes, error) != FileReadResult::Read)
     return false;
-  }
-  // Read one byte past the largest valid table, so an endless or huge file is refused unread.
-  const QByteArray bytes = file.read(4 + qint64(kMaxGoNgFileSteps) * kGoNgFileStepSize + 1);
   return ParseGoNgTable(bytes, steps, error);
 }
 

@@ -1,5 +1,6 @@
 #include "app/sequencers/hot_keys.h"
 
+#include "app/core/mode_rules.h"
 #include "app/core/poll_engine.h"
 #include "app/core/setpoint_check.h"
 #include "app/sequencers/transient_limits.h"
@@ -53,7 +54,8 @@ void HotKeys::TransientClick(int key) {
     return;
   }
   const int mode = poll_.modeIndex();
-  const TransientPreset preset = block_.Mode(mode).Tran(key);
+  const auto [minimum, maximum] = levelRanges_[static_cast<std::size_t>(mode)];
+  const TransientPreset preset = FitTransientPreset(mode, block_.Mode(mode).Tran(key), minimum, maximum);
   if (const QString problem = transientProblem(mode, preset); !problem.isEmpty()) {
     hooks_.refuseValue(problem);
     return;
@@ -61,6 +63,10 @@ void HotKeys::TransientClick(int key) {
   poll_.Install(TransientStartBatch(mode, preset, trigger_));
   activeTransient_ = key;
   SequencerHooks::notify(hooks_.keysChanged);
+}
+
+void HotKeys::setLevelRange(int mode, double minimum, double maximum) {
+  if (IsMode(mode)) levelRanges_[static_cast<std::size_t>(mode)] = {minimum, maximum};
 }
 
 void HotKeys::EndTransient() {

@@ -8,6 +8,9 @@
 #include "app/sequencers/sequencer_batches.h"
 #include "app/sequencers/sequencer_hooks.h"
 
+#include <array>
+#include <utility>
+
 namespace veldar {
 
 class PollEngine;
@@ -29,6 +32,9 @@ class HotKeys {
   void setTriggerMode(TriggerMode mode) { trigger_ = mode; }
   TriggerMode triggerMode() const { return trigger_; }
 
+  // The setpoint range of `mode` (both 0: unbounded), which the transient levels are held to.
+  void setLevelRange(int mode, double minimum, double maximum);
+
   int activeTransient() const { return activeTransient_; }  // -1 when none
   int lastTransientKey() const { return lastTransientKey_; }
   void setLastTransientKey(int key) { lastTransientKey_ = key; }
@@ -47,6 +53,7 @@ class HotKeys {
   int pressedHotKey_ = -1;
   int activeTransient_ = -1;
   int lastTransientKey_ = 0;
+  std::array<std::pair<double, double>, 4> levelRanges_{};
 };
 
 }  // namespace veldar

@@ -2,13 +2,14 @@
 
 #include "app/core/poll_engine.h"
 #include "app/sequencers/sequencer_batches.h"
+#include "app/sequencers/sweep_runner.h"
 
 #include <algorithm>
 
 namespace veldar {
 
-ListRunner::ListRunner(PollEngine& poll, ListPrograms& lists, const SequencerHooks& hooks)
-    : poll_(poll), lists_(lists), hooks_(hooks) {
+ListRunner::ListRunner(PollEngine& poll, ListPrograms& lists, const SequencerHooks& hooks, SweepRunner& sweep)
+    : poll_(poll), lists_(lists), hooks_(hooks), sweep_(sweep) {
   timer_.setSingleShot(true);
   timer_.setTimerType(Qt::PreciseTimer);
   QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { tick(); });
@@ -87,6 +88,7 @@ bool ListRunner::startPass() {
     return false;
   }
   if (runTimes_ != RunTimesChoice::Once) ++passes_;
+  sweep_.ResetPosition();
   running_ = true;
   paused_ = false;
   position_ = 0;

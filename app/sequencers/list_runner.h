@@ -13,6 +13,7 @@
 namespace veldar {
 
 class PollEngine;
+class SweepRunner;
 
 enum class RunTimesChoice { Once = 0, Repeat = 1, Custom = 2 };
 
@@ -20,7 +21,8 @@ class ListRunner {
  public:
   static constexpr int kMostPasses = 10000;
 
-  ListRunner(PollEngine& poll, ListPrograms& lists, const SequencerHooks& hooks);
+  // A run puts `sweep` back to its first point.
+  ListRunner(PollEngine& poll, ListPrograms& lists, const SequencerHooks& hooks, SweepRunner& sweep);
 
   void setTimeUnit(TimeUnit unit) { unit_ = unit; }
   TimeUnit timeUnit() const { return unit_; }
@@ -34,6 +36,11 @@ class ListRunner {
   bool Run();
   void Pause();
   void Stop();
+
+  // The next hand step is the first (a page tab clicked, the mode changed); not during a run.
+  void ResetPosition() {
+    if (!running_) position_ = 0;
+  }
 
   // The first step whose value is not above 0 or whose time cannot be timed, or -1.
   int FirstUnrunnableStep() const;
@@ -62,6 +69,7 @@ class ListRunner {
   PollEngine& poll_;
   ListPrograms& lists_;
   const SequencerHooks& hooks_;
+  SweepRunner& sweep_;
   QTimer timer_;  // ProgramRunTimer
   TimeUnit unit_ = TimeUnit::Second;
   RunTimesChoice runTimes_ = RunTimesChoice::Once;

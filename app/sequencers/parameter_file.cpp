@@ -1,12 +1,14 @@
 #include "app/sequencers/parameter_file.h"
 
+#include "app/core/bounded_file.h"
 #include "app/core/byte_reader.h"
+#include "app/core/mode_rules.h"
 #include "app/sequencers/transient_limits.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QSaveFile>
 
+#include <cmath>
 #include <cstring>
 
 namespace veldar {
@@ -14,6 +16,7 @@ namespace veldar {
 namespace {
 
 constexpr int kListStepSize = 16;
+const char* const kModeNames[] = {"CC", "CV", "CW", "CR"};
 
 QString tr(const char* text) { return QCoreApplication::translate("ParameterFile", text); }
 
@@ -22,39 +25,82 @@ void appendListStep(QByteArray& out, const TListStep& step) {
   appendF64(out, step.Time);
 }
 
-// A count of records of `size` bytes that the rest of the file can hold.
-bool readCount(ByteReader& in, int size, std::int32_t& count) {
-  return in.i32(count) && count >= 0 && count <= in.remaining() / size;
+// A count of at most `most` records of `size` bytes that the rest of the file holds.
+bool readCount(ByteReader& in, int size, int most, std::int32_t& count) {
+  return in.i32(count) && count >= 0 && count <= most && count <= in.remaining() / size;
 }
 
-bool readList(ByteReader& in, ListProgram& list) {
+// The numbers of a mode that carry a meaning (hot keys, transient presets, sweep settings) are
+// finite; reserved doubles may hold anything and are written back as they came.
+QString blockFault(const TParamBlock& block) {
+  for (int mode = 0; mode < kModeCount; ++mode) {
+    const TModeParams params = block.Mode(mode);
+    for (int i = 0; i < kModeParamsDoubles; ++i) {
+      const bool reserved = (i >= 6 && i < 21 && (i - 6) % 5 == 4) || (i >= 21 && i < 26);
+      if (!reserved && !std::isfinite(params.values[static_cast<std::size_t>(i)]))
+        return tr("the %1 settings hold a value that is not a number (number %2 of 30)").arg(kModeNames[mode]).arg(i + 1);
+    }
+  }
+  return {};
+}
+
+QString readList(ByteReader& in, int mode, ListProgram& list) {
   std::int32_t count = 0;
-  if (!readCount(in, kListStepSize, count)) return false;
+  if (!readCount(in, kListStepSize, kMaxListSteps, count))
+    return tr("the %1 list program's count is missing, impossible or beyond the file's end").arg(kModeNames[mode]);
   list.resize(count);
-  for (TListStep& step : list)
-    if (!in.f64(step.Value) || !in.f64(step.Time)) return false;
-  return true;
+  for (int k = 0; k < count; ++k) {
+    in.f64(list[k].Value);
+    in.f64(list[k].Time);
+    if (!std::isfinite(list[k].Value) || !std::isfinite(list[k].Time))
+      return tr("step %1 of the %2 list program is not a number").arg(k + 1).arg(kModeNames[mode]);
+  }
+  return {};
 }
 
-bool readGoNgSteps(ByteReader& in, QVector<GoNgStep>& steps) {
+QString readGoNgSteps(ByteReader& in, QVector<GoNgStep>& steps) {
   std::int32_t stored = 0;
-  if (!in.i32(stored)) return false;
+  if (!in.i32(stored)) return tr("the GO/NG step count is missing");
   // The count is one above the number of steps; 1 or less means an empty table.
   const std::int64_t count = stored > 1 ? std::int64_t{stored} - 1 : 0;
-  if (count > in.remaining() / kStoredGoNgStepSize) return false;
+  if (count > kMaxGoNgFileSteps || count > in.remaining() / kStoredGoNgStepSize)
+    return tr("the GO/NG step count %1 is impossible or beyond the file's end").arg(stored);
   steps.resize(static_cast<qsizetype>(count));
-  for (GoNgStep& step : steps)
-    if (!ReadStoredGoNgStep(in, step)) return false;
-  return true;
+  for (int k = 0; k < count; ++k) {
+    if (!ReadStoredGoNgStep(in, steps[k])) return tr("GO/NG step %1: its short flag is neither 0 nor 1").arg(k + 1);
+    const QString fault = GoNgStepFault(steps[k]);
+    if (!fault.isEmpty()) return tr("GO/NG step %1: %2").arg(k + 1).arg(fault);
+  }
+  return {};
 }
 
-bool readBatterySteps(ByteReader& in, QVector<DischargeStep>& steps) {
+QString readBatterySteps(ByteReader& in, QVector<DischargeStep>& steps) {
   std::int32_t count = 0;
-  if (!readCount(in, kStoredDischargeStepSize, count)) return false;
+  if (!readCount(in, kStoredDischargeStepSize, kMaxBatterySteps, count))
+    return tr("the battery step count is missing, impossible or beyond the file's end");
   steps.resize(count);
-  for (DischargeStep& step : steps)
-    if (!ReadStoredDischargeStep(in, step)) return false;
-  return true;
+  for (int k = 0; k < count; ++k) {
+    ReadStoredDischargeStep(in, steps[k]);  // the count was checked against the bytes left
+    if (!std::isfinite(steps[k].Current) || !std::isfinite(steps[k].Duration))
+      return tr("battery step %1 is not a number").arg(k + 1);
+  }
+  return {};
+}
+
+QString decode(const QByteArray& bytes, ParameterFileContents& read) {
+  ByteReader in(bytes);
+  QByteArray block;
+  if (!in.take(kParamBlockSize, block)) return tr("the file is too short to be a parameter file");
+  TParamBlock::Bytes blockBytes;
+  std::memcpy(blockBytes.data(), block.constData(), kParamBlockSize);
+  read.block = TParamBlock(blockBytes);
+  QString fault = blockFault(read.block);
+  for (int mode = 0; mode < kModeCount && fault.isEmpty(); ++mode) fault = readList(in, mode, read.lists[mode]);
+  if (fault.isEmpty()) fault = readGoNgSteps(in, read.goNgSteps);
+  if (fault.isEmpty()) fault = readBatterySteps(in, read.batterySteps);
+  // Nothing follows the battery list in the layout: more bytes mean a damaged or foreign file.
+  if (fault.isEmpty() && in.remaining() > 0) fault = tr("%1 bytes follow the last list").arg(in.remaining());
+  return fault;
 }
 
 }  // namespace
@@ -73,28 +119,10 @@ QByteArray EncodeParameterFile(const ParameterFileContents& contents) {
 }
 
 bool DecodeParameterFile(const QByteArray& bytes, ParameterFileContents& contents, QString& error) {
-  ByteReader in(bytes);
   ParameterFileContents read;
-  QByteArray block;
-  if (!in.take(kParamBlockSize, block)) {
-    error = tr("The file is too short to be a parameter file.");
-    return false;
-  }
-  TParamBlock::Bytes blockBytes;
-  std::memcpy(blockBytes.data(), block.constData(), kParamBlockSize);
-  read.block = TParamBlock(blockBytes);
-  for (ListProgram& list : read.lists) {
-    if (!readList(in, list)) {
-      error = tr("The file's list programs are cut short or damaged.");
-      return false;
-    }
-  }
-  if (!readGoNgSteps(in, read.goNgSteps)) {
-    error = tr("The file's GO/NG steps are cut short or damaged.");
-    return false;
-  }
-  if (!readBatterySteps(in, read.batterySteps)) {
-    error = tr("The file's battery steps are cut short or damaged.");
+  const QString fault = decode(bytes, read);
+  if (!fault.isEmpty()) {
+    error = tr("This is not a usable parameter file: %1.").arg(fault);
     return false;
   }
   ClampTransientPresets(read.block);
@@ -103,19 +131,11 @@ bool DecodeParameterFile(const QByteArray& bytes, ParameterFileContents& content
 }
 
 ParamLoadResult LoadParamFile(const QString& path, ParameterFileContents& contents, QString& error) {
-  QFile file(path);
-  if (!file.exists()) {
-    error = tr("The file %1 does not exist.").arg(path);
-    return ParamLoadResult::Missing;
-  }
-  if (!file.open(QIODevice::ReadOnly)) {
-    error = file.errorString();
-    return ParamLoadResult::Failed;
-  }
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    error = file.errorString();
-    return ParamLoadResult::Failed;
+  QByteArray bytes;
+  switch (ReadBoundedFile(path, kLargestParameterFile, bytes, error)) {
+    case FileReadResult::Missing: return ParamLoadResult::Missing;
+    case FileReadResult::Failed: return ParamLoadResult::Failed;
+    case FileReadResult::Read: break;
   }
   if (!DecodeParameterFile(bytes, contents, error)) {
     error = path + QStringLiteral(": ") + error;

@@ -5,10 +5,14 @@
 namespace veldar {
 
 SequencerController::SequencerController(PollEngine& poll)
-    : sweep_(poll, store_.block, hooks_), keys_(poll, store_.block, hooks_), list_(poll, store_.lists, hooks_) {}
+    : sweep_(poll, store_.block, hooks_), keys_(poll, store_.block, hooks_), list_(poll, store_.lists, hooks_, sweep_) {}
 
 void SequencerController::RefreshModeView(int mode, const SweepFieldRanges& ranges) {
   if (!IsMode(mode)) return;
+  // A change of mode puts the list program back to its first step.
+  if (mode != refreshedMode_) list_.ResetPosition();
+  refreshedMode_ = mode;
+  keys_.setLevelRange(mode, ranges.minimum, ranges.maximum);
   TModeParams params = store_.block.Mode(mode);
   if (FitSweepSettings(params, ranges)) store_.block.setMode(mode, params);
 }

@@ -29,7 +29,8 @@ class SequencerController {
   ListRunner& list() { return list_; }
 
   // The per-mode refresh's part in the store: the sweep settings of `mode` fitted into `ranges`
-  // (the values the fields then show).
+  // (the values the fields then show); the transient levels of `mode` are held to its range, and
+  // the list program starts at its first step when the mode changed.
   void RefreshModeView(int mode, const SweepFieldRanges& ranges);
   // Whether a timed sweep runs or is paused.
   bool sweepRunning() const { return sweep_.timed(); }
@@ -51,6 +52,7 @@ class SequencerController {
   SweepRunner sweep_;
   HotKeys keys_;
   ListRunner list_;
+  int refreshedMode_ = 0;
 };
 
 }  // namespace veldar

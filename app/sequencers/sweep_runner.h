@@ -29,6 +29,11 @@ class SweepRunner {
   // Ends a run; the load keeps the last point's setpoint.
   void Stop();
 
+  // The next hand step starts at the first point again (a list run or a GO/NG step does this).
+  void ResetPosition() {
+    if (!timed_) position_ = 0;
+  }
+
   int position() const { return position_; }
   int count() const { return scan_.Count; }
   int currentStep() const { return current_; }  // 1-based number of the point last sent

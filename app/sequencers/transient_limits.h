@@ -14,6 +14,10 @@ double TransientWidthMinimum(int mode);
 // Widths into [0, 6.5] s, levels into [0, the field's largest value]; what is not a number
 // becomes 0.
 TransientPreset ClampToWire(int mode, const TransientPreset& preset);
+// The preset a transient key sends: widths into [the mode's least width, 6.5] s, levels into the
+// mode's setpoint range [minimum, maximum] (unbounded when both are 0) and the wire's field; what
+// is not a number becomes the lower end.
+TransientPreset FitTransientPreset(int mode, const TransientPreset& preset, double minimum, double maximum);
 // Every preset of every mode in `block` clamped to the wire's fields.
 void ClampTransientPresets(TParamBlock& block);
 

@@ -1,5 +1,7 @@
 #include "app/ui/dialog_parts.h"
 
+#include "app/ui/value_field.h"
+
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
@@ -21,7 +23,7 @@ QVBoxLayout* SetUpDialog(QDialog* dialog, const char* objectName, int title, con
 }
 
 QDoubleSpinBox* NewValueField(QWidget* parent, const char* objectName) {
-  auto* field = new QDoubleSpinBox(parent);
+  auto* field = new ValueSpinBox(parent);
   field->setObjectName(QString::fromLatin1(objectName));
   field->setMinimumWidth(kFieldWidth);
   return field;

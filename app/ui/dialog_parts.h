@@ -14,6 +14,7 @@ namespace veldar::ui {
 
 // A dialog named `objectName` titled with language string `title`; returns its column layout.
 QVBoxLayout* SetUpDialog(QDialog* dialog, const char* objectName, int title, const TLoadSource& language);
+// A number entry that keeps full precision and rounds only what it shows (ValueSpinBox).
 QDoubleSpinBox* NewValueField(QWidget* parent, const char* objectName);
 // A row of a label named `labelName` and a value field named `fieldName`.
 QDoubleSpinBox* AddLabelledField(QVBoxLayout* column, QLabel* label, const char* fieldName);

@@ -279,6 +279,7 @@ void TFormBattery::done(int result) {
   if (battery_.running()) {
     battery_.Close();
   } else {
+    fillEmptyCells(QStringLiteral("0"));
     battery_.setSteps(gridSteps());
   }
   setControlsEnabled(true);

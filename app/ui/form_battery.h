@@ -59,6 +59,9 @@ class TFormBattery : public QDialog {
 
   // The grid as entered, an empty cell as 0, durations in the selected unit.
   QVector<DischargeStep> gridSteps() const;
+  // Writes `text` into every empty cell of the grid: "1" when a test starts, "0" when the window
+  // closes idle.
+  void fillEmptyCells(const QString& text);
   BatterySettings settings() const;
 
   // Buttons and menu entries.

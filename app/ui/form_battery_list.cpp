@@ -24,8 +24,6 @@ namespace {
 constexpr int kDurationColumn = 0, kCurrentColumn = 1;
 const QString kWorkbookFilter = QStringLiteral("Excel workbooks (*.xlsx)");
 
-QString General(double value) { return QString::number(value, 'g', 12); }
-
 double CellNumber(const QTableWidget* grid, int row, int column) {
   const QTableWidgetItem* item = grid->item(row, column);
   return item ? ParseNumber(item->text()).value_or(0.0) : 0.0;
@@ -85,8 +83,8 @@ void TFormBattery::fillGrid(const QVector<DischargeStep>& steps) {
   for (const DischargeStep& step : steps) {
     const int row = grid_->rowCount();
     grid_->insertRow(row);
-    grid_->setItem(row, kDurationColumn, new QTableWidgetItem(General(step.Duration)));
-    grid_->setItem(row, kCurrentColumn, new QTableWidgetItem(General(step.Current)));
+    grid_->setItem(row, kDurationColumn, new QTableWidgetItem(FormatDecimal(step.Duration)));
+    grid_->setItem(row, kCurrentColumn, new QTableWidgetItem(FormatDecimal(step.Current)));
   }
 }
 
@@ -95,6 +93,17 @@ QVector<DischargeStep> TFormBattery::gridSteps() const {
   for (int row = 0; row < grid_->rowCount(); ++row)
     steps.push_back({CellNumber(grid_, row, kCurrentColumn), CellNumber(grid_, row, kDurationColumn)});
   return steps;
+}
+
+void TFormBattery::fillEmptyCells(const QString& text) {
+  const QSignalBlocker quiet(grid_);
+  for (int row = 0; row < grid_->rowCount(); ++row) {
+    for (const int column : {kDurationColumn, kCurrentColumn}) {
+      QTableWidgetItem* item = grid_->item(row, column);
+      if (!item) grid_->setItem(row, column, item = new QTableWidgetItem);
+      if (item->text().isEmpty()) item->setText(text);
+    }
+  }
 }
 
 void TFormBattery::cellEdited(int row, int column) {
@@ -106,7 +115,7 @@ void TFormBattery::cellEdited(int row, int column) {
                                                : FloorDuration(*value, DurationUnitFromIndex(unit_->currentIndex()));
   if (kept == *value) return;
   const QSignalBlocker quiet(grid_);
-  item->setText(General(kept));
+  item->setText(FormatDecimal(kept));
 }
 
 void TFormBattery::unitChanged(int index) {
@@ -117,7 +126,7 @@ void TFormBattery::unitChanged(int index) {
     QTableWidgetItem* item = grid_->item(row, kDurationColumn);
     if (!item) continue;
     if (const std::optional<double> value = ParseNumber(item->text()))
-      item->setText(General(ConvertDuration(*value, from, to)));
+      item->setText(FormatDecimal(ConvertDuration(*value, from, to)));
   }
 }
 

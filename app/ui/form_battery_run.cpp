@@ -61,6 +61,7 @@ void TFormBattery::tbStartClick() {
     plot_->graph(1)->data()->clear();
   }
   setControlsEnabled(false);
+  fillEmptyCells(QStringLiteral("1"));
   switch (battery_.Start(s, gridSteps(), resume)) {
     case StartOutcome::Started: {
       QString error;

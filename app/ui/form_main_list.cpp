@@ -6,6 +6,7 @@
 #include "app/ui/form_fixed_select.h"
 #include "app/ui/form_main_sequencers.h"
 #include "app/ui/instrument_widgets.h"
+#include "app/ui/number_cell.h"
 #include "app/ui/value_field.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTextDocument>
 
@@ -45,6 +47,9 @@ class ListCellFormat : public QStyledItemDelegate {
     if (index.column() == 0) option->text = QString::asprintf("%3.0f", number);
     if (index.column() == kValueColumn) option->text = QString::asprintf("%3.*f", valueDecimals, number);
     if (index.column() == kTimeColumn) option->text = QString::asprintf("%5.4f", number);
+  }
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return NewNumberCellEditor(*this, parent, option, index);
   }
 };
 
@@ -82,6 +87,8 @@ void SequencerPages::bindList() {
   connect(item("MenuListItemPrint"), &QAction::triggered, this, &SequencerPages::printList);
 
   ListRunner& list = sequencers_.list();
+  // A click on any page tab puts the list back to its first step.
+  connect(child<QTabWidget>("TeThemePageControl"), &QTabWidget::tabBarClicked, this, [&list] { list.ResetPosition(); });
   passes_ = child<QSpinBox>("TeThemeSpinEdit");
   for (int choice = 0; choice < 3; ++choice) {
     connect(child<QRadioButton>(kRunTimes[choice]), &QRadioButton::toggled, this, [this, &list, choice](bool on) {
@@ -151,11 +158,7 @@ void SequencerPages::rebuildList() {
   grid_->viewport()->update();
 }
 
-void SequencerPages::listCellChanged(int row, int column) {
-  QTableWidgetItem* cell = grid_->item(row, column);
-  if (!cell || column == 0) return;
-  const std::optional<double> parsed = ParseNumber(cell->text());
-  double number = parsed.value_or(0);
+QString SequencerPages::listCellText(int column, double number) {
   if (column == kValueColumn) {
     const int mode = poll_.modeIndex();
     const TLoadType& model = poll_.panel().model();
@@ -166,9 +169,15 @@ void SequencerPages::listCellChanged(int row, int column) {
   } else if (sequencers_.list().timeUnit() == TimeUnit::Second && number < kLeastSeconds) {
     number = kLeastSeconds;
   }
+  return FormatDecimal(number);
+}
+
+void SequencerPages::listCellChanged(int row, int column) {
+  QTableWidgetItem* cell = grid_->item(row, column);
+  if (!cell || column == 0) return;
   {
     const QSignalBlocker quiet(grid_);
-    cell->setText(FormatDecimal(number));
+    cell->setText(listCellText(column, ParseNumber(cell->text()).value_or(0)));
   }
   commitList();
 }
@@ -213,7 +222,7 @@ void SequencerPages::fillSelection() {
   const int column = ranges.front().leftColumn();
   if (column == 0) return;
   TFormFixedSelect dialog(language_, window_);
-  dialog.iAnalogOutputFixed->setDecimals(column == kValueColumn ? poll_.panel().model().precision : 4);
+  SetDisplayDecimals(dialog.iAnalogOutputFixed, column == kValueColumn ? poll_.panel().model().precision : 4);
   if (dialog.exec() != QDialog::Accepted) return;
   double value = dialog.iAnalogOutputFixed->value();
   if (column == kTimeColumn && value < kLeastSeconds) value = kLeastSeconds;
@@ -248,8 +257,10 @@ void SequencerPages::pasteSelection() {
     const QSignalBlocker quiet(grid_);
     for (int r = 0; r < lines.size() && top + r < grid_->rowCount(); ++r) {
       const QStringList cells = lines[r].split(QLatin1Char('\t'));
+      // A pasted cell keeps what a typed one would: the mode range, the half-second floor.
       for (int c = 0; c < cells.size() && left + c <= kTimeColumn; ++c)
-        if (ParseNumber(cells[c].trimmed())) grid_->item(top + r, left + c)->setText(cells[c].trimmed());
+        if (const std::optional<double> number = ParseNumber(cells[c].trimmed()))
+          grid_->item(top + r, left + c)->setText(listCellText(left + c, *number));
     }
   }
   commitList();

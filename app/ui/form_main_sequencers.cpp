@@ -107,7 +107,10 @@ void SequencerPages::bindSweep() {
             [this, i](double value) { storeSweepField(kSweepFields[i], value); });
   }
   SweepRunner& sweep = sequencers_.sweep();
-  connect(child<QPushButton>("sbStepOption"), &QPushButton::clicked, this, [&sweep] { sweep.Step(); });
+  connect(child<QPushButton>("sbStepOption"), &QPushButton::clicked, this, [this, &sweep] {
+    sweep.Step();
+    showSweep(true);
+  });
   connect(child<QPushButton>("sbRunOption"), &QPushButton::clicked, this, [this, &sweep] {
     sweep.Run();
     showSweep();
@@ -121,7 +124,7 @@ void SequencerPages::storeSweepField(ModeField field, double value) {
   sequencers_.store().block.setModeField(poll_.modeIndex(), field, value);
 }
 
-void SequencerPages::showSweep() {
+void SequencerPages::showSweep(bool handStep) {
   const SweepRunner& sweep = sequencers_.sweep();
   auto* panel = child<QWidget>("PanelScan");
   child<QPushButton>("sbRunOption")->setChecked(sweep.timed());
@@ -134,14 +137,15 @@ void SequencerPages::showSweep() {
       ->setText(counted(kCurrentStepText, sweep.currentStep()));
   if (sweep.timed()) {
     panel->show();
-  } else if (sweep.completed()) {
-    panel->hide();
-  } else {
+  } else if (handStep && !sweep.completed()) {
     // A hand step shows its point for a moment.
     panel->show();
     QTimer::singleShot(kHandStepShowMs, panel, [panel, &sweep] {
       if (!sweep.timed()) panel->hide();
     });
+  } else {
+    // Stopped, completed, or a Run refused: nothing is left to show.
+    panel->hide();
   }
 }
 

@@ -57,7 +57,8 @@ class SequencerPages : public QObject {
 
   // The run lock-out and its release.
   void runLockOut(bool locked);
-  void showSweep();
+  // The sweep's state on screen; a hand step (`handStep`) shows its point for a moment.
+  void showSweep(bool handStep = false);
   void storeSweepField(ModeField field, double value);
   void showKeys();
   void editHotKey();
@@ -68,6 +69,9 @@ class SequencerPages : public QObject {
   void showList();
   void commitList();
   void rebuildList();
+  // The text a typed or pasted cell keeps: a value clamped into the mode range, a time in seconds
+  // raised to the half-second floor, in the shortest decimal form.
+  QString listCellText(int column, double number);
   void listCellChanged(int row, int column);
   void showListMenu(const QPoint& at);
   void appendSelectedRows();

@@ -2,10 +2,9 @@
 
 #include "app/core/text_helpers.h"
 #include "app/gong/gong_step_rules.h"
+#include "app/ui/number_cell.h"
 
 #include <QHeaderView>
-#include <QLineEdit>
-#include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 
@@ -27,10 +26,7 @@ class GoNgCellDelegate final : public QStyledItemDelegate {
     return QString::number(number, 'f', decimals_);
   }
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    auto* editor = qobject_cast<QLineEdit*>(QStyledItemDelegate::createEditor(parent, option, index));
-    if (editor)
-      editor->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*\\.?[0-9]*")), editor));
-    return editor;
+    return NewNumberCellEditor(*this, parent, option, index);
   }
   void setDecimals(int decimals) { decimals_ = decimals; }
 
@@ -105,7 +101,10 @@ void GoNgGridToList(const QTableWidget* grid, QVector<GoNgStep>& steps) {
     step.Setting = ParseNumber(CellText(grid, r, kColSetting)).value_or(step.Setting);
     step.UpperLimit = ParseNumber(CellText(grid, r, kColUpper)).value_or(step.UpperLimit);
     step.LowerLimit = ParseNumber(CellText(grid, r, kColLower)).value_or(step.LowerLimit);
-    step.Delay = ParseNumber(CellText(grid, r, kColDelay)).value_or(step.Delay);
+    // A delay the step cannot hold (GoNgStepFault) leaves the step's delay as it was.
+    GoNgStep timed = step;
+    timed.Delay = ParseNumber(CellText(grid, r, kColDelay)).value_or(step.Delay);
+    if (GoNgStepFault(timed).isEmpty()) step.Delay = timed.Delay;
     step.Short = TrimControl(CellText(grid, r, kColShort)) == QStringLiteral("YES");
   }
 }

@@ -216,6 +216,11 @@ void GoNgPage::cellEdited(QTableWidget* grid, int row, int column, bool maximize
       const QSignalBlocker quiet(grid);
       item->setText(maximized ? QStringLiteral("0.3") : QStringLiteral("0.5"));
     }
+    // Beyond what a step may last: the step keeps its delay, and the cell shows it again.
+    if (item && row < controller_.steps().size() && ParseNumber(item->text()).value_or(0) > kLongestGoNgDelay) {
+      const QSignalBlocker quiet(grid);
+      item->setText(FormatDecimal(controller_.steps()[row].Delay));
+    }
   }
   if (grid == visibleGrid()) GridToList();
 }

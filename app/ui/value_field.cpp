@@ -1,6 +1,7 @@
 #include "app/ui/value_field.h"
 
-#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QLocale>
 
 #include <algorithm>
 
@@ -8,6 +9,31 @@ namespace veldar::ui {
 
 namespace {
 constexpr double kUnbounded = 1e12;
+// The digits a ValueSpinBox keeps after the point: the base class rounds every value to them.
+constexpr int kKeptDecimals = 15;
+}  // namespace
+
+ValueSpinBox::ValueSpinBox(QWidget* parent) : QDoubleSpinBox(parent) { setDecimals(kKeptDecimals); }
+
+void ValueSpinBox::setDisplayDecimals(int decimals) {
+  displayDecimals_ = std::clamp(decimals, 0, kKeptDecimals);
+  // Shows the value again with the new decimals.
+  lineEdit()->setText(prefix() + textFromValue(value()) + suffix());
+}
+
+QString ValueSpinBox::textFromValue(double value) const {
+  QString text = locale().toString(value, 'f', displayDecimals_);
+  if (!isGroupSeparatorShown()) text.remove(locale().groupSeparator());
+  return text;
+}
+
+double ValueSpinBox::valueFromText(const QString& text) const {
+  // Text the operator typed is read as typed; the text shown for the value (not modified since
+  // the field wrote it) stands for the value itself.
+  const double current = value();
+  const bool shown = text == textFromValue(current) || text == prefix() + textFromValue(current) + suffix();
+  if (shown && !lineEdit()->isModified()) return current;
+  return QDoubleSpinBox::valueFromText(text);
 }
 
 void SetValueRange(QDoubleSpinBox* field, double minimum, double maximum) {
@@ -18,9 +44,17 @@ void SetValueRange(QDoubleSpinBox* field, double minimum, double maximum) {
   }
 }
 
+void SetDisplayDecimals(QDoubleSpinBox* field, int decimals) {
+  if (auto* kept = dynamic_cast<ValueSpinBox*>(field)) {
+    kept->setDisplayDecimals(decimals);
+  } else {
+    field->setDecimals(decimals);
+  }
+}
+
 void SetValueField(QDoubleSpinBox* field, int decimals, const char* unitOrNull, double minimum, double maximum,
                    double value) {
-  field->setDecimals(decimals);
+  SetDisplayDecimals(field, decimals);
   if (unitOrNull) field->setSuffix(QString::fromUtf8(unitOrNull));
   SetValueRange(field, minimum, maximum);
   field->setValue(value);

@@ -1,5 +1,6 @@
 // The discharge list through a real workbook file: written and read back, and hostile files refused.
 #include "app/battery/discharge_list_xlsx.h"
+#include "app/core/text_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -31,16 +32,18 @@ QByteArray Sheet(const QByteArray& rows) {
 TEST(DischargeListXlsx, AWrittenListReadsBackAsTheSameList) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("list.xlsx"));
-  const QVector<DischargeStep> steps = {{1.5, 1500}, {2.25, 0.3}, {10, 3600}};
+  // 0.00005 is stored as 5.0000000000000002E-5 in the sheet: it must come back as text the
+  // number parser reads as the same value.
+  const QVector<DischargeStep> steps = {{1.5, 1500}, {2.25, 0.3}, {10, 3600}, {0.00005, 0.0000833333333333333}};
   QString error;
   ASSERT_TRUE(WriteDischargeListXlsx(path, QStringLiteral("Time"), QStringLiteral("Current"), steps, error))
       << error.toStdString();
   const auto rows = ReadDischargeListXlsx(path, error);
   ASSERT_TRUE(rows.has_value()) << error.toStdString();
-  ASSERT_EQ(rows->size(), 3);
+  ASSERT_EQ(rows->size(), steps.size());
   for (int i = 0; i < steps.size(); ++i) {
-    EXPECT_DOUBLE_EQ(rows->at(i).at(0).toDouble(), steps[i].Duration);
-    EXPECT_DOUBLE_EQ(rows->at(i).at(1).toDouble(), steps[i].Current);
+    EXPECT_EQ(ParseNumber(rows->at(i).at(0)), steps[i].Duration) << rows->at(i).at(0).toStdString();
+    EXPECT_EQ(ParseNumber(rows->at(i).at(1)), steps[i].Current) << rows->at(i).at(1).toStdString();
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <limits>
+#include <sys/stat.h>
 
 namespace veldar {
 namespace {
@@ -85,6 +86,7 @@ TEST(GoNgTableFile, DamagedOrHostileFilesLeaveTheTableAlone) {
       {"NaN setting", withF64(5, std::numeric_limits<double>::quiet_NaN())},
       {"infinite limit", withF64(4 + 35 + 11, std::numeric_limits<double>::infinity())},
       {"negative delay", withF64(4 + 70 + 27, -1.0)},
+      {"delay beyond a day", withF64(4 + 27, 86400.5)},
   };
   for (const auto& c : cases) {
     QVector<GoNgStep> table = ThreeSteps();
@@ -92,6 +94,20 @@ TEST(GoNgTableFile, DamagedOrHostileFilesLeaveTheTableAlone) {
     EXPECT_FALSE(ParseGoNgTable(c.bytes, table, error)) << c.what;
     EXPECT_FALSE(error.isEmpty()) << c.what;
     EXPECT_EQ(table, ThreeSteps()) << c.what;
+  }
+}
+
+// A device or a FIFO is refused before it is opened (an open of a FIFO would wait for a writer).
+TEST(GoNgTableFile, OnlyARegularFileIsRead) {
+  QTemporaryDir dir;
+  const QString fifo = dir.filePath(QStringLiteral("fifo.gng"));
+  ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  for (const QString& path : {QStringLiteral("/dev/zero"), fifo, dir.path()}) {
+    QVector<GoNgStep> table = ThreeSteps();
+    QString error;
+    EXPECT_FALSE(ReadGoNgTableFile(path, table, error)) << path.toStdString();
+    EXPECT_TRUE(error.contains(path)) << error.toStdString();
+    EXPECT_EQ(table, ThreeSteps());
   }
 }
 

@@ -203,6 +203,61 @@ TEST_F(SequencerBatches, APulseTransientStartsTriggersAndEnds) {
   EXPECT_EQ(onLoad().runMode, loadsim::RunMode::Normal);
 }
 
+// A fresh preset (all zero) goes out with the mode's least widths, not width 0; levels are held to
+// the mode's setpoint range, not only to the wire's field.
+TEST_F(SequencerBatches, ATransientSendsWidthsFromTheirMinimaAndLevelsWithinTheModeRange) {
+  sequencers_.RefreshModeView(kModeCc, {0.1, 3, 150});
+  HotKeys& keys = sequencers_.keys();
+  mark();
+  keys.TransientClick(0);
+  EXPECT_EQ(next(3), (std::vector<int>{code::TransientCc, code::RunMode, code::ReadInputs}));
+  const loadsim::TransientSettings& fresh = onLoad().transients[kModeCc];
+  EXPECT_DOUBLE_EQ(fresh.widthA, 0.002);
+  EXPECT_DOUBLE_EQ(fresh.widthB, 0.002);
+  EXPECT_DOUBLE_EQ(fresh.levelA, 0.1);
+  EXPECT_DOUBLE_EQ(fresh.levelB, 0.1);
+  keys.TransientClick(0);
+
+  TModeParams cc = block().Mode(kModeCc);
+  cc.setTran(1, {0.5, 50, 9, 0.0001});  // level B beyond the 3 A maximum, widths beyond both ends
+  block().setMode(kModeCc, cc);
+  mark();
+  keys.TransientClick(1);
+  EXPECT_EQ(next(3), (std::vector<int>{code::TransientCc, code::RunMode, code::ReadInputs}));
+  const loadsim::TransientSettings& sent = onLoad().transients[kModeCc];
+  EXPECT_DOUBLE_EQ(sent.levelA, 3);  // level B first
+  EXPECT_DOUBLE_EQ(sent.widthA, 0.002);
+  EXPECT_DOUBLE_EQ(sent.levelB, 0.5);
+  EXPECT_DOUBLE_EQ(sent.widthB, 6.5);
+  // The store keeps what the operator set.
+  EXPECT_EQ(block().Mode(kModeCc).Tran(1).LevelB, 50);
+}
+
+// A list run, a page tab and a mode change put the hand-step positions back to the start.
+TEST_F(SequencerBatches, AListRunStartsTheSweepAgainAndAModeChangeTheList) {
+  block().setModeField(kModeCc, ModeField::SweepStart, 1);
+  block().setModeField(kModeCc, ModeField::SweepStop, 3);
+  block().setModeField(kModeCc, ModeField::SweepStep, 1);
+  SweepRunner& sweep = sequencers_.sweep();
+  sweep.Step();
+  sweep.Step();
+  ASSERT_EQ(sweep.position(), 2);
+  ListProgram& cc = sequencers_.store().lists[kModeCc];
+  cc = {{1, 0.5}, {2, 0.5}, {3, 0.5}};
+  ListRunner& list = sequencers_.list();
+  ASSERT_TRUE(list.Run());
+  EXPECT_EQ(sweep.position(), 0);
+  list.Stop();
+
+  list.Step();
+  list.Step();
+  ASSERT_EQ(list.position(), 2);
+  sequencers_.RefreshModeView(kModeCc, {});  // the same mode again: the position stays
+  EXPECT_EQ(list.position(), 2);
+  sequencers_.RefreshModeView(kModeCv, {});
+  EXPECT_EQ(list.position(), 0);
+}
+
 TEST_F(SequencerBatches, AListRunsItsStepsInTurnAndStopsAfterItsPasses) {
   ListProgram& cc = sequencers_.store().lists[kModeCc];
   cc = {{1, 2.0}, {2, 0.5}, {3, 0.2}};  // the first step outlasts its four-step batch

@@ -2,6 +2,7 @@
 // discharge of a simulated battery: the settings reach the controller, the displays and the plot
 // follow the readings, the list grid keeps its unit, and the records go to the viewer, the report
 // and the exports.
+#include "app/core/text_helpers.h"
 #include "app/records/recorder_name.h"
 #include "app/ui/file_chooser.h"
 #include "app/ui/form_battery.h"
@@ -232,6 +233,56 @@ TEST_F(FormBatteryTest, TheListGridKeepsItsUnitThroughUnitChangesImportExportAnd
   EXPECT_FALSE(bench_.battery().running());
   EXPECT_EQ(bench_.battery().steps(), inMinutes);
   EXPECT_EQ(window.timeUnit(), 2);
+  ASSERT_TRUE(bench_.waitFor([&] { return !bench_.load().settings().inputOn; }));
+}
+
+// What the grid writes reads back as the same number: 300 ms shown in hours, a current of
+// 0.00005 A. An empty cell starts a test as 1 and closes an idle window as 0.
+TEST_F(FormBatteryTest, TheListGridWritesNumbersThatReadBackAndFillsEmptyCells) {
+  TFormBattery window(bench_.battery(), language_, bench_.recordsFolder(), nullptr);
+  window.show();
+  auto* unit = Child<QComboBox>(window, "TeThemeComboBox1");
+  unit->setCurrentIndex(0);  // milliseconds
+  window.AppendLine();
+  SetCell(window, 0, 0, QStringLiteral("300"));
+  SetCell(window, 0, 1, QStringLiteral("0.00005"));
+  unit->setCurrentIndex(3);  // hours
+  EXPECT_EQ(ParseNumber(Cell(window, 0, 0)), 300 / 3600000.0) << Cell(window, 0, 0).toStdString();
+  EXPECT_EQ(window.gridSteps().front().Current, 0.00005);
+  unit->setCurrentIndex(0);
+  EXPECT_EQ(Cell(window, 0, 0), QStringLiteral("300"));
+
+  // Export and import keep the numbers as well.
+  const QString book = dir_.filePath(QStringLiteral("small.xlsx"));
+  const QVector<DischargeStep> before = window.gridSteps();
+  ui::SetNextChosenFile(book);
+  window.ExportClick();
+  window.DeleteAllLine();
+  ui::SetNextChosenFile(book);
+  window.ImportClick();
+  EXPECT_EQ(window.gridSteps(), before);
+
+  auto* grid = Child<QTableWidget>(window, "TeThemeStringGridList");
+  window.AppendLine();
+  {
+    const QSignalBlocker quiet(grid);
+    grid->item(1, 0)->setText(QString());
+    grid->item(1, 1)->setText(QString());
+  }
+  Child<QLineEdit>(window, "iAnalogOutputVoltageMin")->setText(QStringLiteral("1"));
+  Child<QPushButton>(window, "tbStart")->click();
+  ASSERT_TRUE(bench_.battery().running());
+  EXPECT_EQ(Cell(window, 1, 0), QStringLiteral("1"));
+  EXPECT_EQ(Cell(window, 1, 1), QStringLiteral("1"));
+  Child<QPushButton>(window, "tbStart")->click();  // stop
+  ASSERT_FALSE(bench_.battery().running());
+  {
+    const QSignalBlocker quiet(grid);
+    grid->item(1, 1)->setText(QString());
+  }
+  window.reject();
+  EXPECT_EQ(Cell(window, 1, 1), QStringLiteral("0"));
+  EXPECT_EQ(bench_.battery().steps().at(1).Current, 0);
   ASSERT_TRUE(bench_.waitFor([&] { return !bench_.load().settings().inputOn; }));
 }
 

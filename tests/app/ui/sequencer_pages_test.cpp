@@ -13,6 +13,8 @@
 
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QTabBar>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
@@ -163,6 +165,107 @@ class SequencerPagesTest : public QObject {
     QCOMPARE(button("tbFastKey1")->text(), QStringLiteral("2.5A"));
   }
 
+  // Numbers that plain decimal text keeps and exponent text would not: a plain start and close
+  // writes AllParam.Par back byte for byte.
+  void aPlainStartAndCloseKeepsAllParamByteForByte() {
+    window_->close();
+    window_.reset();
+    ParameterFileContents contents = prepared();
+    contents.lists[kModeCc] = {{2, 0.00005}};
+    contents.goNgSteps = {GoNgStep{2, 1.0, false, 2, 9e-05, 1e-05, 0.5}};
+    const QString path = data_->file(QString::fromLatin1(kAllParamFileName));
+    QString error;
+    QVERIFY(SaveParamFile(path, contents, error));
+    const QByteArray before = fileBytes(path);
+    window_ = startedWindow(*data_);
+    QTRY_VERIFY_WITH_TIMEOUT(window_->currentModel().maxCurrent > 0, kWait);
+    QCOMPARE(grid()->item(0, 2)->text(), QStringLiteral("0.00005"));
+    window_->close();
+    QCOMPARE(fileBytes(path), before);
+  }
+
+  // Before a model is identified the display precision is 0: what is typed is stored whole all the
+  // same, and only the caption is rounded.
+  void theHotKeyDialogStoresWhatIsTypedNotWhatIsShown() {
+    window_->close();
+    window_.reset();
+    load_.reset();  // no load: the model stays unidentified
+    window_ = startedWindow(*data_);
+    QCOMPARE(window_->currentModel().precision, 0);
+    typeIntoDialog("TFormFastKey", "iAnalogOutputValue", QStringLiteral("2.5"));
+    window_->findChild<QAction*>("MenuItemFastKey")->trigger();
+    QVERIFY(!button("tbFastKey1")->text().contains(QLatin1Char('.')));  // shown with 0 decimals
+    window_->ShowMode(kModeCc);
+    QCOMPARE(button("tbFastKey1")->text(), QStringLiteral("2.5A"));
+    typeIntoDialog("TFormTranKey", "iAnalogOutputStart", QStringLiteral("1.25"));
+    window_->findChild<QAction*>("TranKeyMenuItemSetValue")->trigger();
+    window_->close();
+    ParameterFileContents saved;
+    QString error;
+    QCOMPARE(LoadParamFile(data_->file(QString::fromLatin1(kAllParamFileName)), saved, error), ParamLoadResult::Loaded);
+    QCOMPARE(saved.block.Mode(kModeCc).HotKey(0), 2.5);
+    QCOMPARE(saved.block.Mode(kModeCc).Tran(0).LevelA, 1.25);
+  }
+
+  // The scan panel shows only while a run goes on or for a moment after a hand step.
+  void theScanPanelHidesAtOnceAfterStopAndARefusedRun() {
+    auto* panel = window_->findChild<QWidget*>("PanelScan");
+    button("sbRunOption")->click();
+    QVERIFY(panel->isVisible());
+    button("QuickSetStop")->click();
+    QVERIFY(!panel->isVisible());
+    QTest::qWait(100);
+    QVERIFY(!panel->isVisible());
+    toggle("iSwitchToggleCtrl")->setChecked(false);  // as the front panel took control
+    button("sbRunOption")->click();
+    QCOMPARE(messages_.size(), 1);  // #38
+    QVERIFY(!panel->isVisible());
+    QTest::qWait(100);
+    QVERIFY(!panel->isVisible());
+    // A hand step still shows its point for a moment.
+    toggle("iSwitchToggleCtrl")->setChecked(true);
+    button("sbStepOption")->click();
+    QVERIFY(panel->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), kWait);
+  }
+
+  // Pasted cells keep the rules of typed ones; the cell editor takes digits and one point only.
+  void pastedAndTypedListCellsPassTheSameRules() {
+    window_->findChild<QTabWidget*>("TeThemePageControl")->setCurrentIndex(1);
+    QTableWidget* list = grid();
+    QApplication::clipboard()->setText(QStringLiteral("99999\t0.2\n0.00005\t3600"));
+    list->clearSelection();
+    list->setCurrentCell(0, 1);
+    window_->findChild<QMenu*>("PopupMenuList")->findChild<QAction*>("MenuItemListItemPaustSel")->trigger();
+    QCOMPARE(list->item(0, 1)->text().toDouble(), window_->currentModel().maxCurrent);  // the mode's maximum
+    QCOMPARE(list->item(0, 2)->text(), QStringLiteral("0.5"));                         // the half-second floor
+    QCOMPARE(list->item(1, 1)->text(), QStringLiteral("0.00005"));
+    QCOMPARE(list->item(1, 2)->text(), QStringLiteral("3600"));
+
+    list->setCurrentCell(2, 2);
+    list->editItem(list->item(2, 2));
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("-abc7.5.5e"));
+    QCOMPARE(editor->text(), QStringLiteral("7.55"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(list->item(2, 2)->text(), QStringLiteral("7.55"));
+  }
+
+  // A page tab clicked puts the list's hand steps back to the first step.
+  void aPageTabClickStartsTheHandStepsAgain() {
+    auto* pages = window_->findChild<QTabWidget*>("TeThemePageControl");
+    pages->setCurrentIndex(1);
+    button("sbStepProgram")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(load_->snapshot().settings.setpoints[kModeCc], 1.0, kWait);
+    button("sbStepProgram")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(load_->snapshot().settings.setpoints[kModeCc], 2.0, kWait);
+    QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(1).center());
+    button("sbStepProgram")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(load_->snapshot().settings.setpoints[kModeCc], 1.0, kWait);
+  }
+
   void theListMenuFillsCopiesPastesAndAppendsRows() {
     window_->findChild<QTabWidget*>("TeThemePageControl")->setCurrentIndex(1);
     QTableWidget* list = grid();
@@ -209,6 +312,24 @@ class SequencerPagesTest : public QObject {
         dialog->findChild<QPushButton*>("TeThemeButtonOk")->click();
       }
     });
+  }
+  // Once the modal dialog `name` is up, types `text` into its field `field` and closes it with Ok.
+  void typeIntoDialog(const char* name, const char* field, const QString& text) {
+    QTimer::singleShot(0, this, [name, field, text] {
+      for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(top);
+        if (!dialog || dialog->objectName() != QLatin1String(name)) continue;
+        auto* spin = dialog->findChild<QDoubleSpinBox*>(field);
+        spin->setFocus();
+        spin->selectAll();
+        QTest::keyClicks(spin, text);
+        dialog->findChild<QPushButton*>("TeThemeButtonOk")->click();
+      }
+    });
+  }
+  static QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }
   void shot(const char* name) {
     const QByteArray folder = qgetenv("VELDAR_SHOT_DIR");
