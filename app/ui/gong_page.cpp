@@ -348,12 +348,10 @@ void GoNgPage::Run() {
   GridToList();
   if (controller_.steps().isEmpty() || !takeNaming()) return;
   formAutomaticName();
-  const QByteArray bytes = GoNgTableBytes(controller_.steps());
   controller_.setTraceability(
       {serial_->text().trimmed(), operator_->text().trimmed(),
        QSettings().value(QStringLiteral("GoNg/station"), QSysInfo::machineHostName()).toString(),
-       QFileInfo(tableFile_).fileName(),
-       QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())});
+       QFileInfo(tableFile_).fileName(), GoNgTableHash(controller_.steps())});
   ClearActualValue();
   verdict_->clear();
   pause_->setText(env_.language->GetText(kPauseText));
