@@ -199,7 +199,7 @@ class GoNgPageTest : public QObject {
     viewer.findChild<QDateEdit*>("DateTimePicker1")->setDate(QDate(2026, 12, 11));
     viewer.findChild<QDateEdit*>("DateTimePicker2")->setDate(QDate(2026, 12, 12));
     viewer.Search();
-    QCOMPARE(viewer.shownRecords().size(), 2);
+    QCOMPARE(viewer.shownCount(), 2);
     viewer.show();
     Shot(&viewer, "gong-viewer");
 
@@ -219,7 +219,7 @@ class GoNgPageTest : public QObject {
 
     SetNextAnswer(true);
     viewer.Delete();  // the two rows of the search
-    QCOMPARE(viewer.shownRecords().size(), 1);
+    QCOMPARE(viewer.shownCount(), 1);
     SetNextAnswer(true);
     viewer.DeleteTable();
     QVERIFY(!viewer.findChild<QPushButton*>("TeThemeButton6")->isEnabled());
