@@ -27,6 +27,9 @@ class RecordsDatabase;
 
 inline constexpr char kGoNgRecordsFolder[] = "GoNGTable";
 
+// The longest serial number a unit is recorded under.
+inline constexpr int kMaxGoNgSerialLength = 64;
+
 // Who tested what, where and with which table.
 struct GoNgTraceability {
   QString serial;

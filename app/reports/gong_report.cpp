@@ -17,16 +17,16 @@ QString Percent(qint64 part, qint64 whole) {
                    : QStringLiteral("–");
 }
 
+// Cells never break their words: a title or a number split over lines reads as two.
 QString Cell(const QString& text, const QString& style = {}) {
-  return QStringLiteral("<td%1>%2</td>").arg(style.isEmpty() ? QString() : QStringLiteral(" style=\"%1\"").arg(style),
-                                             text.toHtmlEscaped());
+  return QStringLiteral("<td style=\"white-space:nowrap;%1\">%2</td>").arg(style, text.toHtmlEscaped());
 }
 
 QString Row(const QStringList& cells) { return QStringLiteral("<tr>") + cells.join(QString()) + QStringLiteral("</tr>"); }
 
 QString HeaderRow(const QStringList& titles) {
   QString row = QStringLiteral("<tr>");
-  for (const QString& title : titles) row += QStringLiteral("<th>%1</th>").arg(title.toHtmlEscaped());
+  for (const QString& title : titles) row += QStringLiteral("<th style=\"white-space:nowrap\">%1</th>").arg(title.toHtmlEscaped());
   return row + QStringLiteral("</tr>");
 }
 
@@ -87,22 +87,21 @@ QString StepsSection(const QVector<GoNgTableStatistics>& tables, ReportDocument&
 }
 
 QString RecordsSection(const QVector<GoNgRecord>& records, qint64 total) {
-  // Fourteen columns fit the page width only in a small type; dates and times never wrap.
+  // Fourteen columns fit the page width only in a small type.
   QString html = QStringLiteral("<h2>Records</h2><table border=\"1\" cellspacing=\"0\" cellpadding=\"1\" style=\"font-size:6pt\">");
   html += HeaderRow({QStringLiteral("Run"), QStringLiteral("Step"), QStringLiteral("Setting"), QStringLiteral("Read"),
                      QStringLiteral("Actual"), QStringLiteral("Limits"), QStringLiteral("Delay"), QStringLiteral("Short"),
                      QStringLiteral("Pass"), QStringLiteral("Date and time"), QStringLiteral("Serial"),
                      QStringLiteral("Operator"), QStringLiteral("Station"), QStringLiteral("Table")});
-  const QString noWrap = QStringLiteral("white-space:nowrap");
   for (const GoNgRecord& r : records) {
     // The verdict on green, or on red when it did not pass; a step not judged says so.
-    const QString verdict = r.pass == QStringLiteral("No Pass") ? QStringLiteral("background-color:#ff0000; white-space:nowrap")
-                                                                : QStringLiteral("background-color:#008000; color:white; white-space:nowrap");
-    html += Row({Cell(QString::number(r.run)), Cell(QString::number(r.step)), Cell(r.mode + QLatin1Char(' ') + Number(r.setting), noWrap),
-                 Cell(r.readChoice), Cell(r.judged ? Number(r.actual) : QStringLiteral("not judged"), noWrap),
-                 Cell(Number(r.lowerLimit) + QStringLiteral(" – ") + Number(r.upperLimit), noWrap), Cell(Number(r.delay)),
+    const QString verdict = r.pass == QStringLiteral("No Pass") ? QStringLiteral("background-color:#ff0000")
+                                                                : QStringLiteral("background-color:#008000; color:white");
+    html += Row({Cell(QString::number(r.run)), Cell(QString::number(r.step)), Cell(r.mode + QLatin1Char(' ') + Number(r.setting)),
+                 Cell(r.readChoice), Cell(r.judged ? Number(r.actual) : QStringLiteral("not judged")),
+                 Cell(Number(r.lowerLimit) + QStringLiteral(" – ") + Number(r.upperLimit)), Cell(Number(r.delay)),
                  Cell(r.shorted), Cell(r.pass, verdict),
-                 Cell(r.date.toString(Qt::ISODate) + QLatin1Char(' ') + r.time.toString(QStringLiteral("HH:mm:ss")), noWrap),
+                 Cell(r.date.toString(Qt::ISODate) + QLatin1Char(' ') + r.time.toString(QStringLiteral("HH:mm:ss"))),
                  Cell(r.trace.serial), Cell(r.trace.operatorName), Cell(r.trace.station), Cell(r.trace.tableFile)});
   }
   html += QStringLiteral("</table>");

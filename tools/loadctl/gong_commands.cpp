@@ -78,6 +78,8 @@ int Run(const Options& options, std::FILE* out) {
   naming.manualName = QString::fromStdString(words.value("--recorder").value_or("GoNG"));
   QString error;
   if (!veldar::CheckRecorderName(naming.manualName, error)) throw UsageError("--recorder: " + error.toStdString());
+  if (words.value("--serial").value_or("").size() > std::size_t(veldar::kMaxGoNgSerialLength))
+    throw UsageError("--serial: at most " + std::to_string(veldar::kMaxGoNgSerialLength) + " characters");
 
   const QString path = QString::fromStdString(words.words.front());
   QFile file(path);
