@@ -1,28 +1,209 @@
 #include "app/gong/gong_statistics.h"
 
-#include <QMap>
+#include "app/records/records_database.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <algorithm>
 #include <cmath>
 
 namespace veldar {
 
-GoNgStepStatistics StepStatistics(const QVector<double>& values, double lowerLimit, double upperLimit) {
+namespace {
+
+// Rows whose step was judged; rows older than the column count as judged.
+constexpr char kJudged[] = "(COALESCE(\"Judged\", 'Yes') <> 'No')";
+// What tells the steps of the tables apart: the table's hash, the step's position and its
+// definition (records without a hash may come from several tables).
+constexpr char kStepKey[] =
+    "COALESCE(\"Table Hash\", ''), \"Step\", \"Mode\", \"Setting\", \"Read Choice\", \"Lower Limit\", \"Upper Limit\"";
+constexpr char kStepJoin[] =
+    "COALESCE(\"Table Hash\", '') = g_hash AND \"Step\" IS g_step AND \"Mode\" IS g_mode AND \"Setting\" IS g_setting"
+    " AND \"Read Choice\" IS g_read AND \"Lower Limit\" IS g_lower AND \"Upper Limit\" IS g_upper";
+
+class Summarizer {
+ public:
+  Summarizer(QSqlDatabase& db, const QString& table, const GoNgSearch& search)
+      : db_(db), table_(QuoteIdentifier(table)), where_(GoNgWhereClause(search)), search_(search) {}
+
+  bool population(GoNgPopulation& population) {
+    QSqlQuery query(db_);
+    if (!run(query, QStringLiteral("SELECT COUNT(*), MIN(\"CurrentDate\"), MAX(\"CurrentDate\"),"
+                                   " COUNT(DISTINCT COALESCE(\"Table Hash\", '')) FROM %1%2")
+                        .arg(table_, where_)) ||
+        !query.next())
+      return false;
+    population.records = query.value(0).toLongLong();
+    population.from = QDate::fromString(query.value(1).toString(), Qt::ISODate);
+    population.to = QDate::fromString(query.value(2).toString(), Qt::ISODate);
+    population.tables = population.records > 0 ? query.value(3).toInt() : 0;
+    return true;
+  }
+
+  // A run passed when every one of its steps passed; a unit is its serial number, or the run
+  // itself when it has none.
+  bool yield(GoNgYield& yield) {
+    QSqlQuery query(db_);
+    if (!run(query, QStringLiteral(
+                        "WITH runs AS (SELECT \"Run\" AS run, MIN(rowid) AS first,"
+                        "  MIN(CASE WHEN \"Pass\" = 'Pass' THEN 1 ELSE 0 END) AS passed,"
+                        "  CASE WHEN MAX(COALESCE(\"Serial\", '')) = '' THEN '#' || \"Run\" ELSE 's' || MAX(\"Serial\") END AS unit"
+                        "  FROM %1%2 GROUP BY \"Run\"),"
+                        " ordered AS (SELECT unit, passed,"
+                        "  ROW_NUMBER() OVER (PARTITION BY unit ORDER BY first) AS from_first,"
+                        "  ROW_NUMBER() OVER (PARTITION BY unit ORDER BY first DESC) AS from_last FROM runs)"
+                        " SELECT COUNT(*), TOTAL(passed), COUNT(DISTINCT unit),"
+                        "  TOTAL(CASE WHEN from_first = 1 THEN passed END), TOTAL(CASE WHEN from_last = 1 THEN passed END)"
+                        " FROM ordered")
+                        .arg(table_, where_)) ||
+        !query.next())
+      return false;
+    yield = {query.value(0).toLongLong(), query.value(1).toLongLong(), query.value(2).toLongLong(),
+             query.value(3).toLongLong(), query.value(4).toLongLong()};
+    return true;
+  }
+
+  // Counts, means and extremes per step, kept in a temporary table for the passes below.
+  bool steps(QVector<GoNgTableStatistics>& tables) {
+    QSqlQuery query(db_);
+    if (!exec(query, QStringLiteral("DROP TABLE IF EXISTS temp.steps")) ||
+        !run(query, QStringLiteral(
+                        "CREATE TEMP TABLE steps AS SELECT"
+                        " COALESCE(\"Table Hash\", '') AS g_hash, \"Step\" AS g_step, \"Mode\" AS g_mode,"
+                        " \"Setting\" AS g_setting, \"Read Choice\" AS g_read, \"Lower Limit\" AS g_lower,"
+                        " \"Upper Limit\" AS g_upper, MAX(COALESCE(\"Table File\", '')) AS g_file,"
+                        " COUNT(DISTINCT \"Run\") AS g_runs, TOTAL(%3) AS g_count, TOTAL(NOT %3) AS g_unjudged,"
+                        " AVG(CASE WHEN %3 THEN \"Actual\" END) AS g_mean, MIN(CASE WHEN %3 THEN \"Actual\" END) AS g_min,"
+                        " MAX(CASE WHEN %3 THEN \"Actual\" END) AS g_max, 0.0 AS g_squares, 0.0 AS g_from, 1.0 AS g_width"
+                        " FROM %1%2 GROUP BY %4")
+                        .arg(table_, where_, QLatin1String(kJudged), QLatin1String(kStepKey))) ||
+        !exec(query, QStringLiteral("SELECT rowid, * FROM temp.steps ORDER BY g_hash, g_step, rowid")))
+      return false;
+    while (query.next()) {
+      const QString hash = query.value(1).toString();
+      if (tables.isEmpty() || tables.back().tableHash != hash) tables.push_back({query.value(8).toString(), hash, 0, {}});
+      GoNgTableStatistics& table = tables.back();
+      table.runs = std::max(table.runs, query.value(9).toLongLong());
+      GoNgStepStatistics s;
+      s.step = query.value(2).toInt();
+      s.lowerLimit = query.value(6).toDouble();
+      s.upperLimit = query.value(7).toDouble();
+      s.count = query.value(10).toLongLong();
+      s.notJudged = query.value(11).toLongLong();
+      s.mean = query.value(12).toDouble();
+      s.minimum = query.value(13).toDouble();
+      s.maximum = query.value(14).toDouble();
+      s.label = QStringLiteral("%1: %2 %3, %4")
+                    .arg(s.step)
+                    .arg(query.value(3).toString(), QString::number(query.value(4).toDouble(), 'g', 6),
+                         query.value(5).toString());
+      s.histogram = HistogramRange(s.minimum, s.maximum, s.lowerLimit, s.upperLimit, kGoNgHistogramBins);
+      table.steps.push_back(s);
+      rows_.push_back(query.value(0).toLongLong());
+    }
+    // The histograms' ranges, for the pass that counts the bins.
+    QSqlQuery range(db_);
+    if (!range.prepare(QStringLiteral("UPDATE temp.steps SET g_from = ?, g_width = ? WHERE rowid = ?"))) return fail(range);
+    int k = 0;
+    for (const GoNgTableStatistics& table : tables) {
+      for (const GoNgStepStatistics& s : table.steps) {
+        range.bindValue(0, s.histogram.from);
+        range.bindValue(1, (s.histogram.to - s.histogram.from) / kGoNgHistogramBins);
+        range.bindValue(2, rows_[k++]);
+        if (!range.exec()) return fail(range);
+      }
+    }
+    return true;
+  }
+
+  // The spread around each step's mean and the histogram's counts, one pass over the rows each.
+  bool spreads(QVector<GoNgTableStatistics>& tables) {
+    QVector<GoNgStepStatistics*> byRow;
+    for (GoNgTableStatistics& table : tables)
+      for (GoNgStepStatistics& s : table.steps) byRow.push_back(&s);
+    auto step = [&](qint64 row) -> GoNgStepStatistics* {
+      const auto at = std::find(rows_.begin(), rows_.end(), row);
+      return at == rows_.end() ? nullptr : byRow[int(at - rows_.begin())];
+    };
+    QSqlQuery query(db_);
+    if (!run(query, QStringLiteral("SELECT steps.rowid, TOTAL((\"Actual\" - g_mean) * (\"Actual\" - g_mean)) FROM %1"
+                                   " JOIN temp.steps ON %3%2 %5 %4 GROUP BY steps.rowid")
+                        .arg(table_, where_, QLatin1String(kStepJoin), QLatin1String(kJudged),
+                             where_.isEmpty() ? QStringLiteral("WHERE") : QStringLiteral("AND"))))
+      return false;
+    while (query.next())
+      if (GoNgStepStatistics* s = step(query.value(0).toLongLong())) {
+        const GoNgStepStatistics figures =
+            StepStatistics(s->count, s->mean, query.value(1).toDouble(), s->minimum, s->maximum, s->lowerLimit, s->upperLimit);
+        s->standardDeviation = figures.standardDeviation;
+        s->cp = figures.cp;
+        s->cpk = figures.cpk;
+      }
+    if (!run(query, QStringLiteral("SELECT steps.rowid, MIN(%6, MAX(0, CAST((\"Actual\" - g_from) / g_width AS INTEGER))) AS bin,"
+                                   " COUNT(*) FROM %1 JOIN temp.steps ON %3%2 %5 %4 GROUP BY steps.rowid, bin")
+                        .arg(table_, where_, QLatin1String(kStepJoin), QLatin1String(kJudged),
+                             where_.isEmpty() ? QStringLiteral("WHERE") : QStringLiteral("AND"))
+                        .arg(kGoNgHistogramBins - 1)))
+      return false;
+    while (query.next())
+      if (GoNgStepStatistics* s = step(query.value(0).toLongLong())) s->histogram.counts[query.value(1).toInt()] += query.value(2).toLongLong();
+    return true;
+  }
+
+  QString error;
+
+ private:
+  bool fail(const QSqlQuery& query) {
+    error = query.lastError().text();
+    return false;
+  }
+  bool exec(QSqlQuery& query, const QString& statement) { return query.exec(statement) || fail(query); }
+  // Runs a statement that holds the search's parameters.
+  bool run(QSqlQuery& query, const QString& statement) {
+    query.setForwardOnly(true);
+    if (!query.prepare(statement)) return fail(query);
+    BindGoNgSearch(query, search_);
+    return query.exec() || fail(query);
+  }
+
+  QSqlDatabase& db_;
+  QString table_;
+  QString where_;
+  const GoNgSearch& search_;
+  QVector<qint64> rows_;  // the temporary table's row of each step, in the order of the tables' steps
+};
+
+}  // namespace
+
+Histogram HistogramRange(double minimum, double maximum, double lowerLimit, double upperLimit, int bins) {
+  Histogram h;
+  h.counts = QVector<qint64>(std::max(1, bins), 0);
+  const double from = std::min({minimum, lowerLimit, upperLimit}), to = std::max({maximum, lowerLimit, upperLimit});
+  // Some room around the extremes, and a width even when every value and limit is equal.
+  const double margin = to > from ? (to - from) * 0.05 : std::max(std::abs(from) * 0.05, 0.5);
+  h.from = from - margin;
+  h.to = to + margin;
+  return h;
+}
+
+int HistogramBin(const Histogram& histogram, double value) {
+  const int bins = int(histogram.counts.size());
+  return std::clamp(int((value - histogram.from) / ((histogram.to - histogram.from) / bins)), 0, bins - 1);
+}
+
+GoNgStepStatistics StepStatistics(qint64 count, double mean, double squares, double minimum, double maximum,
+                                  double lowerLimit, double upperLimit) {
   GoNgStepStatistics s;
   s.lowerLimit = lowerLimit;
   s.upperLimit = upperLimit;
-  s.values = values;
-  if (values.isEmpty()) return s;
-  double sum = 0;
-  for (double v : values) sum += v;
-  s.mean = sum / values.size();
-  const auto [low, high] = std::minmax_element(values.begin(), values.end());
-  s.minimum = *low;
-  s.maximum = *high;
-  if (values.size() < 2) return s;
-  double squares = 0;
-  for (double v : values) squares += (v - s.mean) * (v - s.mean);
-  s.standardDeviation = std::sqrt(squares / (values.size() - 1));
+  s.count = count;
+  if (count == 0) return s;
+  s.mean = mean;
+  s.minimum = minimum;
+  s.maximum = maximum;
+  if (count < 2) return s;
+  s.standardDeviation = std::sqrt(std::max(0.0, squares) / double(count - 1));
   if (s.standardDeviation > 0 && lowerLimit <= upperLimit) {
     s.cp = (upperLimit - lowerLimit) / (6 * s.standardDeviation);
     s.cpk = std::min(upperLimit - s.mean, s.mean - lowerLimit) / (3 * s.standardDeviation);
@@ -30,85 +211,30 @@ GoNgStepStatistics StepStatistics(const QVector<double>& values, double lowerLim
   return s;
 }
 
-QVector<QVector<GoNgRecord>> SplitGoNgRuns(const QVector<GoNgRecord>& records) {
-  QVector<QVector<GoNgRecord>> runs;
-  for (const GoNgRecord& record : records) {
-    const bool sameRun = !runs.isEmpty() && runs.back().back().date == record.date &&
-                         runs.back().back().time == record.time && runs.back().back().trace.serial == record.trace.serial &&
-                         runs.back().back().trace.station == record.trace.station;
-    if (!sameRun) runs.push_back({});
-    runs.back().push_back(record);
-  }
-  return runs;
-}
-
-GoNgYield YieldOf(const QVector<QVector<GoNgRecord>>& runs) {
-  GoNgYield yield;
-  struct Unit {
-    bool first = false;
-    bool last = false;
+bool SummarizeGoNgRecords(const QString& folder, const QString& recorderName, const GoNgSearch& search,
+                          GoNgSummary& summary, QString& error, const std::function<bool(int stage, int stages)>& progress) {
+  RecordsDatabase database;
+  if (!OpenGoNgTable(folder, recorderName, database, error)) return false;
+  summary = {};
+  Summarizer summarizer(database.db(), recorderName, search);
+  constexpr int kStages = 4;
+  const std::function<bool()> stages[kStages] = {
+      [&] { return summarizer.population(summary.population); },
+      [&] { return summarizer.yield(summary.yield); },
+      [&] { return summarizer.steps(summary.tables); },
+      [&] { return summarizer.spreads(summary.tables); },
   };
-  QMap<QString, Unit> bySerial;
-  int unnamed = 0;
-  for (const QVector<GoNgRecord>& run : runs) {
-    const bool passed = std::all_of(run.begin(), run.end(), [](const GoNgRecord& r) { return r.pass == QStringLiteral("Pass"); });
-    ++yield.runs;
-    if (passed) ++yield.passedRuns;
-    const QString serial = run.front().trace.serial;
-    if (serial.isEmpty()) {
-      ++unnamed;
-      if (passed) ++yield.firstPassUnits, ++yield.finalPassUnits;
-      continue;
+  for (int stage = 0; stage < kStages; ++stage) {
+    if (!stages[stage]()) {
+      error = summarizer.error;
+      return false;
     }
-    auto unit = bySerial.find(serial);
-    if (unit == bySerial.end()) unit = bySerial.insert(serial, {passed, passed});
-    unit->last = passed;
-  }
-  yield.units = unnamed + int(bySerial.size());
-  for (const Unit& unit : bySerial) {
-    if (unit.first) ++yield.firstPassUnits;
-    if (unit.last) ++yield.finalPassUnits;
-  }
-  return yield;
-}
-
-QVector<GoNgStepStatistics> StatisticsPerStep(const QVector<QVector<GoNgRecord>>& runs) {
-  QVector<QVector<double>> values;
-  QVector<const GoNgRecord*> first;
-  for (const QVector<GoNgRecord>& run : runs) {
-    for (int k = 0; k < run.size(); ++k) {
-      if (k >= values.size()) {
-        values.push_back({});
-        first.push_back(&run[k]);
-      }
-      values[k].push_back(run[k].actual);
+    if (progress && !progress(stage + 1, kStages)) {
+      error = QStringLiteral("Cancelled.");
+      return false;
     }
   }
-  QVector<GoNgStepStatistics> steps;
-  for (int k = 0; k < values.size(); ++k) {
-    GoNgStepStatistics s = StepStatistics(values[k], first[k]->lowerLimit, first[k]->upperLimit);
-    s.label = QStringLiteral("%1: %2 %3, %4").arg(k + 1).arg(first[k]->mode).arg(first[k]->setting).arg(first[k]->readChoice);
-    steps.push_back(s);
-  }
-  return steps;
-}
-
-Histogram HistogramOf(const QVector<double>& values, double lowerLimit, double upperLimit, int bins) {
-  Histogram h;
-  bins = std::max(1, bins);
-  h.counts = QVector<int>(bins, 0);
-  double from = std::min(lowerLimit, upperLimit), to = std::max(lowerLimit, upperLimit);
-  for (double v : values) {
-    from = std::min(from, v);
-    to = std::max(to, v);
-  }
-  // Some room around the extremes, and a width even when every value and limit is equal.
-  const double margin = to > from ? (to - from) * 0.05 : std::max(std::abs(from) * 0.05, 0.5);
-  h.from = from - margin;
-  h.to = to + margin;
-  const double width = (h.to - h.from) / bins;
-  for (double v : values) h.counts[std::clamp(int((v - h.from) / width), 0, bins - 1)]++;
-  return h;
+  return true;
 }
 
 }  // namespace veldar

@@ -28,6 +28,11 @@ bool CheckRecorderName(const QString& name, QString& error) {
       return false;
     }
   }
+  // The storage engine keeps its own tables under this prefix and refuses a table of such a name.
+  if (name.startsWith(QStringLiteral("sqlite_"), Qt::CaseInsensitive)) {
+    error = QStringLiteral("The recorder name may not begin with \"sqlite_\".");
+    return false;
+  }
   if (name.front() == u'.' || name.front() == u' ' || name.back() == u'.' || name.back() == u' ') {
     error = QStringLiteral("The recorder name may not start or end with '.' or a space.");
     return false;

@@ -8,9 +8,12 @@
 namespace veldar {
 
 inline constexpr int kMaxRecorderNameLength = 64;
+// The highest counter of automatic recorder names (the base name followed by the counter).
+inline constexpr int kMaxRecorderCounter = 999999;
 
-// Letters, digits, space, '-', '_' and '.', 1 to 64 characters, not starting with '.' or a space
-// and not ending with '.' or a space. False with the message to show in `error` otherwise.
+// Letters, digits, space, '-', '_' and '.', 1 to 64 characters, not starting with '.' or a space,
+// not ending with '.' or a space, and not beginning with "sqlite_" (in any letter case), a prefix
+// the storage engine keeps for its own tables. False with the message to show in `error` otherwise.
 bool CheckRecorderName(const QString& name, QString& error);
 
 // `dataDirectory`/`folderName`, e.g. the data directory's "GoNGTable".

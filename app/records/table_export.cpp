@@ -57,25 +57,40 @@ QString CsvField(const QString& text) {
   return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+// Texts a spreadsheet would run as a formula, neutralised by a leading apostrophe.
+QString CsvText(const QString& text) {
+  static const QString kFormulaStarts = QStringLiteral("=+-@\t\r");
+  if (text.isEmpty() || !kFormulaStarts.contains(text.front())) return CsvField(text);
+  QString quoted = QLatin1Char('\'') + text;
+  quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+  return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
 QString TabField(const QString& field) {
   QString text = field;
   for (QChar breaking : {QLatin1Char('\t'), QLatin1Char('\r'), QLatin1Char('\n')}) text.replace(breaking, QLatin1Char(' '));
   return text;
 }
 
-// Writes the header line and the rows, each field passed through `field`.
-bool WriteLines(const ExportTable& table, QIODevice& out, QChar separator, bool isoDateTime,
-                QString (*field)(const QString&), QString& error) {
+// Writes the header line and the rows, each field passed through `field`, and each text field first
+// through `text`.
+bool WriteLines(ExportRows& rows, QIODevice& out, QChar separator, bool isoDateTime, QString (*field)(const QString&),
+                QString (*text)(const QString&), QString& error) {
+  const QVector<ExportColumn> columns = rows.columns();
   QStringList fields;
-  for (const ExportColumn& column : table.columns) fields << field(column.title);
+  for (const ExportColumn& column : columns) fields << field(column.title);
   if (!WriteAll(out, (fields.join(separator) + QStringLiteral("\r\n")).toUtf8(), error)) return false;
-  for (const QVector<QVariant>& row : table.rows) {
+  QVector<QVariant> row;
+  while (rows.next(row)) {
     fields.clear();
-    for (int c = 0; c < table.columns.size(); ++c)
-      fields << field(DisplayText(table.columns[c], c < row.size() ? row[c] : QVariant(), isoDateTime));
+    for (int c = 0; c < columns.size(); ++c) {
+      const QString shown = DisplayText(columns[c], c < row.size() ? row[c] : QVariant(), isoDateTime);
+      fields << (columns[c].kind == Kind::Text && text ? text(shown) : field(shown));
+    }
     if (!WriteAll(out, (fields.join(separator) + QStringLiteral("\r\n")).toUtf8(), error)) return false;
   }
-  return true;
+  error = rows.error();
+  return error.isEmpty();
 }
 
 lxw_datetime XlsxDateTime(const ExportColumn& column, const QVariant& value) {
@@ -112,16 +127,23 @@ const char* NumberFormatOf(Kind kind) {
   }
 }
 
-// Width in characters that shows the widest text of the column, within sensible bounds.
-double ColumnWidth(const ExportTable& table, int c) {
-  qsizetype widest = table.columns[c].title.size();
-  for (const QVector<QVariant>& row : table.rows)
-    if (c < row.size()) widest = std::max(widest, DisplayText(table.columns[c], row[c], false).size());
-  return std::clamp(double(widest) + 2.0, 8.0, 60.0);
+// Width in characters that shows a text of `widest` characters, within sensible bounds.
+double ColumnWidth(qsizetype widest) { return std::clamp(double(widest) + 2.0, 8.0, 60.0); }
+
+// The text as a cell can hold it: within kMaxXlsxText characters, a cut one ending in a note.
+QByteArray XlsxText(const QString& text) {
+  if (text.size() <= kMaxXlsxText) return text.toUtf8();
+  const QString note = QStringLiteral(" [cut: %1 characters]").arg(text.size());
+  QString kept = text.left(kMaxXlsxText - note.size());
+  if (!kept.isEmpty() && kept.back().isHighSurrogate()) kept.chop(1);
+  return (kept + note).toUtf8();
 }
 
-bool WriteWorkbook(const ExportTable& table, const QString& sheetName, const QByteArray& path, QString& error) {
-  lxw_workbook* workbook = workbook_new(path.constData());
+bool WriteWorkbook(ExportRows& rows, const QString& sheetName, const QByteArray& path, QString& error) {
+  // Rows go to the file as they are written, so memory stays flat however long the table.
+  lxw_workbook_options options{};
+  options.constant_memory = LXW_TRUE;
+  lxw_workbook* workbook = workbook_new_opt(path.constData(), &options);
   if (!workbook) {
     error = QStringLiteral("Cannot create the workbook.");
     return false;
@@ -131,8 +153,9 @@ bool WriteWorkbook(const ExportTable& table, const QString& sheetName, const QBy
   if (!worksheet) worksheet = workbook_add_worksheet(workbook, nullptr);  // a name the format refuses
   lxw_format* header = workbook_add_format(workbook);
   format_set_bold(header);
+  const QVector<ExportColumn> columns = rows.columns();
   QVector<lxw_format*> dateFormats;
-  for (const ExportColumn& column : table.columns) {
+  for (const ExportColumn& column : columns) {
     lxw_format* format = nullptr;
     if (column.kind == Kind::Date || column.kind == Kind::Time || column.kind == Kind::DateTime) {
       format = workbook_add_format(workbook);
@@ -140,18 +163,20 @@ bool WriteWorkbook(const ExportTable& table, const QString& sheetName, const QBy
     }
     dateFormats << format;
   }
-  for (int c = 0; c < table.columns.size(); ++c) {
-    worksheet_write_string(worksheet, 0, lxw_col_t(c), table.columns[c].title.toUtf8().constData(), header);
-    worksheet_set_column(worksheet, lxw_col_t(c), lxw_col_t(c), ColumnWidth(table, c), nullptr);
+  QVector<qsizetype> widest;
+  for (int c = 0; c < columns.size(); ++c) {
+    worksheet_write_string(worksheet, 0, lxw_col_t(c), XlsxText(columns[c].title).constData(), header);
+    widest << columns[c].title.size();
   }
   worksheet_freeze_panes(worksheet, 1, 0);
-  for (int r = 0; r < table.rows.size(); ++r) {
-    const QVector<QVariant>& row = table.rows[r];
-    const auto sheetRow = lxw_row_t(r + 1);
-    for (int c = 0; c < table.columns.size() && c < row.size(); ++c) {
-      const ExportColumn& column = table.columns[c];
+  QVector<QVariant> row;
+  for (lxw_row_t sheetRow = 1; rows.next(row); ++sheetRow) {
+    for (int c = 0; c < columns.size() && c < row.size(); ++c) {
+      const ExportColumn& column = columns[c];
       const QVariant& value = row[c];
       if (value.isNull()) continue;
+      const QString shown = DisplayText(column, value, false);
+      widest[c] = std::max(widest[c], std::min<qsizetype>(shown.size(), 60));
       bool ok = false;
       const double number = value.toDouble(&ok);
       if (column.kind == Kind::Number && ok && std::isfinite(number)) {
@@ -160,12 +185,15 @@ bool WriteWorkbook(const ExportTable& table, const QString& sheetName, const QBy
         lxw_datetime cell = XlsxDateTime(column, value);
         worksheet_write_datetime(worksheet, sheetRow, lxw_col_t(c), &cell, dateFormats[c]);
       } else {
-        worksheet_write_string(worksheet, sheetRow, lxw_col_t(c), DisplayText(column, value, false).toUtf8().constData(),
-                               nullptr);
+        worksheet_write_string(worksheet, sheetRow, lxw_col_t(c), XlsxText(shown).constData(), nullptr);
       }
     }
   }
+  for (int c = 0; c < columns.size(); ++c)
+    worksheet_set_column(worksheet, lxw_col_t(c), lxw_col_t(c), ColumnWidth(widest[c]), nullptr);
+  error = rows.error();
   const lxw_error result = workbook_close(workbook);
+  if (!error.isEmpty()) return false;
   if (result == LXW_NO_ERROR) return true;
   error = QStringLiteral("Cannot write the workbook: %1").arg(QString::fromUtf8(lxw_strerror(result)));
   return false;
@@ -173,29 +201,50 @@ bool WriteWorkbook(const ExportTable& table, const QString& sheetName, const QBy
 
 }  // namespace
 
+bool TableRows::next(QVector<QVariant>& row) {
+  if (at_ >= table_.rows.size()) return false;
+  row = table_.rows[at_++];
+  return true;
+}
+
+bool WriteTabText(ExportRows& rows, QIODevice& out, QString& error) {
+  return WriteLines(rows, out, QLatin1Char('\t'), false, &TabField, nullptr, error);
+}
+
 bool WriteTabText(const ExportTable& table, QIODevice& out, QString& error) {
-  return WriteLines(table, out, QLatin1Char('\t'), false, &TabField, error);
+  TableRows rows(table);
+  return WriteTabText(rows, out, error);
+}
+
+bool WriteCsv(ExportRows& rows, QIODevice& out, QString& error) {
+  return WriteLines(rows, out, QLatin1Char(','), true, &CsvField, &CsvText, error);
 }
 
 bool WriteCsv(const ExportTable& table, QIODevice& out, QString& error) {
-  return WriteLines(table, out, QLatin1Char(','), true, &CsvField, error);
+  TableRows rows(table);
+  return WriteCsv(rows, out, error);
 }
 
 bool WriteXlsx(const ExportTable& table, const QString& sheetName, const QString& path, QString& error) {
+  TableRows rows(table);
+  return WriteXlsx(rows, sheetName, path, error);
+}
+
+bool WriteXlsx(ExportRows& rows, const QString& sheetName, const QString& path, QString& error) {
   const QFileInfo target(path);
   QString temporaryPath;
   {
-    // Only reserves a fresh name beside the target; the workbook writer creates the file itself.
+    // Only reserves a fresh name beside the target; the workbook writer creates the file itself,
+    // with the permissions every new file gets.
     QTemporaryFile reserve(target.absoluteDir().filePath(target.fileName() + QStringLiteral(".XXXXXX")));
     if (!reserve.open()) {
       error = QStringLiteral("Cannot write into %1: %2").arg(target.absolutePath(), reserve.errorString());
       return false;
     }
-    reserve.setAutoRemove(false);
     temporaryPath = reserve.fileName();
   }
   const QByteArray temporary = QFile::encodeName(temporaryPath);
-  if (!WriteWorkbook(table, sheetName, temporary, error)) {
+  if (!WriteWorkbook(rows, sheetName, temporary, error)) {
     QFile::remove(temporaryPath);
     return false;
   }

@@ -12,22 +12,34 @@ QString Number(double value) { return QString::number(value, 'g', 5); }
 
 QString Optional(const std::optional<double>& value) { return value ? QString::number(*value, 'f', 2) : QStringLiteral("–"); }
 
-QString Percent(int part, int whole) {
-  return whole > 0 ? QStringLiteral("%1 / %2 (%3 %)").arg(part).arg(whole).arg(100.0 * part / whole, 0, 'f', 1)
+QString Percent(qint64 part, qint64 whole) {
+  return whole > 0 ? QStringLiteral("%1 / %2 (%3 %)").arg(part).arg(whole).arg(100.0 * double(part) / double(whole), 0, 'f', 1)
                    : QStringLiteral("–");
 }
 
+// Cells never break their words: a title or a number split over lines reads as two.
 QString Cell(const QString& text, const QString& style = {}) {
-  return QStringLiteral("<td%1>%2</td>").arg(style.isEmpty() ? QString() : QStringLiteral(" style=\"%1\"").arg(style),
-                                             text.toHtmlEscaped());
+  return QStringLiteral("<td style=\"white-space:nowrap;%1\">%2</td>").arg(style, text.toHtmlEscaped());
 }
 
 QString Row(const QStringList& cells) { return QStringLiteral("<tr>") + cells.join(QString()) + QStringLiteral("</tr>"); }
 
 QString HeaderRow(const QStringList& titles) {
   QString row = QStringLiteral("<tr>");
-  for (const QString& title : titles) row += QStringLiteral("<th>%1</th>").arg(title.toHtmlEscaped());
+  for (const QString& title : titles) row += QStringLiteral("<th style=\"white-space:nowrap\">%1</th>").arg(title.toHtmlEscaped());
   return row + QStringLiteral("</tr>");
+}
+
+QString PopulationSection(const GoNgSummary& summary) {
+  const GoNgPopulation& p = summary.population;
+  const QString dates = p.from == p.to ? p.from.toString(Qt::ISODate)
+                                       : QStringLiteral("%1 to %2").arg(p.from.toString(Qt::ISODate), p.to.toString(Qt::ISODate));
+  return QStringLiteral("<p>Covers %1 records of %2 runs of %3 units, with %4 GO/NG tables, dated %5.</p>")
+      .arg(p.records)
+      .arg(summary.yield.runs)
+      .arg(summary.yield.units)
+      .arg(p.tables)
+      .arg(dates.toHtmlEscaped());
 }
 
 QString YieldSection(const GoNgYield& yield) {
@@ -39,48 +51,62 @@ QString YieldSection(const GoNgYield& yield) {
   return html + QStringLiteral("</table>");
 }
 
-QString StepsSection(const QVector<GoNgStepStatistics>& steps, ReportDocument& report) {
-  QString html = QStringLiteral("<h2>Steps</h2><table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">");
-  html += HeaderRow({QStringLiteral("Step"), QStringLiteral("Lower"), QStringLiteral("Upper"), QStringLiteral("Count"),
-                     QStringLiteral("Mean"), QStringLiteral("Std dev"), QStringLiteral("Min"), QStringLiteral("Max"),
-                     QStringLiteral("Cp"), QStringLiteral("Cpk")});
-  for (const GoNgStepStatistics& s : steps) {
-    html += Row({Cell(s.label), Cell(Number(s.lowerLimit)), Cell(Number(s.upperLimit)),
-                 Cell(QString::number(s.values.size())), Cell(Number(s.mean)), Cell(Number(s.standardDeviation)),
-                 Cell(Number(s.minimum)), Cell(Number(s.maximum)), Cell(Optional(s.cp)), Cell(Optional(s.cpk))});
-  }
-  html += QStringLiteral("</table>");
-  for (int k = 0; k < steps.size(); ++k) {
-    const QString name = QStringLiteral("histogram%1").arg(k + 1);
-    report.images.insert(name, GoNgHistogramImage(steps[k], QSize(900, 300)));
-    html += QStringLiteral("<p>Step %1<br><img src=\"%2\" width=\"600\" height=\"200\"></p>")
-                .arg(steps[k].label.toHtmlEscaped(), name);
+QString TableTitle(const GoNgTableStatistics& table) {
+  const QString file = table.tableFile.isEmpty() ? QStringLiteral("(table file not recorded)") : table.tableFile;
+  const QString hash = table.tableHash.isEmpty() ? QStringLiteral("no hash") : QStringLiteral("SHA-256 ") + table.tableHash.left(16) + QStringLiteral("…");
+  return QStringLiteral("Table %1 (%2), %3 runs").arg(file, hash).arg(table.runs);
+}
+
+QString StepsSection(const QVector<GoNgTableStatistics>& tables, ReportDocument& report) {
+  QString html = QStringLiteral("<h2>Steps</h2>");
+  int image = 0;
+  for (const GoNgTableStatistics& table : tables) {
+    html += QStringLiteral("<h3>%1</h3><table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">").arg(TableTitle(table).toHtmlEscaped());
+    html += HeaderRow({QStringLiteral("Step"), QStringLiteral("Lower"), QStringLiteral("Upper"), QStringLiteral("Judged"),
+                       QStringLiteral("Not judged"), QStringLiteral("Mean"), QStringLiteral("Std dev"), QStringLiteral("Min"),
+                       QStringLiteral("Max"), QStringLiteral("Cp"), QStringLiteral("Cpk")});
+    for (const GoNgStepStatistics& s : table.steps) {
+      const bool any = s.count > 0;
+      const QString none = QStringLiteral("–");
+      html += Row({Cell(s.label), Cell(Number(s.lowerLimit)), Cell(Number(s.upperLimit)), Cell(QString::number(s.count)),
+                   Cell(QString::number(s.notJudged)), Cell(any ? Number(s.mean) : none),
+                   Cell(any ? Number(s.standardDeviation) : none), Cell(any ? Number(s.minimum) : none),
+                   Cell(any ? Number(s.maximum) : none), Cell(Optional(s.cp)), Cell(Optional(s.cpk))});
+    }
+    html += QStringLiteral("</table>");
+    for (const GoNgStepStatistics& s : table.steps) {
+      const QString name = QStringLiteral("histogram%1").arg(++image);
+      report.images.insert(name, GoNgHistogramImage(s, QSize(900, 300)));
+      html += QStringLiteral("<p>Step %1 (not judged: %2)<br><img src=\"%3\" width=\"600\" height=\"200\"></p>")
+                  .arg(s.label.toHtmlEscaped())
+                  .arg(s.notJudged)
+                  .arg(name);
+    }
   }
   return html;
 }
 
-QString RecordsSection(const QVector<GoNgRecord>& records) {
-  // Fifteen columns fit the page width only in a small type.
+QString RecordsSection(const QVector<GoNgRecord>& records, qint64 total) {
+  // Fourteen columns fit the page width only in a small type.
   QString html = QStringLiteral("<h2>Records</h2><table border=\"1\" cellspacing=\"0\" cellpadding=\"1\" style=\"font-size:6pt\">");
-  html += HeaderRow({QStringLiteral("Mode"), QStringLiteral("Setting"), QStringLiteral("Actual"), QStringLiteral("Read Choice"),
-                     QStringLiteral("Upper Limit"), QStringLiteral("Lower Limit"), QStringLiteral("Delay"),
-                     QStringLiteral("Short"), QStringLiteral("Pass"), QStringLiteral("CurrentDate"),
-                     QStringLiteral("CurrentTime"), QStringLiteral("Serial"), QStringLiteral("Operator"),
-                     QStringLiteral("Station"), QStringLiteral("Table")});
-  const int listed = int(std::min<qsizetype>(records.size(), kMaxListedGoNgRecords));
-  for (int i = 0; i < listed; ++i) {
-    const GoNgRecord& r = records[i];
-    // The verdict on green, or on red when it did not pass.
+  html += HeaderRow({QStringLiteral("Run"), QStringLiteral("Step"), QStringLiteral("Setting"), QStringLiteral("Read"),
+                     QStringLiteral("Actual"), QStringLiteral("Limits"), QStringLiteral("Delay"), QStringLiteral("Short"),
+                     QStringLiteral("Pass"), QStringLiteral("Date and time"), QStringLiteral("Serial"),
+                     QStringLiteral("Operator"), QStringLiteral("Station"), QStringLiteral("Table")});
+  for (const GoNgRecord& r : records) {
+    // The verdict on green, or on red when it did not pass; a step not judged says so.
     const QString verdict = r.pass == QStringLiteral("No Pass") ? QStringLiteral("background-color:#ff0000")
                                                                 : QStringLiteral("background-color:#008000; color:white");
-    html += Row({Cell(r.mode), Cell(Number(r.setting)), Cell(Number(r.actual)), Cell(r.readChoice),
-                 Cell(Number(r.upperLimit)), Cell(Number(r.lowerLimit)), Cell(Number(r.delay)), Cell(r.shorted),
-                 Cell(r.pass, verdict), Cell(r.date.toString(Qt::ISODate)), Cell(r.time.toString(QStringLiteral("HH:mm:ss"))),
+    html += Row({Cell(QString::number(r.run)), Cell(QString::number(r.step)), Cell(r.mode + QLatin1Char(' ') + Number(r.setting)),
+                 Cell(r.readChoice), Cell(r.judged ? Number(r.actual) : QStringLiteral("not judged")),
+                 Cell(Number(r.lowerLimit) + QStringLiteral(" – ") + Number(r.upperLimit)), Cell(Number(r.delay)),
+                 Cell(r.shorted), Cell(r.pass, verdict),
+                 Cell(r.date.toString(Qt::ISODate) + QLatin1Char(' ') + r.time.toString(QStringLiteral("HH:mm:ss"))),
                  Cell(r.trace.serial), Cell(r.trace.operatorName), Cell(r.trace.station), Cell(r.trace.tableFile)});
   }
   html += QStringLiteral("</table>");
-  if (listed < records.size())
-    html += QStringLiteral("<p>%1 further records are counted above but not listed.</p>").arg(records.size() - listed);
+  if (records.size() < total)
+    html += QStringLiteral("<p>%1 further records are counted above but not listed.</p>").arg(total - records.size());
   return html;
 }
 
@@ -89,17 +115,18 @@ QString RecordsSection(const QVector<GoNgRecord>& records) {
 QImage GoNgHistogramImage(const GoNgStepStatistics& step, QSize size) {
   QImage image(size, QImage::Format_RGB32);
   image.fill(Qt::white);
-  const Histogram histogram = HistogramOf(step.values, step.lowerLimit, step.upperLimit, 20);
+  const Histogram& histogram = step.histogram;
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
-  const QRectF plot(60, 20, size.width() - 80, size.height() - 60);
-  const int highest = std::max(1, *std::max_element(histogram.counts.begin(), histogram.counts.end()));
+  // Room below the axis for two rows of limit labels.
+  const QRectF plot(60, 20, size.width() - 80, size.height() - 84);
+  const qint64 highest = std::max<qint64>(1, histogram.counts.isEmpty() ? 1 : *std::max_element(histogram.counts.begin(), histogram.counts.end()));
   auto xOf = [&](double value) { return plot.left() + (value - histogram.from) / (histogram.to - histogram.from) * plot.width(); };
-  const double barWidth = plot.width() / histogram.counts.size();
+  const double barWidth = histogram.counts.isEmpty() ? 0 : plot.width() / histogram.counts.size();
   painter.setPen(QPen(QColor(40, 70, 140)));
   painter.setBrush(QColor(90, 130, 210));
   for (int b = 0; b < histogram.counts.size(); ++b) {
-    const double height = plot.height() * histogram.counts[b] / highest;
+    const double height = plot.height() * double(histogram.counts[b]) / double(highest);
     painter.drawRect(QRectF(plot.left() + b * barWidth, plot.bottom() - height, barWidth, height));
   }
   painter.setPen(QPen(Qt::black, 2));
@@ -108,33 +135,52 @@ QImage GoNgHistogramImage(const GoNgStepStatistics& step, QSize size) {
   QFont font = painter.font();
   font.setPixelSize(16);
   painter.setFont(font);
-  painter.drawText(QRectF(0, plot.top() - 10, plot.left() - 6, 20), Qt::AlignRight | Qt::AlignVCenter,
-                   QString::number(highest));
-  painter.drawText(QRectF(0, plot.bottom() - 10, plot.left() - 6, 20), Qt::AlignRight | Qt::AlignVCenter,
-                   QStringLiteral("0"));
-  // The limits as red lines, labelled with their values below the axis.
+  painter.drawText(QRectF(0, plot.top() - 10, plot.left() - 6, 20), Qt::AlignRight | Qt::AlignVCenter, QString::number(highest));
+  painter.drawText(QRectF(0, plot.bottom() - 10, plot.left() - 6, 20), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("0"));
+  // The limits as red lines. The lower limit's label stands left of its line and the upper limit's
+  // right of its own, so close limits never overprint; crossed limits take a row each.
   painter.setPen(QPen(QColor(220, 0, 0), 3, Qt::DashLine));
-  for (const auto& [value, name] : {std::pair{step.lowerLimit, QStringLiteral("LSL")}, std::pair{step.upperLimit, QStringLiteral("USL")}}) {
-    const double x = xOf(value);
-    painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
-    painter.drawText(QRectF(x - 80, plot.bottom() + 6, 160, 24), Qt::AlignCenter,
-                     QStringLiteral("%1 %2").arg(name, Number(value)));
-  }
+  const double lowerX = xOf(step.lowerLimit), upperX = xOf(step.upperLimit);
+  for (double x : {lowerX, upperX}) painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+  const QFontMetricsF metrics(font);
+  const QString lowerText = QStringLiteral("LSL %1").arg(Number(step.lowerLimit));
+  const QString upperText = QStringLiteral("USL %1").arg(Number(step.upperLimit));
+  const double lowerWidth = metrics.horizontalAdvance(lowerText) + 4, upperWidth = metrics.horizontalAdvance(upperText) + 4;
+  const double row = plot.bottom() + 6, height = metrics.height() + 2;
+  const double lowerLeft = std::clamp(lowerX - lowerWidth - 2, 0.0, size.width() - lowerWidth);
+  const double upperLeft = std::clamp(upperX + 2, 0.0, size.width() - upperWidth);
+  const bool overlap = upperLeft < lowerLeft + lowerWidth;
+  painter.drawText(QRectF(lowerLeft, row, lowerWidth, height), Qt::AlignRight | Qt::AlignVCenter, lowerText);
+  painter.drawText(QRectF(upperLeft, overlap ? row + height : row, upperWidth, height), Qt::AlignLeft | Qt::AlignVCenter, upperText);
   return image;
 }
 
-ReportDocument GoNgReport(const QString& tableName, const QVector<GoNgRecord>& records) {
+ReportDocument GoNgReport(const QString& tableName, const GoNgSummary& summary, const QVector<GoNgRecord>& listed) {
   ReportDocument report;
   report.title = tableName + QStringLiteral(" GoNG DATA REPORT");
-  const QVector<QVector<GoNgRecord>> runs = SplitGoNgRuns(records);
-  report.html = QStringLiteral("<h1>%1</h1><p>%2 records in %3 runs.</p>")
-                    .arg(report.title.toHtmlEscaped())
-                    .arg(records.size())
-                    .arg(runs.size());
-  report.html += YieldSection(YieldOf(runs));
-  report.html += StepsSection(StatisticsPerStep(runs), report);
-  report.html += RecordsSection(records);
+  report.html = QStringLiteral("<h1>%1</h1>").arg(report.title.toHtmlEscaped());
+  report.html += PopulationSection(summary);
+  report.html += YieldSection(summary.yield);
+  report.html += StepsSection(summary.tables, report);
+  report.html += RecordsSection(listed, summary.population.records);
   return report;
+}
+
+bool BuildGoNgReport(const QString& folder, const QString& recorderName, const GoNgSearch& search,
+                     ReportDocument& report, QString& error, const std::function<bool(int stage, int stages)>& progress) {
+  GoNgSummary summary;
+  if (!SummarizeGoNgRecords(folder, recorderName, search, summary, error, progress)) return false;
+  QVector<GoNgRecord> listed;
+  if (!ForEachGoNgRecord(
+          folder, recorderName, search,
+          [&](const GoNgRecord& record) {
+            listed << record;
+            return listed.size() < kMaxListedGoNgRecords;
+          },
+          error))
+    return false;
+  report = GoNgReport(recorderName + QStringLiteral(".db"), summary, listed);
+  return true;
 }
 
 }  // namespace veldar

@@ -20,9 +20,11 @@ int ExportTableModel::columnCount(const QModelIndex& parent) const {
 
 QVariant ExportTableModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= table_.rows.size()) return {};
-  const ExportColumn& column = table_.columns[index.column()];
   const QVector<QVariant>& row = table_.rows[index.row()];
-  const QVariant value = index.column() < row.size() ? row[index.column()] : QVariant();
+  return ExportCellData(table_.columns[index.column()], index.column() < row.size() ? row[index.column()] : QVariant(), role);
+}
+
+QVariant ExportCellData(const ExportColumn& column, const QVariant& value, int role) {
   if (role == Qt::TextAlignmentRole)
     return column.kind == ExportColumn::Kind::Number ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
   if (role != Qt::DisplayRole) return {};

@@ -8,6 +8,9 @@
 
 namespace veldar::ui {
 
+// What a view shows of one value of an export column in `role`: the text, numbers right-aligned.
+QVariant ExportCellData(const ExportColumn& column, const QVariant& value, int role);
+
 class ExportTableModel final : public QAbstractTableModel {
  public:
   using QAbstractTableModel::QAbstractTableModel;

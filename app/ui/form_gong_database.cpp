@@ -1,10 +1,9 @@
 #include "app/ui/form_gong_database.h"
 
 #include "app/core/load_source.h"
-#include "app/gong/gong_statistics.h"
 #include "app/records/recorder_name.h"
 #include "app/reports/gong_report.h"
-#include "app/ui/export_table_model.h"
+#include "app/ui/gong_records_model.h"
 #include "app/ui/file_chooser.h"
 #include "app/ui/message_box.h"
 #include "app/ui/question_box.h"
@@ -19,6 +18,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSaveFile>
@@ -46,10 +46,24 @@ W* named(const char* name, QWidget* parent) {
   return widget;
 }
 
-QString Percent(int part, int whole) {
-  return whole > 0 ? QStringLiteral("%1/%2 (%3 %)").arg(part).arg(whole).arg(100.0 * part / whole, 0, 'f', 1)
-                   : QStringLiteral("–");
-}
+// Progress with Cancel for work that may take a while; it shows only after a second.
+class Progress {
+ public:
+  Progress(QWidget* parent, const QString& label, qint64 total) : dialog_(label, QStringLiteral("Cancel"), 0, 1000, parent), total_(total) {
+    dialog_.setWindowModality(Qt::WindowModal);
+    dialog_.setMinimumDuration(1000);
+    dialog_.setValue(0);
+  }
+  // False once the user cancelled.
+  bool at(qint64 done) {
+    dialog_.setValue(total_ > 0 ? int(std::min<qint64>(1000, done * 1000 / total_)) : 0);
+    return !dialog_.wasCanceled();
+  }
+
+ private:
+  QProgressDialog dialog_;
+  qint64 total_;
+};
 
 }  // namespace
 
@@ -113,7 +127,16 @@ void TFormGoNGDatabase::build() {
   grid->addWidget(DateTimePicker4, 1, 2);
   serial_ = named<QLineEdit>("EditSearchSerial", query);
   serial_->setPlaceholderText(QStringLiteral("Serial number"));
-  grid->addWidget(serial_, 2, 1, 1, 2);
+  operator_ = named<QLineEdit>("EditSearchOperator", query);
+  operator_->setPlaceholderText(QStringLiteral("Operator"));
+  station_ = named<QLineEdit>("EditSearchStation", query);
+  station_->setPlaceholderText(QStringLiteral("Station"));
+  tableFile_ = named<QLineEdit>("EditSearchTable", query);
+  tableFile_->setPlaceholderText(QStringLiteral("GO/NG table file"));
+  grid->addWidget(serial_, 2, 1);
+  grid->addWidget(operator_, 2, 2);
+  grid->addWidget(station_, 3, 1);
+  grid->addWidget(tableFile_, 3, 2);
   connect(TeThemeCheckBox3, &QCheckBox::toggled, this, [this](bool on) {
     DateTimePicker1->setEnabled(on);
     DateTimePicker2->setEnabled(on);
@@ -142,7 +165,7 @@ void TFormGoNGDatabase::build() {
   column->addLayout(actions);
 
   DBGrid1 = named<QTableView>("DBGrid1", this);
-  model_ = new ExportTableModel(this);
+  model_ = new GoNgRecordsModel(this);
   DBGrid1->setModel(model_);
   DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   DBGrid1->verticalHeader()->setDefaultSectionSize(20);
@@ -188,92 +211,101 @@ void TFormGoNGDatabase::enableSourceActions(bool on) {
 
 QString TFormGoNGDatabase::selectedName() const { return TeThemeComboBox1->currentText(); }
 
+qint64 TFormGoNGDatabase::shownCount() const { return model_->count(); }
+
 GoNgSearch TFormGoNGDatabase::currentSearch() const {
   GoNgSearch search;
   if (TeThemeCheckBox3->isChecked()) search.dates = std::pair{DateTimePicker1->date(), DateTimePicker2->date()};
   if (TeThemeCheckBox4->isChecked()) search.times = std::pair{DateTimePicker3->time(), DateTimePicker4->time()};
   search.serial = serial_->text().trimmed();
+  search.operatorName = operator_->text().trimmed();
+  search.station = station_->text().trimmed();
+  search.tableFile = tableFile_->text().trimmed();
   return search;
 }
 
-void TFormGoNGDatabase::showRecords(QVector<GoNgRecord> records) {
-  records_ = std::move(records);
-  model_->setTable(GoNgExportTable(records_));
-  DBGrid1->resizeColumnsToContents();
-  const GoNgYield yield = YieldOf(SplitGoNgRuns(records_));
-  summary_->setText(QStringLiteral("%1 records, %2 runs passed %3; units %4: first-pass yield %5, final yield %6")
-                        .arg(records_.size())
-                        .arg(yield.runs)
-                        .arg(Percent(yield.passedRuns, yield.runs))
-                        .arg(yield.units)
-                        .arg(Percent(yield.firstPassUnits, yield.units), Percent(yield.finalPassUnits, yield.units)));
-  enableSourceActions(true);
-}
-
-void TFormGoNGDatabase::Display() {
-  if (selectedName().isEmpty()) return;
-  QVector<GoNgRecord> records;
+void TFormGoNGDatabase::showSource(const QString& name, const GoNgSearch& search) {
+  if (name.isEmpty()) return;
   QString error;
-  if (!SearchGoNgRecords(folder_, selectedName(), {}, records, error)) return ShowMessage(this, error);
-  shownSearch_ = {};
-  showRecords(std::move(records));
-}
-
-void TFormGoNGDatabase::Search() {
-  if (selectedName().isEmpty()) return;
-  QVector<GoNgRecord> records;
-  QString error;
-  const GoNgSearch search = currentSearch();
-  if (!SearchGoNgRecords(folder_, selectedName(), search, records, error)) return ShowMessage(this, error);
+  const bool shown = model_->show(folder_, name, search, error);
+  shownName_ = shown ? name : QString();
   shownSearch_ = search;
-  showRecords(std::move(records));
+  summary_->setText(shown ? QStringLiteral("%1: %2 records").arg(name + QStringLiteral(".db")).arg(model_->count()) : QString());
+  enableSourceActions(shown);
+  if (!shown) return ShowMessage(this, error);
+  DBGrid1->resizeColumnsToContents();
 }
+
+void TFormGoNGDatabase::Display() { showSource(selectedName(), {}); }
+
+void TFormGoNGDatabase::Search() { showSource(selectedName(), currentSearch()); }
 
 void TFormGoNGDatabase::Delete() {
-  if (selectedName().isEmpty() || records_.isEmpty()) return;
-  if (!AskYesNo(this, language_.GetText(kDeleteQuestionText))) return;
+  if (shownName_.isEmpty() || model_->count() == 0) return;
+  const QString name = shownName_;
+  const QString question = QStringLiteral("%1\n\n%2 of %3.db: %4 records.")
+                               .arg(language_.GetText(kDeleteQuestionText),
+                                    shownSearch_.dates || shownSearch_.times || !shownSearch_.serial.isEmpty() ||
+                                            !shownSearch_.operatorName.isEmpty() || !shownSearch_.station.isEmpty() ||
+                                            !shownSearch_.tableFile.isEmpty()
+                                        ? QStringLiteral("The rows found")
+                                        : QStringLiteral("Every row"),
+                                    name)
+                               .arg(model_->count());
+  if (!AskYesNo(this, question)) return;
   int deleted = 0;
   QString error;
-  if (!DeleteGoNgRecords(folder_, selectedName(), shownSearch_, deleted, error)) return ShowMessage(this, error);
-  Display();
+  if (!DeleteGoNgRecords(folder_, name, shownSearch_, deleted, error)) ShowMessage(this, error);
+  TeThemeComboBox1->setCurrentText(name);
+  showSource(name, {});
 }
 
 void TFormGoNGDatabase::DeleteTable() {
   const QString name = selectedName();
   if (name.isEmpty() || !AskYesNo(this, QStringLiteral("Delete Table ") + name + QStringLiteral(".db"))) return;
+  // The grid lets go of the file first.
+  model_->clear();
+  shownName_.clear();
   QString error;
   if (!DeleteGoNgTable(folder_, name, error)) ShowMessage(this, error);
-  records_.clear();
-  model_->setTable({});
   summary_->clear();
   fillTableList();
   enableSourceActions(false);
 }
 
-ReportDocument TFormGoNGDatabase::report() const { return GoNgReport(selectedName() + QStringLiteral(".db"), records_); }
-
 void TFormGoNGDatabase::Report() {
-  if (records_.isEmpty()) return;
-  const ReportDocument document = report();
+  if (shownName_.isEmpty() || model_->count() == 0) return;
+  ReportDocument document;
+  QString error;
+  {
+    Progress progress(this, QStringLiteral("Summing up %1.db...").arg(shownName_), 1000);
+    const bool built = BuildGoNgReport(folder_, shownName_, shownSearch_, document, error,
+                                       [&](int stage, int stages) { return progress.at(qint64(stage) * 1000 / stages); });
+    if (!built) return ShowMessage(this, error);
+  }
   if (previewer()) return previewer()(document);
   PreviewReport(this, document);
 }
 
 void TFormGoNGDatabase::Export() {
-  if (records_.isEmpty()) return;
-  const ExportTable table = GoNgExportTable(records_);
+  if (shownName_.isEmpty() || model_->count() == 0) return;
+  GoNgExportRows rows;
   QString error;
-  if (TeThemeRadioButton4->isChecked()) {
-    const QString path = ChooseFile(this, FileChoice::Save, QStringLiteral("Excel workbooks (*.xlsx)"));
-    if (!path.isEmpty() && !WriteXlsx(table, selectedName(), path, error)) ShowMessage(this, error);
+  const bool excel = TeThemeRadioButton4->isChecked(), csv = csv_->isChecked();
+  const QString path = ChooseFile(this, FileChoice::Save,
+                                  excel ? QStringLiteral("Excel workbooks (*.xlsx)")
+                                        : csv ? QStringLiteral("CSV (*.csv)") : QStringLiteral("Text(*.Txt)"));
+  if (path.isEmpty()) return;
+  if (!rows.open(folder_, shownName_, shownSearch_, error)) return ShowMessage(this, error);
+  Progress progress(this, QStringLiteral("Exporting Data,Please Wait..."), model_->count());
+  rows.progress = [&](qint64 read) { return progress.at(read); };
+  if (excel) {
+    if (!WriteXlsx(rows, shownName_, path, error)) ShowMessage(this, error);
     return;
   }
-  const bool csv = csv_->isChecked();
-  const QString path = ChooseFile(this, FileChoice::Save, csv ? QStringLiteral("CSV (*.csv)") : QStringLiteral("Text(*.Txt)"));
-  if (path.isEmpty()) return;
   QSaveFile file(path);
   const bool written = file.open(QIODevice::WriteOnly) &&
-                       (csv ? WriteCsv(table, file, error) : WriteTabText(table, file, error)) && file.commit();
+                       (csv ? WriteCsv(rows, file, error) : WriteTabText(rows, file, error)) && file.commit();
   if (!written) ShowMessage(this, error.isEmpty() ? file.errorString() : error);
 }
 

@@ -1,6 +1,9 @@
 // TFormGoNGDatabase: the GO/NG records viewer. Lists the records tables, shows a whole table or the
-// rows of a date and time search, deletes rows or whole tables, and turns the rows shown into a
-// report (with print preview) or an export (Excel workbook, text or CSV).
+// rows of a search (dates, times, serial, operator, station, GO/NG table), deletes rows or whole
+// tables, and turns the rows shown into a report (with print preview) or an export (Excel
+// workbook, text or CSV). Delete, Report and Export act on the table and rows shown, whatever the
+// list has selected since; the grid reads the rows as it scrolls, exports stream them, and the
+// report's figures are summed by the records file, with progress and Cancel on long ones.
 #pragma once
 
 #include "app/gong/gong_records.h"
@@ -26,7 +29,7 @@ class TLoadSource;
 
 namespace veldar::ui {
 
-class ExportTableModel;
+class GoNgRecordsModel;
 
 class TFormGoNGDatabase : public QDialog {
   Q_OBJECT
@@ -43,22 +46,23 @@ class TFormGoNGDatabase : public QDialog {
   void Report();
   void Export();
 
-  const QVector<GoNgRecord>& shownRecords() const { return records_; }
-  ReportDocument report() const;
+  // The table shown ("" before Display or Search) and how many rows of it are shown.
+  const QString& shownName() const { return shownName_; }
+  qint64 shownCount() const;
 
  private:
   void build();
   void fillTableList();
-  void showRecords(QVector<GoNgRecord> records);
+  void showSource(const QString& name, const GoNgSearch& search);
   void enableSourceActions(bool on);
   GoNgSearch currentSearch() const;
   QString selectedName() const;
 
   QString folder_;
   const TLoadSource& language_;
-  QVector<GoNgRecord> records_;
-  GoNgSearch shownSearch_;  // the source shown: the whole table or the last search
-  ExportTableModel* model_ = nullptr;
+  QString shownName_;       // the source shown: this table, whole or the rows of the last search
+  GoNgSearch shownSearch_;
+  GoNgRecordsModel* model_ = nullptr;
   QComboBox* TeThemeComboBox1 = nullptr;
   QCheckBox* TeThemeCheckBox3 = nullptr;
   QCheckBox* TeThemeCheckBox4 = nullptr;
@@ -67,6 +71,9 @@ class TFormGoNGDatabase : public QDialog {
   QTimeEdit* DateTimePicker3 = nullptr;
   QTimeEdit* DateTimePicker4 = nullptr;
   QLineEdit* serial_ = nullptr;  // the unit's serial number; empty for every unit
+  QLineEdit* operator_ = nullptr;
+  QLineEdit* station_ = nullptr;
+  QLineEdit* tableFile_ = nullptr;
   QTableView* DBGrid1 = nullptr;
   QLabel* summary_ = nullptr;
   QPushButton* TeThemeButton1 = nullptr;  // Search

@@ -102,7 +102,8 @@ TFormMain::TFormMain(ProgramFiles files, QWidget* parent)
   goNgPage_ = new GoNgPage(*this, *goNg_,
                            {&language(), [this] { return PcControlCheck(); }, [this](int mode) { ShowMode(mode); },
                             files_.config.record.soundPass(),
-                            files_.config.record.soundFail(), ProgramDirectory()});
+                            files_.config.record.soundFail(), ProgramDirectory(),
+                            [this] { return poll_->panel().model().precision; }});
   sequencerPages_ = new SequencerPages(this, *sequencers_, *poll_, language(), files_.config.record);
   bindParameterFiles();
   sequencerPages_->LoadAtStart();
@@ -120,6 +121,7 @@ void TFormMain::bindParameterFiles() {
   };
   sequencers_->afterLoad = [this](const ParameterFileContents& store) {
     goNg_->setSteps(store.goNgSteps);
+    goNgPage_->MarkTableEdited();
     goNgPage_->ListToGrid();
     battery_->setSteps(store.batterySteps);
   };

@@ -1,6 +1,7 @@
 // The lower half of the main window: the QuickSet, Program and GO/NG pages, the run status panels
 // shown during runs, the maximized GO/NG view and the two trend plots.
 #include "app/ui/form_main.h"
+#include "app/records/recorder_name.h"
 #include "app/ui/main_plots.h"
 #include "app/ui/plot_style.h"
 
@@ -180,6 +181,7 @@ QWidget* recorderBox(QWidget* parent, const char* edit, const char* manual, cons
   row->addWidget(manu);
   row->addWidget(named<QRadioButton>(automatic, box));
   auto* count = named<QSpinBox>(counter, box);
+  count->setRange(0, kMaxRecorderCounter);
   count->setEnabled(false);
   row->addWidget(count);
   return box;

@@ -4,9 +4,12 @@
 #include "app/gong/gong_step_rules.h"
 #include "app/ui/number_cell.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+
+#include <algorithm>
 
 namespace veldar::ui {
 
@@ -64,8 +67,12 @@ void SetUpGoNgGrid(QTableWidget* grid, bool maximized) {
   static const int normal[] = {35, 45, 50, 60, 65, 50, 50, 50, 50, 50};
   static const int large[] = {35, 45, 80, 80, 60, 80, 80, 60, 60, 60};
   static const int decimals[] = {0, -1, 4, 4, -1, 4, 4, 2, -1, -1};
+  const QFontMetrics metrics = grid->horizontalHeader()->fontMetrics();
   for (int c = 0; c < 10; ++c) {
-    grid->setColumnWidth(c, maximized ? large[c] : normal[c]);
+    // Never narrower than the column's title.
+    const QTableWidgetItem* title = grid->horizontalHeaderItem(c);
+    const int titleWidth = title ? metrics.horizontalAdvance(title->text()) + 16 : 0;
+    grid->setColumnWidth(c, std::max(maximized ? large[c] : normal[c], titleWidth));
     auto* delegate = new GoNgCellDelegate(grid);
     delegate->setDecimals(decimals[c]);
     grid->setItemDelegateForColumn(c, delegate);

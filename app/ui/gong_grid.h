@@ -15,8 +15,8 @@ namespace veldar::ui {
 
 enum GoNgColumn { kColNumber, kColMode, kColSetting, kColActual, kColRead, kColUpper, kColLower, kColDelay, kColShort, kColPass };
 
-// Column widths, the number display formats and the typing rules of a grid; `maximized` selects the
-// maximized view's widths.
+// Column widths (each at least its title's), the number display formats and the typing rules of a
+// grid; `maximized` selects the maximized view's widths.
 void SetUpGoNgGrid(QTableWidget* grid, bool maximized);
 // Renders `steps` into the grid; the actual and pass cells stay as they are.
 void GoNgListToGrid(QTableWidget* grid, const QVector<GoNgStep>& steps);

@@ -6,6 +6,7 @@
 #include "app/gong/gong_table_file.h"
 #include "app/records/recorder_name.h"
 #include "app/ui/file_chooser.h"
+#include "app/ui/form_fixed_select.h"
 #include "app/ui/form_gong_database.h"
 #include "app/ui/gong_grid.h"
 #include "app/ui/message_box.h"
@@ -14,11 +15,11 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QInputDialog>
+#include <QDoubleSpinBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QAudioDevice>
@@ -40,7 +41,7 @@ namespace veldar::ui {
 namespace {
 
 constexpr int kAllStepsText = 26, kCurrentStepText = 27, kStopText = 161, kPauseText = 162, kContinueText = 163,
-              kPassText = 170, kFailText = 171;
+              kPassText = 170, kFailText = 171, kGridMessageText = 46;
 constexpr char kGoNgFilter[] = "GO/NG tables (*.gng)";
 
 }  // namespace
@@ -98,6 +99,7 @@ void GoNgPage::addTraceabilityFields() {
   serial_ = new QLineEdit(page);
   serial_->setObjectName(QStringLiteral("GoNgSerialEdit"));
   serial_->setPlaceholderText(QStringLiteral("Serial number"));
+  serial_->setMaxLength(kMaxGoNgSerialLength);
   operator_ = new QLineEdit(page);
   operator_->setObjectName(QStringLiteral("GoNgOperatorEdit"));
   operator_->setPlaceholderText(QStringLiteral("Operator"));
@@ -138,9 +140,9 @@ void GoNgPage::connectWidgets() {
   connect(window_.findChild<QAction*>(QStringLiteral("MenuGoNgInsert")), &QAction::triggered, this, &GoNgPage::InsertLine);
   connect(window_.findChild<QAction*>(QStringLiteral("MenuGoNgDelete")), &QAction::triggered, this, &GoNgPage::DeleteLine);
   connect(window_.findChild<QAction*>(QStringLiteral("MenuGoNgFill")), &QAction::triggered, this, [this] {
-    bool ok = false;
-    const double value = QInputDialog::getDouble(&window_, QString(), QString(), 0, 0, 1e9, 4, &ok);
-    if (ok) FillSelection(value);
+    TFormFixedSelect dialog(*env_.language, &window_);
+    dialog.iAnalogOutputFixed->setDecimals(env_.setpointPrecision ? env_.setpointPrecision() : 4);
+    if (dialog.exec() == QDialog::Accepted) FillSelection(dialog.iAnalogOutputFixed->value());
   });
   connect(window_.findChild<QAction*>(QStringLiteral("MenuGoNgPrint")), &QAction::triggered, this, &GoNgPage::PrintTable);
   connectGrid(normal_, {pickers_[0], pickers_[1], pickers_[2]}, false);
@@ -179,6 +181,7 @@ void GoNgPage::connectGrid(QTableWidget* grid, std::array<QComboBox*, 3> pickers
   }
   connect(grid, &QTableWidget::cellChanged, this,
           [this, grid, maximized](int row, int column) { cellEdited(grid, row, column, maximized); });
+  grid->installEventFilter(this);
   grid->setContextMenuPolicy(Qt::CustomContextMenu);
   auto* menu = find<QMenu>("PopupMenuGoNg");
   connect(grid, &QTableWidget::customContextMenuRequested, this, [this, grid, menu](const QPoint& at) {
@@ -225,6 +228,20 @@ void GoNgPage::cellEdited(QTableWidget* grid, int row, int column, bool maximize
   if (grid == visibleGrid()) GridToList();
 }
 
+// The short and pass columns are not typed into: a typed character there shows the grid message and
+// empties the cell.
+bool GoNgPage::eventFilter(QObject* watched, QEvent* event) {
+  auto* grid = qobject_cast<QTableWidget*>(watched);
+  if (event->type() != QEvent::KeyPress || (grid != normal_ && grid != maximized_)) return QObject::eventFilter(watched, event);
+  const auto* key = static_cast<QKeyEvent*>(event);
+  const int column = grid->currentColumn(), row = grid->currentRow();
+  if ((column != kColShort && column != kColPass) || row < 0 || key->text().isEmpty() || !key->text().front().isPrint())
+    return QObject::eventFilter(watched, event);
+  ShowMessage(&window_, env_.language->GetText(kGridMessageText));
+  if (QTableWidgetItem* item = grid->item(row, column)) item->setText(QString());
+  return true;
+}
+
 QTableWidget* GoNgPage::visibleGrid() const { return maximizedPanel_->isVisibleTo(&window_) ? maximized_ : normal_; }
 
 void GoNgPage::HidePickers() {
@@ -237,7 +254,16 @@ void GoNgPage::GridToList() {
   QVector<GoNgStep> steps = controller_.steps();
   GoNgGridToList(visibleGrid(), steps);
   // Editing keeps the results and the step position; only the values change.
-  if (steps != controller_.steps()) controller_.setStepValues(steps);
+  if (steps == controller_.steps()) return;
+  controller_.setStepValues(steps);
+  tableEdited_ = true;
+}
+
+void GoNgPage::MarkTableEdited() { tableEdited_ = true; }
+
+QString GoNgPage::tableFileName() const {
+  if (tableFile_.isEmpty()) return {};
+  return QFileInfo(tableFile_).fileName() + (tableEdited_ ? QStringLiteral("*") : QString());
 }
 
 void GoNgPage::AppendLine() {
@@ -261,6 +287,7 @@ void GoNgPage::changeRows(const std::function<void(QVector<GoNgStep>&, int)>& ch
   QVector<GoNgStep> steps = controller_.steps();
   change(steps, std::clamp(visibleGrid()->currentRow(), 0, std::max(0, int(steps.size()) - 1)));
   controller_.setSteps(steps);
+  tableEdited_ = true;
   ListToGrid();
 }
 
@@ -309,6 +336,7 @@ void GoNgPage::OpenTable() {
   normal_->setRowCount(0);
   maximized_->setRowCount(0);
   tableFile_ = path;
+  tableEdited_ = false;
   ListToGrid();
 }
 
@@ -326,6 +354,7 @@ void GoNgPage::SaveTable() {
     return;
   }
   tableFile_ = path;
+  tableEdited_ = false;
 }
 
 bool GoNgPage::takeNaming() {
@@ -353,14 +382,12 @@ void GoNgPage::Run() {
   GridToList();
   if (controller_.steps().isEmpty() || !takeNaming()) return;
   formAutomaticName();
-  const QByteArray bytes = GoNgTableBytes(controller_.steps());
   controller_.setTraceability(
       {serial_->text().trimmed(), operator_->text().trimmed(),
        QSettings().value(QStringLiteral("GoNg/station"), QSysInfo::machineHostName()).toString(),
-       QFileInfo(tableFile_).fileName(),
-       QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())});
+       tableFileName(), GoNgTableHash(controller_.steps())});
   ClearActualValue();
-  verdict_->clear();
+  showVerdict(false);  // "No Pass" in red until the steps say otherwise
   pause_->setText(env_.language->GetText(kPauseText));
   stop_->setText(env_.language->GetText(kStopText));
   stop_->show();

@@ -37,10 +37,15 @@ class GoNgPage : public QObject {
     QString passSound;                // *.wav played after a passed run; empty for none
     QString failSound;
     QString dataDirectory;
+    std::function<int()> setpointPrecision;  // decimals of the setpoints, for the fill dialog
   };
   GoNgPage(QWidget& window, GoNgController& controller, Environment environment);
 
   QTableWidget* visibleGrid() const;
+  // The table no longer is the *.gng file last opened or saved (a parameter file replaced it).
+  void MarkTableEdited();
+  // The file's name as recorded with each run: "Board.gng", or "Board.gng*" once edited since.
+  QString tableFileName() const;
   void HidePickers();
   void ListToGrid();
   void GridToList();
@@ -65,6 +70,9 @@ class GoNgPage : public QObject {
   void FillSelection(double value);
   // "Print": the whole table, header included, through the print preview.
   void PrintTable();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   template <typename W>
@@ -101,6 +109,7 @@ class GoNgPage : public QObject {
   QLineEdit* operator_ = nullptr;
   QString baseName_ = QStringLiteral("GoNG");
   QString tableFile_;  // the *.gng file last opened or saved
+  bool tableEdited_ = false;
 };
 
 }  // namespace veldar::ui

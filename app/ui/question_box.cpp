@@ -8,9 +8,11 @@ namespace veldar::ui {
 
 namespace {
 std::optional<bool> nextAnswer;
+QString lastQuestion;
 }
 
 bool AskYesNo(QWidget* parent, const QString& text) {
+  lastQuestion = text;
   if (nextAnswer) {
     const bool yes = *nextAnswer;
     nextAnswer.reset();
@@ -21,5 +23,7 @@ bool AskYesNo(QWidget* parent, const QString& text) {
 }
 
 void SetNextAnswer(bool yes) { nextAnswer = yes; }
+
+QString LastQuestion() { return lastQuestion; }
 
 }  // namespace veldar::ui

@@ -10,10 +10,10 @@
 #include "tools/loadctl/errors.h"
 #include "tools/loadctl/poll_host.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSettings>
 #include <QSysInfo>
 
 #include <charconv>
@@ -56,6 +56,12 @@ void PrintStep(std::FILE* out, const veldar::GoNgStep& step, const veldar::GoNgS
   std::fflush(out);
 }
 
+// The station named on the command line, else the window's station setting, else the host name.
+QString Station(const NamedArguments& words) {
+  if (const std::optional<std::string> named = words.value("--station")) return QString::fromStdString(*named);
+  return QSettings().value(QStringLiteral("GoNg/station"), QSysInfo::machineHostName()).toString();
+}
+
 int Repeats(const NamedArguments& words) {
   const std::string text = words.value("--repeat").value_or("1");
   int repeat = 0;
@@ -66,12 +72,14 @@ int Repeats(const NamedArguments& words) {
 }
 
 int Run(const Options& options, std::FILE* out) {
-  const NamedArguments words = ParseWords(options, {"--recorder", "--serial", "--operator", "--repeat"});
+  const NamedArguments words = ParseWords(options, {"--recorder", "--serial", "--operator", "--station", "--repeat"});
   const int repeats = Repeats(words);
   veldar::GoNgNaming naming;
   naming.manualName = QString::fromStdString(words.value("--recorder").value_or("GoNG"));
   QString error;
   if (!veldar::CheckRecorderName(naming.manualName, error)) throw UsageError("--recorder: " + error.toStdString());
+  if (words.value("--serial").value_or("").size() > std::size_t(veldar::kMaxGoNgSerialLength))
+    throw UsageError("--serial: at most " + std::to_string(veldar::kMaxGoNgSerialLength) + " characters");
 
   const QString path = QString::fromStdString(words.words.front());
   QFile file(path);
@@ -93,9 +101,8 @@ int Run(const Options& options, std::FILE* out) {
   runner.naming() = naming;
   runner.setRecordsFolder(RecordsFolder(options));
   runner.setTraceability({QString::fromStdString(words.value("--serial").value_or("")),
-                          QString::fromStdString(words.value("--operator").value_or("")), QSysInfo::machineHostName(),
-                          QFileInfo(path).fileName(),
-                          QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())});
+                          QString::fromStdString(words.value("--operator").value_or("")), Station(words),
+                          QFileInfo(path).fileName(), veldar::GoNgTableHash(steps)});
   veldar::HeadlessPoll& poll = host.poll();
   poll.setGoNgPanelShowing(true);
   poll.cycleEnded = [&] { runner.Evaluate(poll.lastReadings().reading); };
@@ -142,21 +149,23 @@ int Export(const Options& options, std::FILE* out) {
   if ((format != "csv" && format != "xlsx" && format != "txt") || !target)
     throw UsageError(std::string("usage:\n") + kGoNgUsage);
   const QString name = QString::fromStdString(words.words.front());
-  QVector<veldar::GoNgRecord> records;
+  // The rows stream from the records file into the export, one at a time.
+  veldar::GoNgExportRows rows;
   QString error;
-  if (!veldar::SearchGoNgRecords(RecordsFolder(options), name, {}, records, error)) return Fail(error);
-  const veldar::ExportTable table = veldar::GoNgExportTable(records);
+  if (!rows.open(RecordsFolder(options), name, {}, error)) return Fail(error);
   const QString path = QString::fromStdString(*target);
   if (format == "xlsx") {
-    if (!veldar::WriteXlsx(table, name, path, error)) return Fail(error);
+    if (!veldar::WriteXlsx(rows, name, path, error)) return Fail(error);
   } else {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return Fail(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
-    const bool written = format == "csv" ? veldar::WriteCsv(table, file, error) : veldar::WriteTabText(table, file, error);
+    const bool written = format == "csv" ? veldar::WriteCsv(rows, file, error) : veldar::WriteTabText(rows, file, error);
     if (!written) return Fail(error);
     if (!file.commit()) return Fail(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
   }
-  std::fprintf(out, "records: %lld\nfile: %s\n", static_cast<long long>(records.size()), qPrintable(path));
+  qint64 records = 0;
+  if (!veldar::CountGoNgRecords(RecordsFolder(options), name, {}, records, error)) return Fail(error);
+  std::fprintf(out, "records: %lld\nfile: %s\n", static_cast<long long>(records), qPrintable(path));
   return kDone;
 }
 
@@ -165,12 +174,15 @@ int Report(const Options& options, std::FILE* out) {
   const std::optional<std::string> target = words.value("--out");
   if (!target) throw UsageError(std::string("usage:\n") + kGoNgUsage);
   const QString name = QString::fromStdString(words.words.front());
-  QVector<veldar::GoNgRecord> records;
+  veldar::ReportDocument report;
+  qint64 records = 0;
   QString error;
-  if (!veldar::SearchGoNgRecords(RecordsFolder(options), name, {}, records, error)) return Fail(error);
+  if (!veldar::BuildGoNgReport(RecordsFolder(options), name, {}, report, error) ||
+      !veldar::CountGoNgRecords(RecordsFolder(options), name, {}, records, error))
+    return Fail(error);
   const QString path = QString::fromStdString(*target);
-  if (!veldar::WriteReportPdf(veldar::GoNgReport(name + QStringLiteral(".db"), records), path, error)) return Fail(error);
-  std::fprintf(out, "records: %lld\nfile: %s\n", static_cast<long long>(records.size()), qPrintable(path));
+  if (!veldar::WriteReportPdf(report, path, error)) return Fail(error);
+  std::fprintf(out, "records: %lld\nfile: %s\n", static_cast<long long>(records), qPrintable(path));
   return kDone;
 }
 

@@ -9,7 +9,7 @@
 namespace loadctl {
 
 inline constexpr char kGoNgUsage[] =
-    "          gong run FILE.gng [--recorder NAME] [--serial SN] [--operator NAME] [--repeat N] |\n"
+    "          gong run FILE.gng [--recorder NAME] [--serial SN] [--operator NAME] [--station NAME] [--repeat N] |\n"
     "          gong export NAME --format csv|xlsx|txt --out FILE | gong report NAME --out FILE.pdf\n"
     "              (export and report need no port) |\n";
 

@@ -47,7 +47,11 @@ TEST(GoNgRecords, RunIsStoredInFieldOrderAndFoundByDateAndTime) {
     QStringList names;
     for (int i = 0; i < query.record().count(); ++i) names << query.record().fieldName(i);
     EXPECT_EQ(names.join(u'|'), QStringLiteral("Mode|Setting|Actual|Read Choice|Upper Limit|Lower Limit|Delay|Short|Pass|"
-                                               "CurrentDate|CurrentTime|Serial|Operator|Station|Table File|Table Hash"));
+                                               "CurrentDate|CurrentTime|Serial|Operator|Station|Table File|Table Hash|"
+                                               "Run|Step|Judged"));
+    EXPECT_EQ(query.value(16).toLongLong(), 1);  // the run's number
+    EXPECT_EQ(query.value(17).toInt(), 1);
+    EXPECT_EQ(query.value(18).toString(), QStringLiteral("Yes"));
     EXPECT_EQ(query.value(0).toString(), QStringLiteral("CC"));
     EXPECT_EQ(query.value(2).toDouble(), 1.52);
     EXPECT_EQ(query.value(7).toString(), QStringLiteral("Yes"));
@@ -57,20 +61,45 @@ TEST(GoNgRecords, RunIsStoredInFieldOrderAndFoundByDateAndTime) {
     ASSERT_TRUE(query.next());  // the unjudged step
     EXPECT_EQ(query.value(2).toDouble(), 0.0);
     EXPECT_EQ(query.value(8).toString(), QStringLiteral("No Pass"));
+    EXPECT_EQ(query.value(16).toLongLong(), 1);
+    EXPECT_EQ(query.value(17).toInt(), 2);
+    EXPECT_EQ(query.value(18).toString(), QStringLiteral("No"));
     EXPECT_EQ(query.value(10).toString(), QStringLiteral("09:15:30"));  // one time for the run
   }
+  const auto dates = [](QDate from, QDate to) {
+    GoNgSearch search;
+    search.dates = std::pair{from, to};
+    return search;
+  };
+  const auto times = [](GoNgSearch search, QTime from, QTime to) {
+    search.times = std::pair{from, to};
+    return search;
+  };
+  const auto texts = [](const char* serial, const char* operatorName = "", const char* station = "", const char* file = "") {
+    GoNgSearch search;
+    search.serial = QString::fromUtf8(serial);
+    search.operatorName = QString::fromUtf8(operatorName);
+    search.station = QString::fromUtf8(station);
+    search.tableFile = QString::fromUtf8(file);
+    return search;
+  };
   const struct {
     const char* what;
     GoNgSearch search;
     int rows;
   } searches[] = {
       {"no range", {}, 4},
-      {"the first day", {std::pair{QDate(2026, 12, 10), QDate(2026, 12, 10)}, {}, {}}, 2},
-      {"evening times", {{}, std::pair{QTime(17, 0), QTime(23, 59, 59)}, {}}, 2},
-      {"both days, morning times", {std::pair{QDate(2026, 12, 1), QDate(2026, 12, 31)}, std::pair{QTime(9, 0), QTime(9, 30)}, {}}, 2},
-      {"no match", {std::pair{QDate(2027, 1, 1), QDate(2027, 1, 2)}, {}, {}}, 0},
-      {"a serial number", {{}, {}, QStringLiteral("SN2")}, 2},
-      {"a serial number with SQL in it", {{}, {}, QStringLiteral("SN2' OR '1'='1")}, 0},
+      {"the first day", dates(QDate(2026, 12, 10), QDate(2026, 12, 10)), 2},
+      {"evening times", times({}, QTime(17, 0), QTime(23, 59, 59)), 2},
+      {"both days, morning times", times(dates(QDate(2026, 12, 1), QDate(2026, 12, 31)), QTime(9, 0), QTime(9, 30)), 2},
+      {"no match", dates(QDate(2027, 1, 1), QDate(2027, 1, 2)), 0},
+      {"a serial number", texts("SN2"), 2},
+      {"a serial number with SQL in it", texts("SN2' OR '1'='1"), 0},
+      {"an operator", texts("", "ann"), 4},
+      {"another operator", texts("", "bob"), 0},
+      {"a station", texts("", "", "bench-2"), 4},
+      {"a table file", texts("", "", "", "psu.gng"), 4},
+      {"serial and table file", texts("SN1", "", "", "psu.gng"), 2},
   };
   for (const auto& s : searches) {
     QVector<GoNgRecord> found;
@@ -82,10 +111,12 @@ TEST(GoNgRecords, RunIsStoredInFieldOrderAndFoundByDateAndTime) {
   EXPECT_EQ(all[2].trace.serial, QStringLiteral("SN2"));
   EXPECT_EQ(all[2].trace.tableFile, QStringLiteral("psu.gng"));
   EXPECT_EQ(all[2].time, QTime(18, 5, 0));
+  EXPECT_EQ(all[2].run, 2);
+  EXPECT_FALSE(all[3].judged);
 
   int deleted = 0;
-  ASSERT_TRUE(DeleteGoNgRecords(dir.path(), QStringLiteral("GoNG0"),
-                                {std::pair{QDate(2026, 12, 10), QDate(2026, 12, 10)}, {}, {}}, deleted, error));
+  ASSERT_TRUE(DeleteGoNgRecords(dir.path(), QStringLiteral("GoNG0"), dates(QDate(2026, 12, 10), QDate(2026, 12, 10)),
+                                deleted, error));
   EXPECT_EQ(deleted, 2);
   ASSERT_TRUE(DeleteGoNgRecords(dir.path(), QStringLiteral("GoNG0"), {}, deleted, error));
   EXPECT_EQ(deleted, 2);
@@ -105,24 +136,46 @@ TEST(GoNgRecords, OlderTableWithoutTraceabilityStillOpensAndGrows) {
         "CREATE TABLE \"Old\" (\"Mode\" VARCHAR(20), \"Setting\" DOUBLE, \"Actual\" DOUBLE, \"Read Choice\" VARCHAR(20), "
         "\"Upper Limit\" DOUBLE, \"Lower Limit\" DOUBLE, \"Delay\" DOUBLE, \"Short\" VARCHAR(20), \"Pass\" VARCHAR(20), "
         "\"CurrentDate\" DATE, \"CurrentTime\" TIME)")));
-    ASSERT_TRUE(query.exec(QStringLiteral(
-        "INSERT INTO \"Old\" VALUES ('CV', 5, 5.01, 'V', 5.1, 4.9, 1, 'No', 'Pass', '2025-01-02', '08:00:00')")));
+    // Two runs of two steps as they were told apart then: by date and time.
+    for (const char* time : {"08:00:00", "08:00:00", "08:00:05", "08:00:05"})
+      ASSERT_TRUE(query.exec(QStringLiteral("INSERT INTO \"Old\" VALUES ('CV', 5, 5.01, 'V', 5.1, 4.9, 1, 'No', 'Pass',"
+                                            " '2025-01-02', '%1')").arg(QLatin1String(time))));
   }
   QVector<GoNgRecord> found;
   ASSERT_TRUE(SearchGoNgRecords(dir.path(), QStringLiteral("Old"), {}, found, error)) << error.toStdString();
-  ASSERT_EQ(found.size(), 1);
+  ASSERT_EQ(found.size(), 4);
   EXPECT_EQ(found[0].actual, 5.01);
   EXPECT_TRUE(found[0].trace.serial.isEmpty());
+  EXPECT_TRUE(found[0].judged);
+  const QVector<std::pair<qint64, int>> numbered = {{1, 1}, {1, 2}, {2, 1}, {2, 2}};
+  for (int r = 0; r < 4; ++r) EXPECT_EQ(std::pair(found[r].run, found[r].step), numbered[r]) << r;
   ASSERT_TRUE(AppendGoNgRun(dir.path(), QStringLiteral("Old"), RunAt(kMorning), error)) << error.toStdString();
   ASSERT_TRUE(SearchGoNgRecords(dir.path(), QStringLiteral("Old"), {}, found, error));
-  ASSERT_EQ(found.size(), 3);
-  EXPECT_EQ(found[2].trace.operatorName, QStringLiteral("ann"));
+  ASSERT_EQ(found.size(), 6);
+  EXPECT_EQ(found[4].trace.operatorName, QStringLiteral("ann"));
+  EXPECT_EQ(found[4].run, 3);
+}
+
+TEST(GoNgRecords, RunsInOneSecondKeepTheirOwnNumbers) {
+  QTemporaryDir dir;
+  QString error;
+  for (int run = 0; run < 3; ++run)
+    ASSERT_TRUE(AppendGoNgRun(dir.path(), QStringLiteral("Fast"), RunAt(kMorning), error)) << error.toStdString();
+  QVector<GoNgRecord> found;
+  ASSERT_TRUE(SearchGoNgRecords(dir.path(), QStringLiteral("Fast"), {}, found, error));
+  ASSERT_EQ(found.size(), 6);
+  for (int r = 0; r < 6; ++r) EXPECT_EQ(std::pair(found[r].run, found[r].step), std::pair(qint64(r / 2 + 1), r % 2 + 1)) << r;
+  // Every export names the run.
+  const ExportTable table = GoNgExportTable(found);
+  ASSERT_EQ(table.columns[16].title, QStringLiteral("Run"));
+  EXPECT_EQ(table.rows[5][16].toLongLong(), 3);
 }
 
 TEST(GoNgRecords, NamesThatLeaveTheFolderOrCarrySqlAreRefused) {
   QTemporaryDir dir;
   const QString folder = dir.filePath(QStringLiteral("GoNGTable"));
-  for (const char* name : {"../escape", "/tmp/abs", "x\"; DROP TABLE \"GoNG\"; --", "a'b", ".db", ""}) {
+  for (const char* name : {"../escape", "/tmp/abs", "x\"; DROP TABLE \"GoNG\"; --", "a'b", ".db", "", "sqlite_master",
+                           "SQLITE_x"}) {
     QString error;
     EXPECT_FALSE(AppendGoNgRun(folder, QString::fromUtf8(name), RunAt(kMorning), error)) << name;
     EXPECT_FALSE(error.isEmpty()) << name;

@@ -1,6 +1,7 @@
 // The records tables written out: tab text with CR LF lines, CSV read back by an independent CSV
-// reader, and an XLSX workbook opened as the zip of XML parts it is, whose cells must come back as
-// numbers and dates, not as text.
+// reader (texts a spreadsheet would run as formulas neutralised), and an XLSX workbook opened as the
+// zip of XML parts it is, whose cells must come back as numbers and dates, not as text, whose
+// overlong texts are cut with a note, and whose file gets the permissions of any new file.
 #include "app/records/table_export.h"
 
 #include <QBuffer>
@@ -103,7 +104,7 @@ QMap<QString, Cell> SheetCells(const QByteArray& xml) {
     if (reader.name() == u"c") {
       current = reader.attributes().value(QStringLiteral("r")).toString();
       cells[current] = {reader.attributes().value(QStringLiteral("t")).toString(), reader.attributes().value(QStringLiteral("s")).toString(), {}};
-    } else if (reader.name() == u"v") {
+    } else if (reader.name() == u"v" || reader.name() == u"t") {  // a value, or an inline text
       cells[current].value = reader.readElementText();
     }
   }
@@ -125,7 +126,8 @@ TEST(TableExport, XlsxCellsAreNumbersAndDatesUnderAFrozenHeader) {
   ASSERT_FALSE(sheet.isEmpty());
   EXPECT_TRUE(sheet.contains("<pane ySplit=\"1\""));
   const QMap<QString, Cell> cells = SheetCells(sheet);
-  EXPECT_EQ(cells["A1"].type, "s");  // the header is text
+  EXPECT_TRUE(cells["A1"].type == "s" || cells["A1"].type == "inlineStr");  // the header is text
+  EXPECT_EQ(cells["A1"].value, QStringLiteral("Mode"));
   EXPECT_EQ(cells["B2"].type, "");
   EXPECT_DOUBLE_EQ(cells["B2"].value.toDouble(), 1.25);
   // 2026-12-12 is day 46368 after the workbook epoch 1899-12-30; 06:00 is a quarter day.
@@ -139,6 +141,51 @@ TEST(TableExport, XlsxCellsAreNumbersAndDatesUnderAFrozenHeader) {
 
   EXPECT_FALSE(WriteXlsx(TwoRecords(), QStringLiteral("x"), dir.filePath(QStringLiteral("missing/x.xlsx")), error));
   EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(TableExport, XlsxCutsOverlongTextsAndGetsTheModeOfAnyNewFile) {
+  QTemporaryDir dir;
+  ExportTable table;
+  table.columns = {{QStringLiteral("Serial"), Kind::Text}};
+  table.rows = {{QString(40000, u'7')}, {QStringLiteral("short")}};
+  const QString path = dir.filePath(QStringLiteral("long.xlsx"));
+  QString error;
+  ASSERT_TRUE(WriteXlsx(table, QStringLiteral("Long"), path, error)) << error.toStdString();
+  const QMap<QString, Cell> cells = SheetCells(ZipPart(path, "xl/worksheets/sheet1.xml"));
+  ASSERT_TRUE(cells.contains("A2"));
+  EXPECT_LE(cells["A2"].value.size(), kMaxXlsxText);
+  EXPECT_TRUE(cells["A2"].value.startsWith(QStringLiteral("7777")));
+  EXPECT_TRUE(cells["A2"].value.endsWith(QStringLiteral("[cut: 40000 characters]")));
+  EXPECT_EQ(cells["A3"].value, QStringLiteral("short"));
+  // The same permissions as a file any export writes anew.
+  QFile plain(dir.filePath(QStringLiteral("plain.txt")));
+  ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+  plain.close();
+  EXPECT_EQ(QFile::permissions(path), QFile::permissions(plain.fileName()));
+}
+
+TEST(TableExport, CsvNeutralisesTextsThatASpreadsheetWouldRun) {
+  ExportTable table;
+  table.columns = {{QStringLiteral("Serial"), Kind::Text}, {QStringLiteral("Setting"), Kind::Number}};
+  const struct {
+    const char* text;
+    const char* written;
+  } cases[] = {
+      {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+      {"+1", "\"'+1\""},
+      {"-2", "\"'-2\""},
+      {"@SUM(A1)", "\"'@SUM(A1)\""},
+      {"\tx", "\"'\tx\""},
+      {"SN-7", "SN-7"},
+  };
+  for (const auto& c : cases) {
+    table.rows = {{QString::fromUtf8(c.text), -1.5}};
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QString error;
+    ASSERT_TRUE(WriteCsv(table, buffer, error));
+    EXPECT_EQ(buffer.data().split('\n').value(1), QByteArray(c.written) + ",-1.5\r") << c.text;  // numbers stay numbers
+  }
 }
 
 }  // namespace

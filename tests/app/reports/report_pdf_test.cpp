@@ -38,18 +38,18 @@ TEST(ReportPdf, WritesTheHtmlWithItsImagesAndReplacesOnlyOnSuccess) {
   EXPECT_TRUE(pdf.read(5) == "%PDF-");
   pdf.close();
 
-  const QString extractor = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-  if (!extractor.isEmpty()) {
-    QProcess text;
-    text.start(extractor, {path, QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(60000));
-    const QByteArray words = text.readAllStandardOutput();
-    EXPECT_TRUE(words.contains("GoNG DATA REPORT")) << words.toStdString();
-    EXPECT_TRUE(words.contains("Yield 2/3"));
-  }
-
   EXPECT_FALSE(WriteReportPdf(report, dir.filePath(QStringLiteral("no/such/folder/r.pdf")), error));
   EXPECT_FALSE(error.isEmpty());
+
+  const QString extractor = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+  if (extractor.isEmpty()) GTEST_SKIP() << "pdftotext (poppler-utils, see scripts/install-deps) is missing: the PDF's text is not checked";
+  QProcess text;
+  text.start(extractor, {path, QStringLiteral("-")});
+  ASSERT_TRUE(text.waitForFinished(60000));
+  ASSERT_EQ(text.exitCode(), 0);
+  const QByteArray words = text.readAllStandardOutput();
+  EXPECT_TRUE(words.contains("GoNG DATA REPORT")) << words.toStdString();
+  EXPECT_TRUE(words.contains("Yield 2/3"));
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The GO/NG page and records viewer on the real widgets, against a simulated load on a
-// pseudo-terminal: editing through the pickers and the delay floor, *.gng files with the overwrite
-// question and a damaged file refused, a run shown and recorded, and the viewer's search, report,
-// export and deletes.
+// pseudo-terminal: editing through the pickers, typing into the cell editors (the delay floor, the
+// grid message of the short and pass columns), the fill dialog, column titles shown whole, *.gng
+// files with the overwrite question, a damaged file refused and the file name marked once edited,
+// a run shown from its first "No Pass" and recorded, and the viewer's search, report, export and
+// deletes acting on the table shown.
 #include "app/core/program_directory.h"
 #include "app/gong/gong_table_file.h"
 #include "app/ui/file_chooser.h"
@@ -12,7 +14,14 @@
 #include "app/ui/question_box.h"
 #include "tests/app/ui/window_fixture.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QDoubleSpinBox>
+#include <QHeaderView>
+#include <QSpinBox>
+#include <QTimer>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -81,22 +90,42 @@ class GoNgPageTest : public QObject {
     QCOMPARE(grid->item(1, 1)->text(), QStringLiteral("CC"));
     QCOMPARE(window_->goNg().steps()[1].Mode, 2);
 
-    // A delay typed below the normal view's floor becomes 0.5.
-    grid->item(2, 7)->setText(QStringLiteral("0.2"));
+    // A delay typed below the normal view's floor becomes 0.5; letters never reach the cell.
+    typeInto(grid, 2, 7, "0.2x");
     QCOMPARE(grid->item(2, 7)->text(), QStringLiteral("0.5"));
     QCOMPARE(window_->goNg().steps()[2].Delay, 0.5);
+    typeInto(grid, 2, 5, "1a2.5");
+    QCOMPARE(window_->goNg().steps()[2].UpperLimit, 12.5);
 
-    // Filling the delay column: below 1 writes 1, other values as they are.
+    // A character typed into the short column shows the grid message and empties the cell.
+    grid->item(0, 8)->setText(QStringLiteral("YES"));
+    QVERIFY(window_->goNg().steps()[0].Short);
+    grid->setCurrentCell(0, 8);
+    QTest::keyClick(grid, Qt::Key_Y);
+    QCOMPARE(messages_, QStringList{window_->language().GetText(46)});
+    QCOMPARE(grid->item(0, 8)->text(), QString());
+    QVERIFY(!window_->goNg().steps()[0].Short);
+    messages_.clear();
+
+    // Filling the delay column through the fill dialog: below 1 writes 1, other values as they are.
     grid->clearSelection();
     grid->setRangeSelected(QTableWidgetSelectionRange(0, 7, 1, 7), true);
     grid->item(0, 7)->setText(QStringLiteral("3"));
-    page.FillSelection(0.8);
+    fillThroughDialog(0.8);
     QCOMPARE(grid->item(0, 7)->text(), QStringLiteral("1"));
     QCOMPARE(grid->item(1, 7)->text(), QStringLiteral("1"));
-    page.FillSelection(2.5);
+    fillThroughDialog(2.5);
     QCOMPARE(window_->goNg().steps()[1].Delay, 2.5);
     QCOMPARE(window_->goNg().steps()[2].Delay, 0.5);
     grid->clearSelection();
+
+    // Every column title shows whole.
+    for (QTableWidget* view : {grid, window_->findChild<QTableWidget*>("AdvStringGrid1")})
+      for (int c = 0; c < view->columnCount(); ++c)
+        QVERIFY2(view->columnWidth(c) >= view->horizontalHeader()->fontMetrics().horizontalAdvance(view->horizontalHeaderItem(c)->text()),
+                 qPrintable(view->horizontalHeaderItem(c)->text()));
+    // Automatic names count far beyond two digits.
+    QVERIFY(window_->findChild<QSpinBox*>("TeThemeSpinEdit1")->maximum() >= 999999);
 
     const QString path = data_->file("table");
     SetNextChosenFile(path);
@@ -130,6 +159,12 @@ class GoNgPageTest : public QObject {
     page.OpenTable();
     QCOMPARE(grid->rowCount(), 3);
     QCOMPARE(grid->item(1, 1)->text(), QStringLiteral("CC"));
+    QCOMPARE(page.tableFileName(), QStringLiteral("table.gng"));
+    typeInto(grid, 0, 2, "2");
+    QCOMPARE(page.tableFileName(), QStringLiteral("table.gng*"));  // no longer the file's table
+    SetNextChosenFile(path + ".gng");
+    page.OpenTable();
+    QCOMPARE(page.tableFileName(), QStringLiteral("table.gng"));
     Shot(window_.get(), "gong-table");
 
     // The maximized view shows the same list.
@@ -155,6 +190,10 @@ class GoNgPageTest : public QObject {
     window_->findChild<QLineEdit*>("GoNgSerialEdit")->setText(QStringLiteral("PSU-0042"));
     window_->findChild<QLineEdit*>("GoNgOperatorEdit")->setText(QStringLiteral("ann"));
     window_->findChild<QPushButton*>("sbRunGoNg")->click();
+    // The verdict reads "No Pass" in red until the steps say otherwise.
+    auto* verdict = window_->findChild<QLabel*>("LabelGoNgVerdict");
+    QCOMPARE(verdict->text(), window_->language().GetText(171));
+    QVERIFY(verdict->styleSheet().contains(QStringLiteral("255,0,0")));
     QTRY_VERIFY_WITH_TIMEOUT(window_->findChild<QWidget*>("PanelGoNg")->isVisible(), kWait);
     QVERIFY(!window_->findChild<QWidget*>("TeThemePageControl")->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(window_->goNg().currentStep() == 2, kWait);
@@ -189,8 +228,12 @@ class GoNgPageTest : public QObject {
                             GoNgRunRecords(steps, {{1.0 + day / 1000.0, true}}, QDateTime(QDate(2026, 12, day), QTime(9, 0)),
                                            {QStringLiteral("SN%1").arg(day), {}, {}, {}, {}}),
                             error));
+    QVERIFY(AppendGoNgRun(folder, QStringLiteral("Other"),
+                          GoNgRunRecords(steps, {{1.0, true}}, QDateTime(QDate(2026, 12, 10), QTime(9, 0)), {}), error));
     TFormGoNGDatabase viewer(window_.get(), folder, window_->language());
     auto* report = viewer.findChild<QPushButton*>("TeThemeButton2");
+    auto* tables = viewer.findChild<QComboBox*>("TeThemeComboBox1");
+    tables->setCurrentText(QStringLiteral("Line"));
     QVERIFY(!report->isEnabled());
     viewer.Display();
     QCOMPARE(viewer.findChild<QTableView*>("DBGrid1")->model()->rowCount(), 3);
@@ -199,7 +242,7 @@ class GoNgPageTest : public QObject {
     viewer.findChild<QDateEdit*>("DateTimePicker1")->setDate(QDate(2026, 12, 11));
     viewer.findChild<QDateEdit*>("DateTimePicker2")->setDate(QDate(2026, 12, 12));
     viewer.Search();
-    QCOMPARE(viewer.shownRecords().size(), 2);
+    QCOMPARE(viewer.shownCount(), 2);
     viewer.show();
     Shot(&viewer, "gong-viewer");
 
@@ -217,9 +260,16 @@ class GoNgPageTest : public QObject {
     QVERIFY(text.open(QIODevice::ReadOnly));
     QCOMPARE(text.readAll().count("\r\n"), 3);
 
+    // Another table picked but not displayed: Delete still acts on the rows shown, and says so.
+    tables->setCurrentText(QStringLiteral("Other"));
     SetNextAnswer(true);
     viewer.Delete();  // the two rows of the search
-    QCOMPARE(viewer.shownRecords().size(), 1);
+    QVERIFY2(LastQuestion().contains(QStringLiteral("Line.db: 2 records")), qPrintable(LastQuestion()));
+    QCOMPARE(viewer.shownName(), QStringLiteral("Line"));
+    QCOMPARE(viewer.shownCount(), 1);
+    qint64 others = 0;
+    QVERIFY(CountGoNgRecords(folder, QStringLiteral("Other"), {}, others, error));
+    QCOMPARE(others, 1);
     SetNextAnswer(true);
     viewer.DeleteTable();
     QVERIFY(!viewer.findChild<QPushButton*>("TeThemeButton6")->isEnabled());
@@ -227,6 +277,30 @@ class GoNgPageTest : public QObject {
   }
 
  private:
+  // Types `keys` into the cell's editor as a user does, and ends the edit with Return.
+  void typeInto(QTableWidget* grid, int row, int column, const char* keys) {
+    grid->setCurrentCell(row, column);
+    grid->editItem(grid->item(row, column));
+    auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(grid->currentIndex()));
+    if (!editor) editor = grid->viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QString::fromLatin1(keys));
+    QTest::keyClick(editor, Qt::Key_Return);
+  }
+  // "Fill..." of the row menu, answered in its dialog with `value`.
+  void fillThroughDialog(double value) {
+    QTimer::singleShot(0, this, [value] {
+      for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(top);
+        if (!dialog || dialog->objectName() != QLatin1String("TFormFixedSelect")) continue;
+        dialog->findChild<QDoubleSpinBox*>("iAnalogOutputFixed")->setValue(value);
+        dialog->findChild<QPushButton*>("TeThemeButtonOk")->click();
+      }
+    });
+    window_->findChild<QAction*>(QStringLiteral("MenuGoNgFill"))->trigger();
+  }
+
   std::unique_ptr<DataDir> data_;
   std::unique_ptr<loadsim::SimulatedPort> load_;
   std::unique_ptr<TFormMain> window_;
