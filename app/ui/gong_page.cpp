@@ -293,18 +293,24 @@ void GoNgPage::OpenTable() {
   HidePickers();
   const QString path = ChooseFile(&window_, FileChoice::Open, QString::fromLatin1(kGoNgFilter));
   if (path.isEmpty() || !QFileInfo::exists(path)) return;
+  OpenTableFile(path);
+}
+
+bool GoNgPage::OpenTableFile(const QString& path) {
+  HidePickers();
   QVector<GoNgStep> steps;
   QString error;
   // The file is checked whole before the table is replaced.
   if (!ReadGoNgTableFile(path, steps, error)) {
     ShowMessage(&window_, error);
-    return;
+    return false;
   }
   controller_.setSteps(steps);
   normal_->setRowCount(0);
   maximized_->setRowCount(0);
   tableFile_ = path;
   ListToGrid();
+  return true;
 }
 
 void GoNgPage::SaveTable() {
