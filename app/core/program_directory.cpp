@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -62,11 +63,49 @@ QStringList UserFileNames() {
   return {QStringLiteral("Config.dat"), QStringLiteral("Ports.map"), QStringLiteral("AllParam.Par")};
 }
 
+namespace {
+
+// Marks a user's folder as one whose read-only files were put there on purpose.
+constexpr const char* kLayoutStamp = ".veldar-layout";
+constexpr const char* kRetiredFolder = "shipped-copies";
+
+// Earlier versions copied every shipped file into the user's folder at the first start and read
+// those copies ever after, so upgrades never reached them. A folder without the stamp has such
+// copies: they are moved once into shipped-copies/, where the user finds them, and the shipped
+// files are read again. Copies put there later, on purpose, are left in force.
+bool RetireShippedCopies(const QString& source, const QString& target, QString& error) {
+  const QDir user(target);
+  if (QFileInfo::exists(user.filePath(QString::fromLatin1(kLayoutStamp)))) return true;
+  const QDir shipped(source);
+  QDirIterator entries(source, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  while (entries.hasNext()) {
+    const QString name = shipped.relativeFilePath(entries.next());
+    const QString copy = user.filePath(name);
+    if (UserFileNames().contains(name) || !QFileInfo(copy).isFile()) continue;
+    const QString retired = user.filePath(QString::fromLatin1(kRetiredFolder) + QLatin1Char('/') + name);
+    QDir().mkpath(QFileInfo(retired).absolutePath());
+    QFile::remove(retired);
+    if (!QFile::rename(copy, retired)) {
+      error = QStringLiteral("Cannot move %1 to %2").arg(copy, retired);
+      return false;
+    }
+  }
+  QFile stamp(user.filePath(QString::fromLatin1(kLayoutStamp)));
+  if (!stamp.open(QIODevice::WriteOnly) || stamp.write("shipped files are read from the installation\n") < 0) {
+    error = QStringLiteral("%1: %2").arg(stamp.fileName(), stamp.errorString());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool FillDataDirectory(const QString& source, const QString& target, QString& error) {
   if (!QDir().mkpath(target)) {
     error = QStringLiteral("Cannot create the data folder %1").arg(target);
     return false;
   }
+  if (!RetireShippedCopies(source, target, error)) return false;
   for (const QString& name : UserFileNames()) {
     const QString file = QDir(source).filePath(name);
     const QString copy = QDir(target).filePath(name);

@@ -44,8 +44,10 @@ QString SharedDataDirectory();
 // The files the user changes that the shared folder may hold defaults of.
 QStringList UserFileNames();
 // Copies into `target` (made when missing) the defaults in `source` of the files the user changes
-// that `target` does not have yet; the read-only files stay where they are. Nothing is ever written
-// into `source`. False with `error` set when a copy fails.
+// that `target` does not have yet; the read-only files stay where they are. Copies of shipped files
+// that an earlier version put into `target` at its first start are moved once into
+// `target`/shipped-copies/, so the shipped ones are read again. Nothing is ever written into
+// `source`. False with `error` set when a copy or move fails.
 bool FillDataDirectory(const QString& source, const QString& target, QString& error);
 // Fills the data folder from the shared defaults when it is the user's folder of an installed
 // program; true when there was nothing to do or the filling worked.

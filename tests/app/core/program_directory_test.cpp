@@ -103,8 +103,10 @@ TEST(DataDirectory, FirstStartCopiesOnlyTheFilesTheUserChangesAndLaterStartsKeep
   const QString user = QDir(home.path()).filePath(QStringLiteral("veldar"));
   QString error;
   ASSERT_TRUE(veldar::FillDataDirectory(share.path(), user, error)) << error.toStdString();
+  auto created = Contents(user);
+  created.erase(QStringLiteral(".veldar-layout"));
   const std::map<QString, QByteArray> configOnly = {{QStringLiteral("Config.dat"), "installed configuration"}};
-  EXPECT_EQ(Contents(user), configOnly) << "the read-only data stays shared, so upgrades reach it";
+  EXPECT_EQ(created, configOnly) << "the read-only data stays shared, so upgrades reach it";
   EXPECT_TRUE(QFileInfo(QDir(user).filePath(QStringLiteral("Config.dat"))).isWritable())
       << "the user's copy can be saved over";
 
@@ -116,6 +118,24 @@ TEST(DataDirectory, FirstStartCopiesOnlyTheFilesTheUserChangesAndLaterStartsKeep
   ASSERT_TRUE(veldar::FillDataDirectory(share.path(), user, error)) << error.toStdString();
   EXPECT_EQ(Contents(user).at(QStringLiteral("Config.dat")), "the user's configuration");
   EXPECT_EQ(Contents(share.path()), installed) << "the installed data is never written";
+}
+
+TEST(DataDirectory, CopiesOfShippedFilesMadeByAnEarlierFirstStartAreMovedAsideOnce) {
+  const testsupport::TempDataDir share;
+  share.write(QStringLiteral("Config.dat"), "installed configuration");
+  share.write(QStringLiteral("LoadType.dat"), "new models");
+  const testsupport::TempDataDir user;  // as an earlier version left it
+  user.write(QStringLiteral("Config.dat"), "the user's configuration");
+  user.write(QStringLiteral("LoadType.dat"), "old models");
+  QString error;
+  ASSERT_TRUE(veldar::FillDataDirectory(share.path(), user.path(), error)) << error.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(user.file(QStringLiteral("LoadType.dat")))) << "the shipped table is read again";
+  EXPECT_EQ(user.read(QStringLiteral("shipped-copies/LoadType.dat")), "old models") << "kept for the user";
+  EXPECT_EQ(user.read(QStringLiteral("Config.dat")), "the user's configuration");
+
+  user.write(QStringLiteral("LoadType.dat"), "the user's own models");  // on purpose, later
+  ASSERT_TRUE(veldar::FillDataDirectory(share.path(), user.path(), error)) << error.toStdString();
+  EXPECT_EQ(user.read(QStringLiteral("LoadType.dat")), "the user's own models");
 }
 
 TEST(DataDirectory, AFolderThatCannotBeMadeIsAnError) {
