@@ -39,6 +39,16 @@ foreach(file CountryName.Txt icon.png help/Veldar.html)
   list(APPEND data_outputs ${VELDAR_DATA_OUT}/${name})
 endforeach()
 
-add_custom_target(veldar_data ALL DEPENDS ${data_outputs})
+# The build tree is a portable copy: its programs keep their data beside themselves. The marker is
+# not installed, so an installed program uses the user's folder.
+add_custom_command(OUTPUT ${VELDAR_DATA_OUT}/veldar.portable
+  COMMAND ${CMAKE_COMMAND} -E touch ${VELDAR_DATA_OUT}/veldar.portable VERBATIM)
+
+add_custom_target(veldar_data ALL DEPENDS ${data_outputs} ${VELDAR_DATA_OUT}/veldar.portable)
 # The installed program's read-only data (see cmake/VeldarInstall.cmake).
 set_property(GLOBAL PROPERTY VELDAR_DATA_FILES ${data_outputs})
+foreach(program loadctl loadsim)
+  if(TARGET ${program})
+    add_dependencies(${program} veldar_data)
+  endif()
+endforeach()

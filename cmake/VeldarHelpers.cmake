@@ -29,31 +29,56 @@ function(veldar_add_gtest name)
 endfunction()
 
 # veldar_install_link_library(<target> <Package> DESCRIPTION <text> HEADERS <files...>)
-# Installs a link library for other programs to build on: the versioned shared library (runtime
-# component), and its public headers under include/<target>/link/<target>/, a pkg-config file
-# <target>.pc and a CMake package <Package> with the imported target <Package>::<target> (dev).
+# Makes a link library usable as C++ programmers expect: C++20 declared on the target, only the
+# <target>:: namespace exported (a version script), and its public headers as <target>/<name>.h,
+# both installed and in the build tree (build/include/<target>/, which the examples use). Installs
+# the versioned shared library (component <target>: the lib<target><SOVERSION> package), and the
+# headers, a relocatable pkg-config file <target>.pc and a CMake package <Package> with the imported
+# target <Package>::<target> (component <target>_dev: the lib<target>-dev package).
 function(veldar_install_link_library target package)
   cmake_parse_arguments(ARG "" "DESCRIPTION" "HEADERS" ${ARGN})
   include(GNUInstallDirs)
   include(CMakePackageConfigHelpers)
   set_target_properties(${target} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
-  install(TARGETS ${target} EXPORT ${package}Targets
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
-    INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${target})
-  install(FILES ${ARG_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${target}/link/${target} COMPONENT dev)
+  target_compile_features(${target} PUBLIC cxx_std_20)
+  add_library(${package}::${target} ALIAS ${target})  # the name a host's find_package gives
 
   set(LINK_NAME ${target})
+  string(TOUPPER "${target}_${PROJECT_VERSION_MAJOR}" LINK_NODE)
+  set(version_script ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/link.map.in ${version_script} @ONLY)
+  target_link_options(${target} PRIVATE -Wl,--version-script=${version_script})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${version_script})
+
+  set(layout ${CMAKE_BINARY_DIR}/include/${target})
+  set(headers)
+  foreach(header IN LISTS ARG_HEADERS)
+    get_filename_component(name ${header} NAME)
+    configure_file(${header} ${layout}/${name} COPYONLY)
+    list(APPEND headers ${layout}/${name})
+  endforeach()
+  target_include_directories(${target} INTERFACE $<BUILD_INTERFACE:${CMAKE_BINARY_DIR}/include>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+
+  install(TARGETS ${target} EXPORT ${package}Targets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${target} NAMELINK_COMPONENT ${target}_dev)
+  install(FILES ${headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${target} COMPONENT ${target}_dev)
+
   set(LINK_PACKAGE ${package})
   set(LINK_DESCRIPTION "${ARG_DESCRIPTION}")
+  # The prefix is found from the .pc file's own place, so an unpacked or moved tree works as well.
+  file(RELATIVE_PATH LINK_PC_TO_PREFIX ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
+  string(REGEX REPLACE "/$" "" LINK_PC_TO_PREFIX "${LINK_PC_TO_PREFIX}")
   configure_file(${CMAKE_SOURCE_DIR}/packaging/link.pc.in ${CMAKE_CURRENT_BINARY_DIR}/${target}.pc @ONLY)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${target}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${target}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+    COMPONENT ${target}_dev)
 
   set(config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/${package})
-  install(EXPORT ${package}Targets NAMESPACE ${package}:: DESTINATION ${config_dir} COMPONENT dev)
+  install(EXPORT ${package}Targets NAMESPACE ${package}:: DESTINATION ${config_dir} COMPONENT ${target}_dev)
   configure_package_config_file(${CMAKE_SOURCE_DIR}/packaging/LinkConfig.cmake.in
     ${CMAKE_CURRENT_BINARY_DIR}/${package}Config.cmake INSTALL_DESTINATION ${config_dir})
   write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/${package}ConfigVersion.cmake
     VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${package}Config.cmake ${CMAKE_CURRENT_BINARY_DIR}/${package}ConfigVersion.cmake
-    DESTINATION ${config_dir} COMPONENT dev)
+    DESTINATION ${config_dir} COMPONENT ${target}_dev)
 endfunction()

@@ -1,8 +1,8 @@
 #include "app/core/load_source.h"
 
 #include "app/core/language_ids.h"
+#include "app/core/program_directory.h"
 
-#include <QDir>
 #include <QFile>
 
 namespace veldar {
@@ -15,7 +15,7 @@ TLoadSource::TLoadSource(QString directory, std::uint16_t languageId)
 QString TLoadSource::SelectLanguage() {
   found_ = false;
   country_ = {};
-  QFile list(QDir(directory_).filePath(QStringLiteral("CountryName.Txt")));
+  QFile list(DataFileIn(directory_, QStringLiteral("CountryName.Txt")));
   if (!list.open(QIODevice::ReadOnly)) {
     countryListError_ = QStringLiteral("%1: %2").arg(list.fileName(), list.errorString());
     return QString();
@@ -24,7 +24,7 @@ QString TLoadSource::SelectLanguage() {
   for (const TCountryRecord& record : ParseCountryList(list.readAll())) {
     if (record.code != wanted) continue;
     country_ = record;
-    found_ = QFile::exists(QDir(directory_).filePath(record.fileName));
+    found_ = QFile::exists(DataFileIn(directory_, record.fileName));
     break;
   }
   return country_.fileName;
@@ -37,7 +37,7 @@ bool TLoadSource::LoadLanguage(QString& error) {
   }
   if (!found_) fileName_ = QString::fromLatin1(kFallbackFile);
   const std::uint16_t fileLanguage = found_ ? languageId_ : kLanguageEnglishUs;
-  QFile file(QDir(directory_).filePath(fileName_));
+  QFile file(DataFileIn(directory_, fileName_));
   if (!file.open(QIODevice::ReadOnly)) {
     error = QStringLiteral("%1: %2").arg(file.fileName(), file.errorString());
     return false;

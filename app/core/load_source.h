@@ -17,7 +17,8 @@ class TLoadSource {
   // Every string number the program uses lies below this.
   static constexpr int kRequiredStrings = 253;
 
-  // Runs SelectLanguage for `languageId` against `directory`/CountryName.Txt.
+  // Runs SelectLanguage for `languageId` against CountryName.Txt of the data folder `directory`
+  // (its own copy, else the shipped one); the language files are looked up the same way.
   TLoadSource(QString directory, std::uint16_t languageId);
 
   // Reads CountryName.Txt; the first line whose code equals the language's code (case-sensitive)

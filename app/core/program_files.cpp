@@ -1,5 +1,7 @@
 #include "app/core/program_files.h"
 
+#include "app/core/program_directory.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -7,7 +9,7 @@ namespace veldar {
 
 QString FindIcon(const QString& directory) {
   for (const char* name : {"icon.png", "icon.ico"}) {
-    const QString path = QDir(directory).filePath(QString::fromLatin1(name));
+    const QString path = DataFileIn(directory, QString::fromLatin1(name));
     if (QFile::exists(path)) return path;
   }
   return QString();
@@ -22,7 +24,7 @@ bool LoadProgramFiles(const QString& directory, std::uint16_t languageId, Progra
     error = QStringLiteral("%1: No such file or directory").arg(dir.filePath(QStringLiteral("icon.png")));
     return false;
   }
-  if (!ReadLoadTypeFile(dir.filePath(QStringLiteral("LoadType.dat")), out.models, error)) return false;
+  if (!ReadLoadTypeFile(DataFileIn(directory, QStringLiteral("LoadType.dat")), out.models, error)) return false;
   return ReadConfigFile(dir.filePath(QStringLiteral("Config.dat")), out.config, error);
 }
 

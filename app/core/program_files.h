@@ -20,11 +20,13 @@ struct ProgramFiles {
   ConfigFile config;
 };
 
-// Reads every file from `directory`. The first file that is missing or unusable ends the reading:
+// Reads every file of the data folder `directory`: the read-only ones from its own copy when it
+// has one, else from the shipped data (ProgramDataFile). The first file that is missing or unusable ends the reading:
 // false, with the message to show the user in `error`.
 bool LoadProgramFiles(const QString& directory, std::uint16_t languageId, ProgramFiles& out, QString& error);
 
-// The icon's file name: icon.png beside the program (icon.ico when that is what is shipped).
+// The icon's file name: icon.png of the data folder or the shipped data (icon.ico when that is
+// what is shipped).
 QString FindIcon(const QString& directory);
 
 }  // namespace veldar

@@ -1,5 +1,5 @@
-// A file named on the command line (or by the desktop when the user opens a file with Veldar): it
-// is opened as the Open button of its kind would open it.
+// A file named on the command line (or by the desktop when the user opens a file with Veldar, or
+// handed over by a second start): it is opened as the Open button of its kind would open it.
 #pragma once
 
 #include <QString>
@@ -8,7 +8,9 @@ namespace veldar::ui {
 
 class TFormMain;
 
-// Plot files (.plt) open in their large chart; a file of another kind is reported, not opened.
-void OpenFileArgument(TFormMain& window, const QString& path);
+// A parameter file (.Par) as the Open button of the tool group, a GO/NG table (.gng) into the GO/NG
+// table with its page shown, a plot file (.plt) in its large chart; a file of another kind is
+// reported, not opened. True when the file was opened.
+bool OpenFileArgument(TFormMain& window, const QString& path);
 
 }  // namespace veldar::ui

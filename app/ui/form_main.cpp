@@ -312,7 +312,7 @@ void TFormMain::tbMultiRidaZuzaClick() {
 }
 
 void TFormMain::MenuContextClick() {
-  const QString help = ProgramFile(QStringLiteral("Veldar.html"));
+  const QString help = ProgramDataFile(QStringLiteral("Veldar.html"));
   if (QFile::exists(help)) QDesktopServices::openUrl(QUrl::fromLocalFile(help));
 }
 

@@ -60,6 +60,7 @@ class TFormMain : public QMainWindow, private PollView {
   PollEngine& poll() { return *poll_; }
   GoNgController& goNg() { return *goNg_; }
   GoNgPage& goNgBinding() { return *goNgPage_; }
+  SequencerPages& sequencerPages() { return *sequencerPages_; }
   const PollOptions& pollOptions() const { return pollOptions_; }
   const TLoadType& currentModel() const { return poll_->panel().model(); }
   double highestVoltage() const { return highestVoltage_; }

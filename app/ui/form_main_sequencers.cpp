@@ -170,13 +170,17 @@ void SequencerPages::SaveAtClose() {
 
 void SequencerPages::tbOpenClick() {
   const QString path = ChooseFile(window_, FileChoice::Open, kParamFilter);
-  if (path.isEmpty()) return;
+  if (!path.isEmpty()) OpenParameterFile(path);
+}
+
+bool SequencerPages::OpenParameterFile(const QString& path) {
   QString error;
   if (sequencers_.LoadParamFile(path, error) != ParamLoadResult::Loaded) {
     message(error);
-    return;
+    return false;
   }
   RefreshModeView();
+  return true;
 }
 
 void SequencerPages::tbSaveClick() {

@@ -38,6 +38,8 @@ class SequencerPages : public QObject {
   void LoadAtStart();
   void SaveAtClose();
   void tbOpenClick();
+  // What Open does with the file chosen: loads it and shows the current mode's settings.
+  bool OpenParameterFile(const QString& path);
   void tbSaveClick();
 
  private:

@@ -325,12 +325,17 @@ void GoNgPage::OpenTable() {
   HidePickers();
   const QString path = ChooseFile(&window_, FileChoice::Open, QString::fromLatin1(kGoNgFilter));
   if (path.isEmpty() || !QFileInfo::exists(path)) return;
+  OpenTableFile(path);
+}
+
+bool GoNgPage::OpenTableFile(const QString& path) {
+  HidePickers();
   QVector<GoNgStep> steps;
   QString error;
   // The file is checked whole before the table is replaced.
   if (!ReadGoNgTableFile(path, steps, error)) {
     ShowMessage(&window_, error);
-    return;
+    return false;
   }
   controller_.setSteps(steps);
   normal_->setRowCount(0);
@@ -338,6 +343,7 @@ void GoNgPage::OpenTable() {
   tableFile_ = path;
   tableEdited_ = false;
   ListToGrid();
+  return true;
 }
 
 void GoNgPage::SaveTable() {

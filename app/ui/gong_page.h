@@ -52,6 +52,8 @@ class GoNgPage : public QObject {
 
   // The buttons.
   void OpenTable();
+  // What Open does with the file chosen: the table is replaced by the file's, checked whole first.
+  bool OpenTableFile(const QString& path);
   void SaveTable();
   void Run();
   void Step();

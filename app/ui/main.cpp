@@ -1,52 +1,50 @@
-// Veldar: reads its data directory, shows the main window and connects to the load.
-//   --data-dir DIR        the data directory (default: $VELDAR_DATA_DIR, else the executable's folder
-//                         when writable, else $XDG_DATA_HOME/veldar, filled from the installed data)
-//   --screenshot FILE     save a picture of the main window ...
-//   --quit-after MS       ... this long after start, then close
+// Veldar: reads its data folders, shows the main window and connects to the load. The command line
+// is described in app/ui/startup_options.h.
 #include "app/core/language_ids.h"
 #include "app/core/program_directory.h"
 #include "app/core/program_files.h"
-#include "app/ui/form_main.h"
 #include "app/ui/file_argument.h"
+#include "app/ui/form_main.h"
 #include "app/ui/message_box.h"
+#include "app/ui/running_instance.h"
+#include "app/ui/startup_options.h"
 #include "app/ui/theme.h"
 
 #include <qcustomplot.h>
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QFile>
-#include <QFileInfo>
 #include <QTimer>
 
 #include <cstdio>
 
+namespace {
+
+// Opens a file named on the command line or handed over by a later start, and says so.
+void OpenFile(veldar::ui::TFormMain& window, const QString& path) {
+  if (veldar::ui::OpenFileArgument(window, path)) std::printf("veldar: opened %s\n", qPrintable(path));
+  std::fflush(stdout);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  QCoreApplication::setApplicationName(QStringLiteral("Veldar"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(VELDAR_VERSION));
+  veldar::ui::StartupOptions options;
+  if (const std::optional<int> exitCode = options.AnswerWithoutDisplay(argc, argv)) return *exitCode;
+
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Veldar"));
-  QApplication::setApplicationVersion(QStringLiteral(VELDAR_VERSION));
-
-  QCommandLineParser parser;
-  parser.setApplicationDescription(
-      QStringLiteral("Controls programmable DC electronic loads and runs automatic tests on them.\n"
-                     "Data folder: %1\n(--data-dir, else $VELDAR_DATA_DIR, else the program's folder when writable, "
-                     "else %2, filled from %3)")
-          .arg(veldar::ProgramDirectory(), veldar::UserDataDirectory(), veldar::InstalledDataDirectory()));
-  parser.addHelpOption();
-  parser.addVersionOption();
-  const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("Data directory."), QStringLiteral("DIR"));
-  const QCommandLineOption screenshot(QStringLiteral("screenshot"), QStringLiteral("Save a picture of the main window."),
-                                      QStringLiteral("FILE"));
-  const QCommandLineOption quitAfter(QStringLiteral("quit-after"), QStringLiteral("Close after this many ms."),
-                                     QStringLiteral("MS"), QStringLiteral("6000"));
-  parser.addOptions({dataDir, screenshot, quitAfter});
-  parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("A plot file (.plt) to open in its large chart."),
-                               QStringLiteral("[file]"));
-  parser.process(app);
-
-  if (parser.isSet(dataDir)) veldar::SetProgramDirectory(parser.value(dataDir));
+  options.Process(app);
+  const QString dataDirectory = veldar::ProgramDirectory();
+  if (veldar::ui::RunningInstance::HandOver(dataDirectory, options.file())) {
+    std::printf("veldar: handed %s to the Veldar already running on %s\n",
+                qPrintable(options.file().isEmpty() ? QStringLiteral("the start") : options.file()),
+                qPrintable(dataDirectory));
+    return 0;
+  }
   // The link library keeps its own port map: it finds Ports.map through the environment.
-  qputenv("VELDAR_DATA_DIR", QFile::encodeName(veldar::ProgramDirectory()));
+  qputenv("VELDAR_DATA_DIR", QFile::encodeName(dataDirectory));
   veldar::ui::ApplyInstrumentTheme(app);
 
   QString error;
@@ -56,7 +54,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   veldar::ProgramFiles files;
-  if (!veldar::LoadProgramFiles(veldar::ProgramDirectory(), veldar::SystemDefaultLanguage(), files, error)) {
+  if (!veldar::LoadProgramFiles(dataDirectory, veldar::SystemDefaultLanguage(), files, error)) {
     std::fprintf(stderr, "veldar: %s\n", qPrintable(error));
     veldar::ui::ShowMessage(nullptr, error, QMessageBox::Critical);
     return 1;
@@ -65,14 +63,24 @@ int main(int argc, char** argv) {
   veldar::ui::TFormMain window(std::move(files));
   window.resize(1560, 960);
   window.show();
-  if (!parser.positionalArguments().isEmpty()) {
-    const QString path = QFileInfo(parser.positionalArguments().constFirst()).absoluteFilePath();
-    QTimer::singleShot(0, &window, [&window, path] { veldar::ui::OpenFileArgument(window, path); });
+
+  veldar::ui::RunningInstance instance(dataDirectory);
+  instance.received = [&window](const QString& path) {
+    window.showNormal();
+    window.raise();
+    window.activateWindow();
+    if (!path.isEmpty()) OpenFile(window, path);
+  };
+  if (!instance.Listen()) std::fprintf(stderr, "veldar: later starts cannot hand their files to this one\n");
+  if (const QString path = options.file(); !path.isEmpty()) {
+    QTimer::singleShot(0, &window, [&window, path] { OpenFile(window, path); });
   }
 
-  if (parser.isSet(screenshot) || parser.isSet(quitAfter)) {
-    const QString file = parser.value(screenshot);
-    QTimer::singleShot(parser.value(quitAfter).toInt(), &window, [&window, file] {
+  if (const std::optional<int> quitAfter = options.quitAfterMs()) {
+    const QString file = options.screenshot();
+    QTimer::singleShot(*quitAfter, &window, [&window, file] {
+      // A message box still open (no port, say) would keep an unattended run waiting.
+      if (QWidget* box = QApplication::activeModalWidget()) box->close();
       if (!file.isEmpty()) {
         for (QCustomPlot* plot : window.findChildren<QCustomPlot*>()) plot->replot();
         if (window.grab().save(file)) std::printf("veldar: screenshot saved to %s\n", qPrintable(file));

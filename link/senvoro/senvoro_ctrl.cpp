@@ -3,6 +3,7 @@
 
 #include "link/protocol/reply_decoder.h"
 #include "link/senvoro/senvoro_ctrl_impl.h"
+#include "link/serial/port_map.h"
 
 namespace senvoro {
 namespace {
@@ -157,5 +158,9 @@ double CSenvoroCtrl::GetLoadMaxPower(std::int16_t Port) { return ValueOf(impl_->
 std::string CSenvoroCtrl::GetLoadModel(std::int16_t Port) { return TrimKept(impl_->SlotOf(Port), &PortValues::model); }
 std::string CSenvoroCtrl::GetLoadVersion(std::int16_t Port) { return TrimKept(impl_->SlotOf(Port), &PortValues::version); }
 std::string CSenvoroCtrl::GetLoadBarCode(std::int16_t Port) { return TrimKept(impl_->SlotOf(Port), &PortValues::barCode); }
+
+void SetPortDataDirectory(const std::string& directory) { loadlink::PortMap::SetDataDirectory(directory); }
+void SetPortDevice(int com, const std::string& devicePath) { loadlink::PortMap::SetOverride(com, devicePath); }
+void ClearPortDevices() { loadlink::PortMap::ClearOverrides(); }
 
 }  // namespace senvoro

@@ -8,10 +8,12 @@
 // open port has a monitor thread that reads replies and hands them to the host's thread through
 // the post function given at creation; they are decoded there and ReceiveData is raised there. The
 // post function is called from the monitor threads and must be thread-safe
-// (HostDispatcher::Poster() or a queued Qt call both are).
+// (HostDispatcher::Poster() of host_dispatcher.h, installed beside this header, or a queued Qt call
+// both are).
 //
-// COM numbers 1..29 name serial devices through Ports.map in the data directory
-// ($VELDAR_DATA_DIR, else the directory of the executable).
+// COM numbers 1..29 name serial devices through Ports.map in the data directory (SetPortDataDirectory
+// below, else $VELDAR_DATA_DIR, else the folder of a portable copy's executable, else
+// $XDG_DATA_HOME/veldar), or through a device path a host gives a COM number (SetPortDevice).
 #pragma once
 
 #include <cstdint>
@@ -19,7 +21,7 @@
 #include <memory>
 #include <string>
 
-#include "link/senvoro/senvoro_export.h"
+#include "senvoro_export.h"
 
 namespace senvoro {
 
@@ -148,5 +150,11 @@ class SENVORO_API CSenvoroCtrl {
   struct Impl;
   std::shared_ptr<Impl> impl_;
 };
+
+// Where the controls of this process find their serial devices: the directory whose Ports.map
+// resolves COM numbers, and device paths given COM numbers ahead of the map until ClearPortDevices.
+SENVORO_API void SetPortDataDirectory(const std::string& directory);
+SENVORO_API void SetPortDevice(int com, const std::string& devicePath);
+SENVORO_API void ClearPortDevices();
 
 }  // namespace senvoro

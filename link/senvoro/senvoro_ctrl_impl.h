@@ -34,7 +34,8 @@ struct PortSlot {
   PortValues values;
 };
 
-struct CSenvoroCtrl::Impl : std::enable_shared_from_this<CSenvoroCtrl::Impl> {
+// Hidden: the exported class would otherwise export its nested implementation too.
+struct __attribute__((visibility("hidden"))) CSenvoroCtrl::Impl : std::enable_shared_from_this<CSenvoroCtrl::Impl> {
   ~Impl();
 
   bool CreateWindow(PostFunction postFunction);

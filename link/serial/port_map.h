@@ -18,7 +18,7 @@ struct PortMapEntry {
 class PortMap {
  public:
   // The data directory: set by SetDataDirectory, else $VELDAR_DATA_DIR, else the directory of the
-  // running executable when it is writable, else the user's data folder (DefaultDataDirectory).
+  // running executable of a portable copy, else the user's data folder (DefaultDataDirectory).
   static std::filesystem::path DataDirectory();
   static void SetDataDirectory(const std::filesystem::path& dir);
   // In-memory assignments that take precedence over the file (a device path given on a command line).

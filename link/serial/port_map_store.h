@@ -10,8 +10,8 @@ namespace loadlink::port_map_store {
 // The directory of the running executable; empty when it cannot be found.
 std::filesystem::path ExecutableDirectory();
 
-// Where the programs keep their data when nothing names a folder: beside the executable when that
-// folder is writable (a portable or build-tree layout), else the user's own folder
+// Where the programs keep their data when nothing names a folder: beside the executable when the
+// marker file "veldar.portable" lies there (a portable copy, the build tree), else the user's own folder
 // ($XDG_DATA_HOME/veldar, by default ~/.local/share/veldar) of an installed program.
 std::filesystem::path DefaultDataDirectory();
 

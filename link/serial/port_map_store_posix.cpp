@@ -18,8 +18,11 @@ std::filesystem::path ExecutableDirectory() {
 }
 
 std::filesystem::path DefaultDataDirectory() {
+  // A portable copy keeps its data beside itself; an installed program never writes there, even
+  // when it may (run by root).
   const std::filesystem::path beside = ExecutableDirectory();
-  if (!beside.empty() && ::access(beside.c_str(), W_OK) == 0) return beside;
+  std::error_code error;
+  if (!beside.empty() && std::filesystem::exists(beside / "veldar.portable", error)) return beside;
   if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && *data == '/') {
     return std::filesystem::path(data) / "veldar";
   }

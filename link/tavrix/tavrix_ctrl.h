@@ -7,8 +7,8 @@
 // Threads: every method must be called on the host's own thread. The host hands the control a post
 // function at creation; the control raises ReceiveData only through it, so the callback always runs
 // on the host's thread. The post function itself is called from the ports' monitor threads as soon
-// as a reply (or set of replies) is complete, and must be thread-safe (HostDispatcher::Poster() or a
-// queued Qt call both are).
+// as a reply (or set of replies) is complete, and must be thread-safe (HostDispatcher::Poster() of
+// host_dispatcher.h, installed beside this header, or a queued Qt call both are).
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,7 @@
 #include <span>
 #include <string>
 
-#include "link/tavrix/tavrix_export.h"
+#include "tavrix_export.h"
 
 namespace tavrix {
 

@@ -20,7 +20,8 @@ namespace tavrix {
 
 inline constexpr int kMaxListPorts = 100;
 
-struct CTavrixCtrl::Impl : std::enable_shared_from_this<CTavrixCtrl::Impl> {
+// Hidden: the exported class would otherwise export its nested implementation too.
+struct __attribute__((visibility("hidden"))) CTavrixCtrl::Impl : std::enable_shared_from_this<CTavrixCtrl::Impl> {
   ~Impl();
 
   bool CreateWindow(PostFunction postFunction);

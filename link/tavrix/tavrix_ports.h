@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "link/tavrix/tavrix_export.h"
+#include "tavrix_export.h"
 
 namespace tavrix {
 
-// The directory whose Ports.map resolves COM numbers (default: $VELDAR_DATA_DIR, else the
-// directory of the executable).
+// The directory whose Ports.map resolves COM numbers (default: $VELDAR_DATA_DIR, else the folder
+// of a portable copy's executable, else $XDG_DATA_HOME/veldar).
 TAVRIX_API void SetPortDataDirectory(const std::string& directory);
 // COM `com` opens `devicePath`, ahead of the port map, until ClearPortDevices.
 TAVRIX_API void SetPortDevice(int com, const std::string& devicePath);

@@ -25,7 +25,9 @@ const char* const kUsage =
 
 const char* const kDataFolder =
     "Ports.map (COMn=device lines) is read from --data-dir, else $VELDAR_DATA_DIR, else the folder of\n"
-    "loadctl when it is writable, else $XDG_DATA_HOME/veldar (~/.local/share/veldar).\n";
+    "a portable loadctl (marked by veldar.portable beside it), else $XDG_DATA_HOME/veldar\n"
+    "(~/.local/share/veldar). The model table is the data folder's LoadType.dat when it has one, else\n"
+    "the shipped one.\n";
 
 // Ctrl-C and SIGTERM end a monitor at its next reading and stop a procedure as its Stop does.
 void Stop(int) {

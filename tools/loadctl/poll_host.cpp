@@ -44,7 +44,9 @@ veldar::ConfigFile ReadConfigOrDefault(const Options& options) {
 veldar::TLoadTypeInfo ReadModelTable() {
   veldar::TLoadTypeInfo models;
   QString error;
-  const QString path = veldar::ProgramFile(QStringLiteral("LoadType.dat"));
+  // The data folder's own table when it has one, else the shipped one: a fresh account or a
+  // --data-dir holding only Ports.map still knows the models.
+  const QString path = veldar::ProgramDataFile(QStringLiteral("LoadType.dat"));
   if (!veldar::ReadLoadTypeFile(path, models, error)) {
     throw LinkError("cannot read the model table " + QDir::toNativeSeparators(path).toStdString() + ": " +
                     error.toStdString());

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -18,20 +19,61 @@ namespace {
 
 using veldar::ChooseDataDirectory;
 
-TEST(DataDirectory, TheChosenFolderThenTheEnvironmentThenAWritableExecutableFolderThenTheUsers) {
-  const testsupport::TempDataDir writable;
-  const QString readOnly = writable.file(QStringLiteral("ro"));
-  ASSERT_TRUE(QDir().mkpath(readOnly));
-  QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-  const bool root = QFileInfo(readOnly).isWritable();  // the superuser may write anywhere
-
-  EXPECT_EQ(ChooseDataDirectory("/chosen", "/env", writable.path(), "/user"), "/chosen");
-  EXPECT_EQ(ChooseDataDirectory("", "/env", writable.path(), "/user"), "/env");
-  EXPECT_EQ(ChooseDataDirectory("", "", writable.path(), "/user"), writable.path()) << "a portable layout";
-  if (!root) {
-    EXPECT_EQ(ChooseDataDirectory("", "", readOnly, "/user"), "/user") << "an installed program";
+// The marker file of a portable copy beside the running test program, there while it lives.
+class PortableMarker {
+ public:
+  PortableMarker() : path_(QDir(QCoreApplication::applicationDirPath()).filePath(veldar::kPortableMarker)) {
+    QFile(path_).open(QIODevice::WriteOnly);
   }
-  EXPECT_EQ(ChooseDataDirectory("", "", writable.file("missing"), "/user"), "/user");
+  ~PortableMarker() { QFile::remove(path_); }
+
+ private:
+  QString path_;
+};
+
+TEST(DataDirectory, TheChosenFolderThenTheEnvironmentThenAPortableCopysFolderThenTheUsers) {
+  EXPECT_EQ(ChooseDataDirectory("/chosen", "/env", "/portable", "/user"), "/chosen");
+  EXPECT_EQ(ChooseDataDirectory("", "/env", "/portable", "/user"), "/env");
+  EXPECT_EQ(ChooseDataDirectory("", "", "/portable", "/user"), "/portable");
+  EXPECT_EQ(ChooseDataDirectory("", "", "", "/user"), "/user") << "an installed program";
+}
+
+// One case, as the marker changes what every check sees.
+TEST(DataDirectory, OnlyTheMarkerMakesACopyPortableNotAWritableFolder) {
+  int argc = 1;
+  char program[] = "veldar_data_directory_test";
+  char* argv[] = {program, nullptr};
+  const QCoreApplication app(argc, argv);  // the program's folder comes from the application
+  qunsetenv("VELDAR_DATA_DIR");
+  const QString beside = QCoreApplication::applicationDirPath();
+  ASSERT_TRUE(QFileInfo(beside).isWritable()) << "the test runs from the build tree";
+  EXPECT_EQ(veldar::PortableDirectory(), QString());
+  EXPECT_EQ(veldar::ProgramDirectory(), veldar::UserDataDirectory()) << "an installed program run by root";
+
+  // An installed program reads its shipped data beside its binaries, else from its prefix.
+  const QString relocated = QDir::cleanPath(beside + QStringLiteral("/" VELDAR_BIN_TO_DATA));
+  ASSERT_FALSE(QFileInfo::exists(relocated));
+  EXPECT_EQ(veldar::SharedDataDirectory(), QStringLiteral(VELDAR_INSTALLED_DATA_DIR));
+  ASSERT_TRUE(QDir().mkpath(relocated));
+  EXPECT_EQ(veldar::SharedDataDirectory(), relocated) << "an unpacked package";
+  QDir(relocated).removeRecursively();
+
+  const PortableMarker marker;
+  EXPECT_EQ(veldar::PortableDirectory(), beside);
+  EXPECT_EQ(veldar::ProgramDirectory(), beside);
+  EXPECT_EQ(veldar::SharedDataDirectory(), beside) << "a portable copy ships its data beside itself";
+
+  // Read-only files come from the data folder only when it has its own copy.
+  const QString name = QStringLiteral("data-file-lookup-test.dat");
+  const QString shipped = QDir(beside).filePath(name);
+  QFile(shipped).open(QIODevice::WriteOnly);
+  const testsupport::TempDataDir user;
+  EXPECT_EQ(veldar::DataFileIn(user.path(), name), shipped);
+  user.write(name, "the user's own");
+  EXPECT_EQ(veldar::DataFileIn(user.path(), name), user.file(name));
+  EXPECT_EQ(veldar::DataFileIn(user.path(), QStringLiteral("nowhere.dat")), user.file(QStringLiteral("nowhere.dat")))
+      << "a file found nowhere is reported in the data folder";
+  QFile::remove(shipped);
 }
 
 // Every file below `root` with its contents.
@@ -46,7 +88,7 @@ std::map<QString, QByteArray> Contents(const QString& root) {
   return files;
 }
 
-TEST(DataDirectory, FirstStartFillsTheUsersFolderAndLaterStartsKeepItsFiles) {
+TEST(DataDirectory, FirstStartCopiesOnlyTheFilesTheUserChangesAndLaterStartsKeepThem) {
   const testsupport::TempDataDir share;
   share.write(QStringLiteral("Config.dat"), "installed configuration");
   share.write(QStringLiteral("LoadType.dat"), "models");
@@ -61,21 +103,39 @@ TEST(DataDirectory, FirstStartFillsTheUsersFolderAndLaterStartsKeepItsFiles) {
   const QString user = QDir(home.path()).filePath(QStringLiteral("veldar"));
   QString error;
   ASSERT_TRUE(veldar::FillDataDirectory(share.path(), user, error)) << error.toStdString();
-  EXPECT_EQ(Contents(user), installed);
+  auto created = Contents(user);
+  created.erase(QStringLiteral(".veldar-layout"));
+  const std::map<QString, QByteArray> configOnly = {{QStringLiteral("Config.dat"), "installed configuration"}};
+  EXPECT_EQ(created, configOnly) << "the read-only data stays shared, so upgrades reach it";
   EXPECT_TRUE(QFileInfo(QDir(user).filePath(QStringLiteral("Config.dat"))).isWritable())
       << "the user's copy can be saved over";
 
-  // The user changes the configuration; a removed file comes back at the next start.
+  // The user changes the configuration; the next start keeps it.
   QFile config(QDir(user).filePath(QStringLiteral("Config.dat")));
   ASSERT_TRUE(config.open(QIODevice::WriteOnly));
   config.write("the user's configuration");
   config.close();
-  QFile::remove(QDir(user).filePath(QStringLiteral("LoadType.dat")));
   ASSERT_TRUE(veldar::FillDataDirectory(share.path(), user, error)) << error.toStdString();
-  auto expected = installed;
-  expected[QStringLiteral("Config.dat")] = "the user's configuration";
-  EXPECT_EQ(Contents(user), expected);
+  EXPECT_EQ(Contents(user).at(QStringLiteral("Config.dat")), "the user's configuration");
   EXPECT_EQ(Contents(share.path()), installed) << "the installed data is never written";
+}
+
+TEST(DataDirectory, CopiesOfShippedFilesMadeByAnEarlierFirstStartAreMovedAsideOnce) {
+  const testsupport::TempDataDir share;
+  share.write(QStringLiteral("Config.dat"), "installed configuration");
+  share.write(QStringLiteral("LoadType.dat"), "new models");
+  const testsupport::TempDataDir user;  // as an earlier version left it
+  user.write(QStringLiteral("Config.dat"), "the user's configuration");
+  user.write(QStringLiteral("LoadType.dat"), "old models");
+  QString error;
+  ASSERT_TRUE(veldar::FillDataDirectory(share.path(), user.path(), error)) << error.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(user.file(QStringLiteral("LoadType.dat")))) << "the shipped table is read again";
+  EXPECT_EQ(user.read(QStringLiteral("shipped-copies/LoadType.dat")), "old models") << "kept for the user";
+  EXPECT_EQ(user.read(QStringLiteral("Config.dat")), "the user's configuration");
+
+  user.write(QStringLiteral("LoadType.dat"), "the user's own models");  // on purpose, later
+  ASSERT_TRUE(veldar::FillDataDirectory(share.path(), user.path(), error)) << error.toStdString();
+  EXPECT_EQ(user.read(QStringLiteral("LoadType.dat")), "the user's own models");
 }
 
 TEST(DataDirectory, AFolderThatCannotBeMadeIsAnError) {
