@@ -23,7 +23,6 @@ constexpr auto kStopPoll = 1s;
 // 2 ms: long enough for a frame at the slowest usual rate, short enough to end a chunk at once.
 std::chrono::milliseconds PieceWait(int piece) { return std::chrono::milliseconds(2 * piece + 2); }
 
-
 }  // namespace
 
 std::unique_ptr<SenvoroPort> SenvoroPort::Open(int port, const std::string& device, int baud, ChunkSink sink) {
@@ -101,7 +100,8 @@ bool SenvoroPort::Receive() {
     // before it (stray, or left of a broken reply) are skipped, so it may take more than 29 bytes.
     const int most = fast ? kFloodLimit : kMaxChunk;
     const auto holdsReply = [&] {
-      if (fast) replyAt = loadlink::FindReply(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(total)), lastRequest_);
+      const std::span<const std::uint8_t> bytes(buffer.data(), static_cast<std::size_t>(total));
+      if (fast) replyAt = loadlink::FindReply(bytes, lastRequest_);
       return replyAt.has_value();
     };
     // First take what is already waiting: more than the flood limit is line noise, dropped whole.
