@@ -32,8 +32,10 @@ QString DisagreementText(int replyCode) {
   const char* what = "read-back";
   if (replyCode == loadlink::code::ReadMode) what = "mode";
   else if (replyCode == loadlink::code::ReadInputs) what = "state";
-  else if (replyCode >= loadlink::code::ReadCcCurrent && replyCode <= loadlink::code::ReadCrResistance) what = "setpoint";
-  else if (replyCode >= loadlink::code::ReadMaxVoltage && replyCode <= loadlink::code::ReadMaxPower) what = "maximum";
+  else if (replyCode >= loadlink::code::ReadCcCurrent && replyCode <= loadlink::code::ReadCrResistance)
+    what = "setpoint";
+  else if (replyCode >= loadlink::code::ReadMaxVoltage && replyCode <= loadlink::code::ReadMaxPower)
+    what = "maximum";
   return QStringLiteral("Loads differ: %1").arg(QLatin1String(what));
 }
 

@@ -48,8 +48,9 @@ class SENVORO_API CSenvoroCtrl {
   // The host's ReceiveData handler (no arguments), run on the host's thread once per accepted reply.
   void SetReceiveDataCallback(std::function<void()> callback);
 
-  // Fast framing (off by default): a reply of exactly 26 bytes with a valid checksum is taken at
-  // once instead of after a short wait for more bytes. Applies to open ports and to ports opened later.
+  // Fast framing (off by default): a whole reply to the frame last sent on the port is taken at once
+  // instead of after a short wait for more bytes, and stray bytes before it are skipped. Applies to
+  // open ports and to ports opened later.
   void SetFastFraming(std::int16_t Value);
 
   // Frames of Port's steps that were sent but never reached the line since the port was opened:

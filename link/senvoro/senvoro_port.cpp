@@ -23,11 +23,6 @@ constexpr auto kStopPoll = 1s;
 // 2 ms: long enough for a frame at the slowest usual rate, short enough to end a chunk at once.
 std::chrono::milliseconds PieceWait(int piece) { return std::chrono::milliseconds(2 * piece + 2); }
 
-bool IsWholeFrame(const std::uint8_t* bytes, int count) {
-  return count == static_cast<int>(loadlink::kFrameLength) &&
-         loadlink::ChecksumOk(std::span<const std::uint8_t>(bytes, loadlink::kFrameLength));
-}
-
 }  // namespace
 
 std::unique_ptr<SenvoroPort> SenvoroPort::Open(int port, const std::string& device, int baud, ChunkSink sink) {
@@ -62,6 +57,7 @@ int SenvoroPort::WriteFrame(std::span<const std::uint8_t> frame) {
     lock.try_lock();
   }
   device_->Purge();
+  if (frame.size() == loadlink::kFrameLength) std::copy(frame.begin(), frame.end(), lastRequest_.emplace().begin());
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
   const IoResult written = device_->Write(frame.data(), length, std::max(left, 1ms), signal_);
   if (written.outcome != IoOutcome::Done) return Dropped(frame);
@@ -96,8 +92,18 @@ void SenvoroPort::Monitor() {
 bool SenvoroPort::Receive() {
   std::array<std::uint8_t, kFloodLimit + 1> buffer{};
   int total = 0;
+  std::optional<std::size_t> replyAt;
   {
     const std::lock_guard lock(mutex_);
+    const bool fast = fastFraming_;
+    // With fast framing the chunk ends as soon as it holds a reply to the frame last written; bytes
+    // before it (stray, or left of a broken reply) are skipped, so it may take more than 29 bytes.
+    const int most = fast ? kFloodLimit : kMaxChunk;
+    const auto holdsReply = [&] {
+      const std::span<const std::uint8_t> bytes(buffer.data(), static_cast<std::size_t>(total));
+      if (fast) replyAt = loadlink::FindReply(bytes, lastRequest_);
+      return replyAt.has_value();
+    };
     // First take what is already waiting: more than the flood limit is line noise, dropped whole.
     IoResult read = device_->ReadChunk(buffer.data(), kFloodLimit + 1, 0ms, 0ms, signal_);
     if (read.outcome != IoOutcome::Done) return read.outcome == IoOutcome::Stopped;
@@ -107,10 +113,9 @@ bool SenvoroPort::Receive() {
     }
     total = read.count;
     // Then keep reading while bytes come, until the chunk is longer than any reply. Each read asks
-    // for the rest of a whole frame, so a frame that is complete ends its read at once. With fast
-    // framing a whole valid frame ends the chunk there and then.
-    while (read.count > 0 && total < kMaxChunk && !(fastFraming_ && IsWholeFrame(buffer.data(), total))) {
-      const int piece = std::min(kPiece - total % kPiece, kMaxChunk - total);
+    // for the rest of a whole frame, so a frame that is complete ends its read at once.
+    while (read.count > 0 && total < most && !holdsReply()) {
+      const int piece = std::min(kPiece - total % kPiece, most - total);
       read = device_->ReadChunk(buffer.data() + total, piece, 0ms, PieceWait(piece), signal_);
       if (read.outcome != IoOutcome::Done) return read.outcome == IoOutcome::Stopped;
       total += read.count;
@@ -118,7 +123,9 @@ bool SenvoroPort::Receive() {
     device_->Purge();
   }
   if (total == 0) return true;
-  const std::span<const std::uint8_t> chunk(buffer.data(), static_cast<std::size_t>(total));
+  const std::span<const std::uint8_t> chunk =
+      replyAt ? std::span<const std::uint8_t>(buffer.data() + *replyAt, loadlink::kFrameLength)
+              : std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(total));
   if (log_) log_->WriteBytes(chunk);
   sink_(port_, std::vector<std::uint8_t>(chunk.begin(), chunk.end()));
   return true;

@@ -8,11 +8,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "link/protocol/frame_codec.h"
 #include "link/serial/monitor_signal.h"
 #include "link/serial/serial_device.h"
 
@@ -41,8 +43,9 @@ class SenvoroPort {
   // bytes written, 0 when the write failed or could not be done within that time (the frame is
   // then dropped, and the debug log says so).
   int WriteFrame(std::span<const std::uint8_t> frame);
-  // A reply of exactly 26 bytes with a valid checksum ends its chunk at once, without the short
-  // wait for more bytes. Off by default.
+  // Fast framing: a whole reply to the frame last written (start byte, address, code, checksum)
+  // ends its chunk at once, without the short wait for more bytes, and is handed over alone: bytes
+  // before it are skipped by trying each 0xAA in turn. Off by default.
   void SetFastFraming(bool on) { fastFraming_ = on; }
 
  private:
@@ -62,6 +65,7 @@ class SenvoroPort {
   loadlink::detail::MonitorSignal signal_;  // raised only to stop the monitor
   std::mutex mutex_;                        // one write or one read at a time
   std::atomic<bool> fastFraming_{false};
+  std::optional<loadlink::Frame> lastRequest_;  // under mutex_: the frame a reply answers
   std::thread monitor_;
 };
 

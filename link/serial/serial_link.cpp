@@ -160,9 +160,8 @@ bool CSerialLink::Impl::Receive() {
   IoResult result = device->ReadChunk(chunk.data(), kBufferSize, 0ms, kLineSilence, signal,
                                       fast ? ReplyEnd(request) : SerialDevice::ChunkEnd());
   // With fast framing the chunk handed over is the reply alone: bytes before it are dropped.
-  const std::optional<std::size_t> replyAt =
-      fast ? FindReply(std::span<const std::uint8_t>(chunk.data(), static_cast<std::size_t>(std::max(result.count, 0))), request)
-           : std::nullopt;
+  const std::span<const std::uint8_t> received(chunk.data(), static_cast<std::size_t>(std::max(result.count, 0)));
+  const std::optional<std::size_t> replyAt = fast ? FindReply(received, request) : std::nullopt;
   if (replyAt) {
     std::copy_n(chunk.begin() + static_cast<std::ptrdiff_t>(*replyAt), kFrameLength, chunk.begin());
     result.count = static_cast<int>(kFrameLength);

@@ -70,7 +70,8 @@ void CTavrixCtrl::SetCommPortParam(std::int16_t m_nPortCount, const std::int32_t
   // share and read back once.
   std::vector<std::int32_t> distinct;
   for (int i = 0; i < std::min<int>(m_nPortCount, kMaxListPorts); ++i) {
-    if (std::find(distinct.begin(), distinct.end(), m_aPortArray[i]) == distinct.end()) distinct.push_back(m_aPortArray[i]);
+    const std::int32_t port = m_aPortArray[i];
+    if (std::find(distinct.begin(), distinct.end(), port) == distinct.end()) distinct.push_back(port);
   }
   for (std::size_t i = 0; i < distinct.size(); ++i) {
     // An entry that now names another port has not been opened yet.

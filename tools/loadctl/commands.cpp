@@ -206,7 +206,9 @@ std::string EachLoadsMode(LoadSession& s) {
 // With several loads acting as one: a line saying that they disagreed on the read-back `code` just
 // exchanged, when they did.
 void ReportDisagreement(LoadSession& s, int code, std::FILE* out) {
-  if (s.Ctrl().GetLoadReadBackMismatch(static_cast<std::int16_t>(code)) != 0) std::fprintf(out, "loads-disagree: yes\n");
+  if (s.Ctrl().GetLoadReadBackMismatch(static_cast<std::int16_t>(code)) != 0) {
+    std::fprintf(out, "loads-disagree: yes\n");
+  }
 }
 
 void Set(LoadSession& s, const Options& options, std::FILE* out) {

@@ -189,10 +189,13 @@ INSTANTIATE_TEST_SUITE_P(
                       FindCase{"AfterStrayBytes", Bytes({{0x13, 0xAA, 0x00}, AsBytes(kMode)}), 3},
                       FindCase{"AStatusAnswersToo", AsBytes(Reply(18, {{0, 0x80}}, 3)), 0},
                       FindCase{"AfterAReplyCutShort", Bytes({kBroken, AsBytes(kMode)}), 25},
-                      FindCase{"AfterALateAnswerToAnotherRequest", Bytes({AsBytes(Reply(95, {}, 3)), AsBytes(kMode)}), 26},
+                      FindCase{"AfterALateAnswerToAnotherRequest",
+                               Bytes({AsBytes(Reply(95, {}, 3)), AsBytes(kMode)}), 26},
                       FindCase{"NotFromAnotherAddress", AsBytes(Reply(41, {{0, 1}}, 4)), std::nullopt},
-                      FindCase{"NotWithAWrongChecksum", Bytes({{kMode.begin(), kMode.end() - 1}, {0x00}}), std::nullopt},
-                      FindCase{"NotBeforeItIsWhole", std::vector<std::uint8_t>(kMode.begin(), kMode.end() - 1), std::nullopt}),
+                      FindCase{"NotWithAWrongChecksum", Bytes({{kMode.begin(), kMode.end() - 1}, {0x00}}),
+                               std::nullopt},
+                      FindCase{"NotBeforeItIsWhole", std::vector<std::uint8_t>(kMode.begin(), kMode.end() - 1),
+                               std::nullopt}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Codec, FindReplyTakesAnyAddressForARequestToAll) {

@@ -46,10 +46,10 @@ TEST_F(DebugLog, AFrameNotWrittenWithinTheSendBudgetIsReportedAsDropped) {
   std::thread trickle([&] {
     for (std::uint8_t byte : reply) {
       pty.write({byte});
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));  // well inside the read's 52 ms pause
     }
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));  // the monitor is reading the reply
   ctrl->SetLoadReadInputDatas(3);
   const std::int32_t dropped = ctrl->GetLoadDroppedFrames(3);
   trickle.join();

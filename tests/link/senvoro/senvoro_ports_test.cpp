@@ -88,6 +88,27 @@ TEST_F(Ports, ARefusedValueLeavesItsStepEmptyAndSendsNothing) {
   EXPECT_EQ(frame[2], code::ReadModel) << "the empty step put a frame on the wire";
 }
 
+// Fast framing against a load that puts stray bytes before every reply: each reply is taken at
+// once, as the 26 bytes of the reply alone.
+TEST_F(Ports, FastFramingSkipsStrayBytesBeforeAReply) {
+  loadsim::SimulatedPortOptions options;
+  options.startUnderPcControl = true;
+  std::string error;
+  options.faults = *loadsim::ParseFaults("stray=1", error);
+  loads[6] = std::make_unique<loadsim::SimulatedPort>(options);
+  MapPort(6, loads[6]->devicePath());
+  ctrl->SetFastFraming(1);
+  ASSERT_EQ(ctrl->SetLoadCommOpen(6, 9600, 0), 1);
+  for (int i = 0; i < 6; ++i) {
+    const std::size_t before = received.size();
+    ctrl->SetLoadReadInputDatas(6);
+    EXPECT_TRUE(dispatcher.RunUntil([&] { return received.size() > before; }, std::chrono::milliseconds(500)))
+        << "exchange " << i;
+  }
+  ASSERT_FALSE(received.empty());
+  EXPECT_EQ(received.back(), (Received{6, code::ReadInputs}));
+}
+
 TEST_F(Ports, StartCommOnAFreshControlOpensComOne) {
   loadsim::SimulatedPort& load = Load(1);
   ctrl->SetLoadStartComm(5);  // port 5 has no slot: nothing opens
