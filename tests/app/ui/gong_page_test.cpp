@@ -85,6 +85,10 @@ class GoNgPageTest : public QObject {
     grid->item(2, 7)->setText(QStringLiteral("0.2"));
     QCOMPARE(grid->item(2, 7)->text(), QStringLiteral("0.5"));
     QCOMPARE(window_->goNg().steps()[2].Delay, 0.5);
+    // One beyond a day is refused: the step keeps its delay and the cell shows it again.
+    grid->item(2, 7)->setText(QStringLiteral("86401"));
+    QCOMPARE(grid->item(2, 7)->text(), QStringLiteral("0.5"));
+    QCOMPARE(window_->goNg().steps()[2].Delay, 0.5);
 
     // Filling the delay column: below 1 writes 1, other values as they are.
     grid->clearSelection();
