@@ -57,10 +57,10 @@ class TFormBattery : public QDialog {
   // The configured maxima of CV and CC: a reading above them is not plotted.
   void setPlotLimits(double maximumVolts, double maximumAmps);
 
-  // The grid as entered, an empty cell as 0, durations in the selected unit.
-  QVector<DischargeStep> gridSteps() const;
-  // Writes `text` into every empty cell of the grid: "1" when a test starts, "0" when the window
-  // closes idle.
+  // The grid as entered, an empty cell as `emptyCell`, durations in the selected unit.
+  QVector<DischargeStep> gridSteps(double emptyCell = 0) const;
+  // Writes `text` into every empty cell of the grid: "1" once a test has started, "0" when the
+  // window closes idle.
   void fillEmptyCells(const QString& text);
   BatterySettings settings() const;
 

@@ -24,9 +24,10 @@ namespace {
 constexpr int kDurationColumn = 0, kCurrentColumn = 1;
 const QString kWorkbookFilter = QStringLiteral("Excel workbooks (*.xlsx)");
 
-double CellNumber(const QTableWidget* grid, int row, int column) {
+double CellNumber(const QTableWidget* grid, int row, int column, double empty) {
   const QTableWidgetItem* item = grid->item(row, column);
-  return item ? ParseNumber(item->text()).value_or(0.0) : 0.0;
+  if (!item || item->text().isEmpty()) return empty;
+  return ParseNumber(item->text()).value_or(0.0);
 }
 
 }  // namespace
@@ -88,10 +89,11 @@ void TFormBattery::fillGrid(const QVector<DischargeStep>& steps) {
   }
 }
 
-QVector<DischargeStep> TFormBattery::gridSteps() const {
+QVector<DischargeStep> TFormBattery::gridSteps(double emptyCell) const {
   QVector<DischargeStep> steps;
   for (int row = 0; row < grid_->rowCount(); ++row)
-    steps.push_back({CellNumber(grid_, row, kCurrentColumn), CellNumber(grid_, row, kDurationColumn)});
+    steps.push_back(
+        {CellNumber(grid_, row, kCurrentColumn, emptyCell), CellNumber(grid_, row, kDurationColumn, emptyCell)});
   return steps;
 }
 

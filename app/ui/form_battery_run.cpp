@@ -61,9 +61,9 @@ void TFormBattery::tbStartClick() {
     plot_->graph(1)->data()->clear();
   }
   setControlsEnabled(false);
-  fillEmptyCells(QStringLiteral("1"));
-  switch (battery_.Start(s, gridSteps(), resume)) {
+  switch (battery_.Start(s, gridSteps(1), resume)) {
     case StartOutcome::Started: {
+      fillEmptyCells(QStringLiteral("1"));
       QString error;
       if (!awake_.Acquire(QStringLiteral("A battery discharge test is running"), error))
         qWarning("The computer may sleep during this discharge (%s); the discharge goes on.", qUtf8Printable(error));

@@ -125,5 +125,20 @@ TEST(TransientLimits, PresetsAreClampedToTheWireFields) {
   EXPECT_EQ(TransientWidthMinimum(kModeCr), 0.0005);
 }
 
+// What a transient key sends: widths from the mode's least width, levels within the mode range;
+// an unbounded range (before identification) still ends at the wire's field.
+TEST(TransientLimits, ASentPresetKeepsToTheModeRangeAndTheLeastWidth) {
+  const TransientPreset sent = FitTransientPreset(kModeCv, {std::nan(""), 200, 0, 9}, 1, 150);
+  EXPECT_EQ(sent.LevelA, 1);
+  EXPECT_EQ(sent.LevelB, 150);
+  EXPECT_EQ(sent.WidthA, 0.0005);
+  EXPECT_EQ(sent.WidthB, 6.5);
+  const TransientPreset unbounded = FitTransientPreset(kModeCc, {0.25, 1e9, 0.001, 0.5}, 0, 0);
+  EXPECT_EQ(unbounded.LevelA, 0.25);
+  EXPECT_EQ(unbounded.LevelB, 429496.7295);
+  EXPECT_EQ(unbounded.WidthA, 0.002);
+  EXPECT_EQ(unbounded.WidthB, 0.5);
+}
+
 }  // namespace
 }  // namespace veldar

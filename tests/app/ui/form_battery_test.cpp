@@ -200,6 +200,16 @@ TEST_F(FormBatteryTest, TheListGridKeepsItsUnitThroughUnitChangesImportExportAnd
   // Export, empty the grid, import: the same list.
   window.AppendLine();
   SetCell(window, 1, 0, QStringLiteral("2.25"));
+  // 0.3 s shown in hours and a current of 0.00005 A are written as plain decimals, which read back
+  // as the numbers they are (exponent text would read as 8.33 h and 5.05 A).
+  window.AppendLine();
+  SetCell(window, 2, 0, QStringLiteral("0.3"));
+  SetCell(window, 2, 1, QStringLiteral("0.00005"));
+  unit->setCurrentIndex(3);
+  EXPECT_DOUBLE_EQ(ParseNumber(Cell(window, 2, 0)).value_or(0), 0.3 / 3600) << Cell(window, 2, 0).toStdString();
+  EXPECT_EQ(window.gridSteps().at(2).Current, 0.00005);
+  unit->setCurrentIndex(1);
+  EXPECT_EQ(Cell(window, 2, 0), QStringLiteral("0.3"));
   const QVector<DischargeStep> before = window.gridSteps();
   const QString book = dir_.filePath(QStringLiteral("list.xlsx"));
   ui::SetNextChosenFile(book);
@@ -221,7 +231,8 @@ TEST_F(FormBatteryTest, TheListGridKeepsItsUnitThroughUnitChangesImportExportAnd
 
   // Closed mid-test in minutes: the list keeps minutes, as the unit selector does.
   unit->setCurrentIndex(2);
-  Child<QLineEdit>(window, "iAnalogOutputVoltageMin")->setText(QStringLiteral("99999999999"));
+  // An integer part beyond what the number parser takes.
+  Child<QLineEdit>(window, "iAnalogOutputVoltageMin")->setText(QStringLiteral("9999999999999999"));
   Child<QPushButton>(window, "tbStart")->click();
   EXPECT_EQ(messages_.last(), QStringLiteral("Setting Voltage Error!"));
   EXPECT_FALSE(bench_.battery().running());
@@ -236,32 +247,11 @@ TEST_F(FormBatteryTest, TheListGridKeepsItsUnitThroughUnitChangesImportExportAnd
   ASSERT_TRUE(bench_.waitFor([&] { return !bench_.load().settings().inputOn; }));
 }
 
-// What the grid writes reads back as the same number: 300 ms shown in hours, a current of
-// 0.00005 A. An empty cell starts a test as 1 and closes an idle window as 0.
-TEST_F(FormBatteryTest, TheListGridWritesNumbersThatReadBackAndFillsEmptyCells) {
+// An empty cell starts a test as 1 and closes an idle window as 0.
+TEST_F(FormBatteryTest, EmptyListCellsStartATestAsOneAndCloseAsZero) {
   TFormBattery window(bench_.battery(), language_, bench_.recordsFolder(), nullptr);
   window.show();
-  auto* unit = Child<QComboBox>(window, "TeThemeComboBox1");
-  unit->setCurrentIndex(0);  // milliseconds
   window.AppendLine();
-  SetCell(window, 0, 0, QStringLiteral("300"));
-  SetCell(window, 0, 1, QStringLiteral("0.00005"));
-  unit->setCurrentIndex(3);  // hours
-  EXPECT_EQ(ParseNumber(Cell(window, 0, 0)), 300 / 3600000.0) << Cell(window, 0, 0).toStdString();
-  EXPECT_EQ(window.gridSteps().front().Current, 0.00005);
-  unit->setCurrentIndex(0);
-  EXPECT_EQ(Cell(window, 0, 0), QStringLiteral("300"));
-
-  // Export and import keep the numbers as well.
-  const QString book = dir_.filePath(QStringLiteral("small.xlsx"));
-  const QVector<DischargeStep> before = window.gridSteps();
-  ui::SetNextChosenFile(book);
-  window.ExportClick();
-  window.DeleteAllLine();
-  ui::SetNextChosenFile(book);
-  window.ImportClick();
-  EXPECT_EQ(window.gridSteps(), before);
-
   auto* grid = Child<QTableWidget>(window, "TeThemeStringGridList");
   window.AppendLine();
   {
@@ -274,6 +264,7 @@ TEST_F(FormBatteryTest, TheListGridWritesNumbersThatReadBackAndFillsEmptyCells) 
   ASSERT_TRUE(bench_.battery().running());
   EXPECT_EQ(Cell(window, 1, 0), QStringLiteral("1"));
   EXPECT_EQ(Cell(window, 1, 1), QStringLiteral("1"));
+  EXPECT_EQ(bench_.battery().steps().at(1), (DischargeStep{1, 1}));
   Child<QPushButton>(window, "tbStart")->click();  // stop
   ASSERT_FALSE(bench_.battery().running());
   {

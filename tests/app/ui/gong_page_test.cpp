@@ -96,6 +96,10 @@ class GoNgPageTest : public QObject {
     QCOMPARE(window_->goNg().steps()[2].Delay, 0.5);
     typeInto(grid, 2, 5, "1a2.5");
     QCOMPARE(window_->goNg().steps()[2].UpperLimit, 12.5);
+    // One beyond a day is refused: the step keeps its delay and the cell shows it again.
+    typeInto(grid, 2, 7, "86401");
+    QCOMPARE(grid->item(2, 7)->text(), QStringLiteral("0.5"));
+    QCOMPARE(window_->goNg().steps()[2].Delay, 0.5);
 
     // A character typed into the short column shows the grid message and empties the cell.
     grid->item(0, 8)->setText(QStringLiteral("YES"));

@@ -249,8 +249,8 @@ class SequencerPagesTest : public QObject {
     editor->selectAll();
     QTest::keyClicks(editor, QStringLiteral("-abc7.5.5e"));
     QCOMPARE(editor->text(), QStringLiteral("7.55"));
-    QTest::keyClick(editor, Qt::Key_Return);
-    QCOMPARE(list->item(2, 2)->text(), QStringLiteral("7.55"));
+    QTest::keyClick(editor, Qt::Key_Return);  // the cell takes the text once the editor closes
+    QTRY_COMPARE_WITH_TIMEOUT(list->item(2, 2)->text(), QStringLiteral("7.55"), kWait);
   }
 
   // A page tab clicked puts the list's hand steps back to the first step.
