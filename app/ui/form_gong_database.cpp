@@ -260,8 +260,9 @@ void TFormGoNGDatabase::Delete() {
   showSource(name, {});
 }
 
+// The table shown, as Delete, Report and Export do; the drop-down's pick when none is shown.
 void TFormGoNGDatabase::DeleteTable() {
-  const QString name = selectedName();
+  const QString name = shownName_.isEmpty() ? selectedName() : shownName_;
   if (name.isEmpty() || !AskYesNo(this, QStringLiteral("Delete Table ") + name + QStringLiteral(".db"))) return;
   // The grid lets go of the file first.
   model_->clear();

@@ -110,7 +110,12 @@ TFormMain::TFormMain(ProgramFiles files, QWidget* parent)
   connection_.LoadFromConfig(files_.config);
 }
 
-TFormMain::~TFormMain() { LoadActiveX->SetCommStop(); }
+TFormMain::~TFormMain() {
+  // Hidden while every part still exists: a cell editor open in a table commits its text now, not
+  // into a destroyed controller once the base class hides the window.
+  hide();
+  LoadActiveX->SetCommStop();
+}
 
 // Parameter files carry the GO/NG table and the battery list beside the sequencers' own store.
 void TFormMain::bindParameterFiles() {

@@ -12,6 +12,7 @@
 #include "app/ui/message_box.h"
 #include "app/ui/question_box.h"
 #include "app/ui/report_preview.h"
+#include "app/ui/value_field.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -141,7 +142,9 @@ void GoNgPage::connectWidgets() {
   connect(window_.findChild<QAction*>(QStringLiteral("MenuGoNgDelete")), &QAction::triggered, this, &GoNgPage::DeleteLine);
   connect(window_.findChild<QAction*>(QStringLiteral("MenuGoNgFill")), &QAction::triggered, this, [this] {
     TFormFixedSelect dialog(*env_.language, &window_);
-    dialog.iAnalogOutputFixed->setDecimals(env_.setpointPrecision ? env_.setpointPrecision() : 4);
+    const QList<QTableWidgetSelectionRange> ranges = visibleGrid()->selectedRanges();
+    const bool delay = !ranges.isEmpty() && ranges.front().leftColumn() == kColDelay;
+    SetDisplayDecimals(dialog.iAnalogOutputFixed, !delay && env_.setpointPrecision ? env_.setpointPrecision() : 4);
     if (dialog.exec() == QDialog::Accepted) FillSelection(dialog.iAnalogOutputFixed->value());
   });
   connect(window_.findChild<QAction*>(QStringLiteral("MenuGoNgPrint")), &QAction::triggered, this, &GoNgPage::PrintTable);

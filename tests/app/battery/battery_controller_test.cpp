@@ -200,7 +200,7 @@ TEST(BatteryController, TheLoadEndsTheDischargeItselfWhenTheProgramNoLongerDoes)
 TEST(BatteryController, RefusesAnUnreadableMinimumVoltageAndIgnoresAnEmptyList) {
   BatteryBench bench(kLargeBattery);
   BatterySettings settings;
-  settings.minimumVoltageText = "99999999999";
+  settings.minimumVoltageText = "9999999999999999";  // beyond the integer digits a number may have
   EXPECT_EQ(bench.battery().Start(settings, {{1.0, 1}}), StartOutcome::VoltageError);
   EXPECT_EQ(bench.battery().message(), QStringLiteral("Setting Voltage Error!"));
   settings.minimumVoltageText = "10";

@@ -181,7 +181,7 @@ TEST(LoadTypes, OnlyTheLowByteOfTheCountDecides) {
 
 TEST(LoadTypes, TruncatedOrMalformedTablesAreRejected) {
   const QByteArray good = SerializeLoadTypes(sampleModels());
-  QByteArray badNumber = SerializeLoadTypes({{QStringLiteral("X"), 99999999999.0, 1, 1, 0, 0, 0, 0, 3}});
+  QByteArray badNumber = SerializeLoadTypes({{QStringLiteral("X"), 9999999999999999.0, 1, 1, 0, 0, 0, 0, 3}});
   TLoadTypeInfo out;
   QString error;
   for (qsizetype cut : {qsizetype(0), qsizetype(3), qsizetype(10), good.size() - 1}) {

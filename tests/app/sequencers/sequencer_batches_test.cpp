@@ -131,7 +131,7 @@ TEST_F(SequencerBatches, ASweepSendsModeSetpointReadBackAndReadingsPerPoint) {
   EXPECT_EQ(valueRefusals_.size(), 3u) << "a hand step is checked too";
   block().setModeField(kModeCv, ModeField::SweepStart, 0);
   block().setModeField(kModeCv, ModeField::SweepStep, 0.4);
-  runUntil([&] { return engine().stepIndex() == 1; });
+  runUntil([&] { return rig_.requests().size() >= mark_ + 6; });  // the poll goes on, with no setpoint
   const std::vector<int> since = rig_.requestsSince(mark_);
   EXPECT_EQ(std::count(since.begin(), since.end(), code::SetCvVoltage), 0);
   EXPECT_EQ(onLoad().setpoints[kModeCv], 1.0);

@@ -181,6 +181,19 @@ class GoNgPageTest : public QObject {
     page.Maximize(false);
   }
 
+  // Closing the window with a cell being edited commits the typing while the table still exists.
+  void closingWithAnOpenEditorKeepsNothingDangling() {
+    GoNgPage& page = window_->goNgBinding();
+    QTableWidget* grid = window_->findChild<QTableWidget*>("TeThemeStringGridGoNg");
+    page.AppendLine();
+    grid->setCurrentCell(0, 7);
+    grid->editItem(grid->item(0, 7));
+    auto* editor = grid->viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    QTest::keyClicks(editor, QStringLiteral("2"));
+    window_.reset();  // under the address sanitizer, a commit into the destroyed table fails here
+  }
+
   void runShowsEachVerdictAndRecordsTheRun() {
     // CC 1 A read as current passes, CV 30 V from the 24 V supply fails, CW 24 W passes.
     const QVector<GoNgStep> steps = {GoNgStep{2, 1.0, false, 2, 1.05, 0.95, 0.5}, GoNgStep{1, 30, false, 1, 30.5, 29.5, 0.5},
@@ -274,10 +287,15 @@ class GoNgPageTest : public QObject {
     qint64 others = 0;
     QVERIFY(CountGoNgRecords(folder, QStringLiteral("Other"), {}, others, error));
     QCOMPARE(others, 1);
+    // Delete Table too removes the table shown, and the other table stays to be displayed.
     SetNextAnswer(true);
     viewer.DeleteTable();
-    QVERIFY(!viewer.findChild<QPushButton*>("TeThemeButton6")->isEnabled());
+    QVERIFY2(LastQuestion().contains(QStringLiteral("Line.db")), qPrintable(LastQuestion()));
     QVERIFY(!QFile::exists(folder + QStringLiteral("/Line.db")));
+    QVERIFY(QFile::exists(folder + QStringLiteral("/Other.db")));
+    QCOMPARE(tables->currentText(), QStringLiteral("Other"));
+    QVERIFY(viewer.findChild<QPushButton*>("TeThemeButton6")->isEnabled());
+    QVERIFY(!viewer.findChild<QPushButton*>("TeThemeButton2")->isEnabled());
   }
 
  private:
@@ -291,6 +309,7 @@ class GoNgPageTest : public QObject {
     editor->selectAll();
     QTest::keyClicks(editor, QString::fromLatin1(keys));
     QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents();  // the delegate commits what Return confirmed in a queued call
   }
   // "Fill..." of the row menu, answered in its dialog with `value`.
   void fillThroughDialog(double value) {
