@@ -86,8 +86,8 @@ GoNgPage::GoNgPage(QWidget& window, GoNgController& controller, Environment envi
     showVerdict(result.passed.value_or(false));
   };
   hooks.runEnded = [this](const GoNgRunOutcome& outcome) { runEnded(outcome); };
-  hooks.stepEnded = [this] { lock(false); };
-  hooks.stopped = [this] { lock(false); };
+  hooks.stepEnded = [this] { showRunning(false); };
+  hooks.stopped = [this] { showRunning(false); };
   controller_.setHooks(hooks);
 }
 
@@ -255,7 +255,11 @@ void GoNgPage::GridToList() {
   GoNgGridToList(visibleGrid(), steps);
   // Editing keeps the results and the step position; only the values change.
   if (steps == controller_.steps()) return;
-  controller_.setStepValues(steps);
+  // While the steps run the table keeps what they use, and the view shows it again.
+  if (!controller_.setStepValues(steps)) {
+    ListToGrid();
+    return;
+  }
   tableEdited_ = true;
 }
 
@@ -286,7 +290,10 @@ void GoNgPage::changeRows(const std::function<void(QVector<GoNgStep>&, int)>& ch
   GridToList();
   QVector<GoNgStep> steps = controller_.steps();
   change(steps, std::clamp(visibleGrid()->currentRow(), 0, std::max(0, int(steps.size()) - 1)));
-  controller_.setSteps(steps);
+  if (!controller_.setSteps(steps)) {
+    ShowMessage(&window_, controller_.refusal());
+    return;
+  }
   tableEdited_ = true;
   ListToGrid();
 }
@@ -337,7 +344,10 @@ bool GoNgPage::OpenTableFile(const QString& path) {
     ShowMessage(&window_, error);
     return false;
   }
-  controller_.setSteps(steps);
+  if (!controller_.setSteps(steps)) {
+    ShowMessage(&window_, controller_.refusal());
+    return false;
+  }
   normal_->setRowCount(0);
   maximized_->setRowCount(0);
   tableFile_ = path;
@@ -384,7 +394,7 @@ void GoNgPage::formAutomaticName() {
 
 void GoNgPage::Run() {
   HidePickers();
-  if (controller_.busy() || !env_.pcControl()) return;
+  if (!controller_.refusal().isEmpty() || !env_.pcControl()) return;
   GridToList();
   if (controller_.steps().isEmpty() || !takeNaming()) return;
   formAutomaticName();
@@ -398,20 +408,20 @@ void GoNgPage::Run() {
   stop_->setText(env_.language->GetText(kStopText));
   stop_->show();
   pause_->show();
-  lock(true);
-  if (!controller_.Run()) lock(false);
+  showRunning(true);
+  if (!controller_.Run()) showRunning(false);
 }
 
 void GoNgPage::Step() {
   HidePickers();
-  if (controller_.busy()) return;
+  if (!controller_.refusal().isEmpty()) return;
   GridToList();
   if (controller_.steps().isEmpty() || !takeNaming()) return;
   formAutomaticName();
   stop_->hide();
   pause_->hide();
-  lock(true);
-  if (!controller_.Step()) lock(false);
+  showRunning(true);
+  if (!controller_.Step()) showRunning(false);
 }
 
 void GoNgPage::PauseOrContinue() {
@@ -440,11 +450,8 @@ void GoNgPage::OpenRecords() {
   viewer.exec();
 }
 
-// While steps run the table cannot be edited: the pages, the maximized view and its button are
-// disabled, and the status panel shows.
-void GoNgPage::lock(bool running) {
-  for (const char* name : {"TeThemePageControl", "MaximizeGongPanel", "sbMaximizeGoNg"})
-    if (auto* widget = find<QWidget>(name)) widget->setEnabled(!running);
+// The status panel shows while steps run (the run lock-out keeps the table out of reach).
+void GoNgPage::showRunning(bool running) {
   statusPanel_->setVisible(running);
   // The latching Run buttons are released when the steps are over.
   if (!running)
@@ -463,7 +470,7 @@ void GoNgPage::showVerdict(bool passed) {
 }
 
 void GoNgPage::runEnded(const GoNgRunOutcome& outcome) {
-  lock(false);
+  showRunning(false);
   showVerdict(outcome.passed);
   const bool max = visibleGrid() == maximized_;
   find<QSpinBox>(max ? "TeThemeSpinEdit2" : "TeThemeSpinEdit1")->setValue(controller_.naming().counter);

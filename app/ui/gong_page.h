@@ -88,7 +88,7 @@ class GoNgPage : public QObject {
   // The recorder name of the view in use into the controller; false (with a message) when refused.
   bool takeNaming();
   void formAutomaticName();
-  void lock(bool running);
+  void showRunning(bool running);
   void showStatus(int step);
   void showVerdict(bool passed);
   void runEnded(const GoNgRunOutcome& outcome);

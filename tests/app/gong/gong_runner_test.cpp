@@ -39,6 +39,7 @@ class GoNgRunnerTest : public ::testing::Test {
     hooks.stopped = [this] { ++stops_; };
     hooks.stepJudged = [this](int) { ++judgements_; };
     goNg_.setHooks(hooks);
+    QObject::connect(&rig_.engine().lockout(), &RunLockout::changed, [this](bool locked) { locks_.push_back(locked); });
     EXPECT_TRUE(rig_.Start());
     firstRequest_ = rig_.requests().size();
   }
@@ -71,6 +72,7 @@ class GoNgRunnerTest : public ::testing::Test {
   int stepsEnded_ = 0;
   int stops_ = 0;
   int judgements_ = 0;
+  std::vector<bool> locks_;  // the run lock-out taken (true) and released (false), in turn
 };
 
 TEST_F(GoNgRunnerTest, ThreeStepRunSendsEachStepJudgesItAndRecordsTheFailure) {
@@ -103,6 +105,7 @@ TEST_F(GoNgRunnerTest, ThreeStepRunSendsEachStepJudgesItAndRecordsTheFailure) {
   EXPECT_EQ(outcome_->recorderName, QStringLiteral("GoNG0"));
   EXPECT_EQ(goNg_.naming().counter, 1);
   EXPECT_FALSE(rig_.engine().sequenceRunning());
+  EXPECT_EQ(locks_, (std::vector<bool>{true, false}));
   EXPECT_EQ(goNg_.stepPosition(), 0);
 
   QVector<GoNgRecord> recorded;
@@ -147,6 +150,7 @@ TEST_F(GoNgRunnerTest, StepRunsOneStepAtATimeAndWraps) {
   }
   EXPECT_FALSE(outcome_.has_value());  // steps are not recorded
   EXPECT_EQ(settings().front(), code::InputState);
+  EXPECT_EQ(locks_, (std::vector<bool>{true, false, true, false, true, false, true, false}));
 }
 
 TEST_F(GoNgRunnerTest, PauseContinueAndStopRecordNothingAndLeaveTheLoadOff) {
@@ -167,6 +171,7 @@ TEST_F(GoNgRunnerTest, PauseContinueAndStopRecordNothingAndLeaveTheLoadOff) {
                                           code::InputState}));
   EXPECT_FALSE(outcome_.has_value());
   EXPECT_TRUE(records_.isValid() && QDir(records_.path()).entryList(QDir::Files).isEmpty());
+  EXPECT_EQ(locks_, (std::vector<bool>{true, false}));
 }
 
 TEST_F(GoNgRunnerTest, LinkLostEndsTheRunAsFailedAndRecordsIt) {
@@ -178,6 +183,53 @@ TEST_F(GoNgRunnerTest, LinkLostEndsTheRunAsFailedAndRecordsIt) {
   EXPECT_TRUE(outcome_->linkLost);
   EXPECT_FALSE(outcome_->passed);
   EXPECT_TRUE(outcome_->recorded);
+  EXPECT_FALSE(rig_.engine().lockout().locked());
+}
+
+TEST_F(GoNgRunnerTest, WhileARunHoldsTheLockOutItsTableStaysAsItRuns) {
+  // Another procedure holds the lock-out: neither Run nor Step starts.
+  goNg_.setSteps(ThreeSteps(0.4));
+  RunLockout& lockout = rig_.engine().lockout();
+  ASSERT_TRUE(lockout.take(RunProcedure::Sweep));
+  EXPECT_FALSE(goNg_.Run());
+  EXPECT_FALSE(goNg_.Step());
+  EXPECT_EQ(goNg_.refusal(), QStringLiteral("A sweep is running: this can be changed once it has ended."));
+  lockout.release(RunProcedure::Sweep);
+  locks_.clear();
+
+  ASSERT_TRUE(goNg_.Run());
+  EXPECT_FALSE(lockout.take(RunProcedure::BatteryTest));
+  ASSERT_TRUE(waitFor([&] { return goNg_.currentStep() == 1; }));
+  // A new table (a one-step file), new values of the same steps, fewer steps, a step: all refused,
+  // with the run's reason.
+  const QVector<GoNgStep> oneStep = {GoNgStep{2, 2.0, false, 2, 2.1, 1.9, 0.4}};
+  QVector<GoNgStep> edited = ThreeSteps(0.4);
+  edited[1].LowerLimit = 0;  // would let the failing step pass
+  QVector<GoNgStep> fewer = ThreeSteps(0.4);
+  fewer.removeLast();
+  for (const QVector<GoNgStep>& change : {oneStep, edited, fewer}) {
+    EXPECT_FALSE(goNg_.setSteps(change));
+    EXPECT_FALSE(goNg_.setStepValues(change));
+  }
+  EXPECT_FALSE(goNg_.Step());
+  EXPECT_EQ(goNg_.refusal(), QStringLiteral("A GO/NG run is running: this can be changed once it has ended."));
+  EXPECT_EQ(goNg_.steps(), ThreeSteps(0.4));
+
+  // The run ends as an untouched one does.
+  ASSERT_TRUE(waitFor([&] { return outcome_.has_value(); }));
+  ASSERT_EQ(goNg_.results().size(), 3);
+  EXPECT_EQ(goNg_.results()[0].passed, std::optional<bool>(true));
+  EXPECT_EQ(goNg_.results()[1].passed, std::optional<bool>(false));
+  EXPECT_EQ(goNg_.results()[2].passed, std::optional<bool>(true));
+  EXPECT_FALSE(outcome_->passed);
+  QVector<GoNgRecord> recorded;
+  QString error;
+  ASSERT_TRUE(SearchGoNgRecords(records_.path(), outcome_->recorderName, {}, recorded, error));
+  ASSERT_EQ(recorded.size(), 3);
+  EXPECT_EQ(recorded[1].pass, QStringLiteral("No Pass"));
+  EXPECT_EQ(locks_, (std::vector<bool>{true, false}));
+  // Once it has ended the table changes again.
+  EXPECT_TRUE(goNg_.setSteps(oneStep));
 }
 
 }  // namespace
