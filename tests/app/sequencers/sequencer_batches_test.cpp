@@ -161,6 +161,7 @@ TEST_F(SequencerBatches, WhileASweepRunsNothingElseStartsAndNoFileReplacesWhatIt
   block().setModeField(kModeCv, ModeField::SweepStart, 0);
   block().setModeField(kModeCv, ModeField::SweepStop, 1);
   block().setModeField(kModeCv, ModeField::SweepStep, 0.4);
+  block().setModeField(kModeCv, ModeField::SweepDelay, 2);
   sequencers_.store().lists[kModeCv] = {{0.7, 1.0}};
   const ParameterFileContents before = sequencers_.store();
   SweepRunner& sweep = sequencers_.sweep();
