@@ -65,6 +65,9 @@ GoNgPage::GoNgPage(QWidget& window, GoNgController& controller, Environment envi
   verdict_ = find<QLabel>("LabelGoNgVerdict");
   pause_ = find<QPushButton>("TeThemeButton5");
   stop_ = find<QPushButton>("GoNGStop");
+  statusHome_ = statusPanel_->parentWidget();
+  statusHomeLayout_ = qobject_cast<QBoxLayout*>(statusHome_->layout());
+  statusHomeIndex_ = statusHomeLayout_ ? statusHomeLayout_->indexOf(statusPanel_) : -1;
   QFont large = verdict_->font();
   large.setPointSize(20);
   large.setBold(true);
@@ -452,11 +455,30 @@ void GoNgPage::OpenRecords() {
 
 // The status panel shows while steps run (the run lock-out keeps the table out of reach).
 void GoNgPage::showRunning(bool running) {
+  if (running) placeStatusPanel();
   statusPanel_->setVisible(running);
   // The latching Run buttons are released when the steps are over.
   if (!running)
     for (const char* name : {"sbRunGoNg", "TeThemeSpeedButton6"}) find<QPushButton>(name)->setChecked(false);
   allSteps_->setText(QStringLiteral("%1 %2").arg(env_.language->GetText(kAllStepsText)).arg(controller_.steps().size()));
+}
+
+// Below the pages in the normal view. The maximized view covers them and is locked while steps
+// run, so there the panel lies over its lower right corner, beside it rather than inside it, where
+// Stop and Pause stay within reach.
+void GoNgPage::placeStatusPanel() {
+  QWidget* over = maximizedPanel_->parentWidget();
+  if (maximizedPanel_->isVisibleTo(&window_)) {
+    if (statusPanel_->parentWidget() != over) statusPanel_->setParent(over);
+    const QRect area = maximizedPanel_->geometry();
+    const QSize size = statusPanel_->sizeHint().expandedTo(QSize(area.width() / 2, 0)).boundedTo(area.size());
+    statusPanel_->setGeometry(QRect(area.bottomRight() - QPoint(size.width(), size.height()), size));
+    statusPanel_->setAutoFillBackground(true);
+    statusPanel_->raise();
+  } else if (statusPanel_->parentWidget() != statusHome_) {
+    statusPanel_->setParent(statusHome_);
+    if (statusHomeLayout_) statusHomeLayout_->insertWidget(statusHomeIndex_, statusPanel_);
+  }
 }
 
 void GoNgPage::showStatus(int step) {

@@ -13,6 +13,7 @@
 
 #include <functional>
 
+class QBoxLayout;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -89,6 +90,7 @@ class GoNgPage : public QObject {
   bool takeNaming();
   void formAutomaticName();
   void showRunning(bool running);
+  void placeStatusPanel();
   void showStatus(int step);
   void showVerdict(bool passed);
   void runEnded(const GoNgRunOutcome& outcome);
@@ -102,6 +104,9 @@ class GoNgPage : public QObject {
   std::array<QComboBox*, 6> pickers_{};
   QWidget* maximizedPanel_ = nullptr;
   QWidget* statusPanel_ = nullptr;
+  QWidget* statusHome_ = nullptr;  // where the status panel lies in the normal view, and at which place
+  QBoxLayout* statusHomeLayout_ = nullptr;
+  int statusHomeIndex_ = -1;
   QLabel* allSteps_ = nullptr;
   QLabel* currentStep_ = nullptr;
   QLabel* verdict_ = nullptr;

@@ -1,8 +1,9 @@
 // The run lock-out on the main window's real widgets, against a simulated load on a pseudo-terminal:
 // while a GO/NG run, a GO/NG step, a sweep or a list program runs, every control it locks stays
-// disabled however many answers come in, and all come back when it ends; during a GO/NG run a
-// parameter file, a GO/NG table file, a table edit and a row delete are refused, and the run
-// judges and records what an untouched run does.
+// disabled however many answers come in, and all come back when it ends; Stop and Pause of a GO/NG
+// run stay within reach in both views; during a GO/NG run a parameter file, a GO/NG table file, a
+// table edit and a row delete are refused, and the run judges and records what an untouched run
+// does.
 #include "app/core/program_directory.h"
 #include "app/gong/gong_table_file.h"
 #include "app/sequencers/parameter_file.h"
@@ -111,6 +112,31 @@ class RunLockoutTest : public QObject {
     for (const char* name : kLockedWidgets) QVERIFY2(widget(name)->isEnabled(), name);
     for (const char* name : kLockedActions) QVERIFY2(action(name)->isEnabled(), name);
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
+  }
+
+  void stopAndPauseStayWithinReachOfBothViews() {
+    window_->goNg().setSteps(ThreeSteps(2));
+    window_->findChild<QTabWidget*>("TeThemePageControl")->setCurrentIndex(2);
+    QWidget* status = widget("PanelGoNg");
+    QWidget* home = status->parentWidget();
+    for (bool maximized : {true, false}) {
+      button(maximized ? "sbMaximizeGoNg" : "sbRestoreGoNg")->click();
+      QCOMPARE(widget("MaximizeGongPanel")->isVisible(), maximized);
+      button(maximized ? "TeThemeSpeedButton6" : "sbRunGoNg")->click();
+      QTRY_VERIFY_WITH_TIMEOUT(window_->goNg().currentStep() == 1, kWait);
+      QVERIFY(!widget("MaximizeGongPanel")->isEnabled());
+      QCOMPARE(status->parentWidget() == home, !maximized);
+      // Each button is the widget found where it shows: nothing covers it.
+      for (const char* name : {"GoNGStop", "TeThemeButton5"}) {
+        QWidget* control = widget(name);
+        QVERIFY2(control->isVisible() && control->isEnabled(), name);
+        QCOMPARE(window_->childAt(control->mapTo(window_.get(), control->rect().center())), control);
+      }
+      button("GoNGStop")->click();
+      QTRY_VERIFY_WITH_TIMEOUT(!window_->poll().lockout().locked(), kWait);
+      QVERIFY(!status->isVisible());
+      QVERIFY(widget("MaximizeGongPanel")->isEnabled());
+    }
   }
 
   void filesEditsAndDeletesDuringAGoNgRunAreRefused() {
