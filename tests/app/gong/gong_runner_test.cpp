@@ -1,6 +1,7 @@
 // The GO/NG runner against a simulated load in the test process, through the headless poll engine
 // with its timers running: the frames of each step in order, every step judged on a reading taken
-// after its own setting was accepted, the verdict, and the run recorded in a real records file.
+// after its own setting was accepted, the verdict, the run recorded in a real records file, and the
+// run lock-out taken and released by every run and step, which keeps the table as the run uses it.
 #include "app/gong/gong_controller.h"
 #include "link/protocol/frame_codec.h"
 #include "tests/app/core/headless_rig.h"

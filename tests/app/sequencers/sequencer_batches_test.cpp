@@ -1,6 +1,6 @@
 // The sequencers' batches frame by frame against a simulated load in the test process, through the
 // headless poll engine with its real timers: the sweep, a hot key, a pulse transient and a timed
-// list program.
+// list program, and what the run lock-out of a sweep refuses.
 #include "app/sequencers/sequencer_controller.h"
 #include "link/protocol/frame_codec.h"
 #include "tests/app/core/headless_rig.h"
@@ -176,7 +176,10 @@ TEST_F(SequencerBatches, WhileASweepRunsNothingElseStartsAndNoFileReplacesWhatIt
   EXPECT_FALSE(list.Run());
   list.Step();
   sweep.Step();
-  EXPECT_EQ(valueRefusals_, (std::vector<std::string>{refusal, refusal, refusal}));
+  sequencers_.keys().HotKeyClick(0);
+  sequencers_.keys().TransientClick(0);
+  EXPECT_EQ(valueRefusals_, std::vector<std::string>(5, refusal));
+  EXPECT_LT(sequencers_.keys().activeTransient(), 0);
   EXPECT_EQ(sent_, std::vector<double>{0}) << "only the sweep's own point went out";
   EXPECT_FALSE(list.running());
 
