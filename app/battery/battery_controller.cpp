@@ -50,6 +50,12 @@ void BatteryController::Open() {
   message_.clear();
 }
 
+bool BatteryController::setSteps(const QVector<DischargeStep>& steps) {
+  if (running()) return false;
+  steps_ = steps;
+  return true;
+}
+
 double BatteryController::setpoint() const {
   return position_ < running_.size() ? running_[position_].Current : 0.0;
 }
@@ -58,6 +64,10 @@ StartOutcome BatteryController::Start(const BatterySettings& settings, const QVe
                                       std::optional<BatteryRunInfo> resume) {
   message_.clear();
   if (running()) return StartOutcome::Started;
+  if (poll_.lockout().locked()) {
+    message_ = poll_.lockout().refusal();
+    return StartOutcome::Busy;
+  }
   const std::optional<double> minimum = ParseNumber(settings.minimumVoltageText);
   if (!minimum) {
     message_ = QString::fromLatin1(kVoltageErrorText);
@@ -104,6 +114,7 @@ StartOutcome BatteryController::Start(const BatterySettings& settings, const QVe
                          ? ResistanceStage::AtFullCurrent
                          : ResistanceStage::Off;
 
+  poll_.lockout().take(RunProcedure::BatteryTest);
   if (settings_.safetyNet) {
     phase_ = Phase::Arming;
     safetyAccepted_ = 0;
@@ -262,6 +273,7 @@ void BatteryController::finish(BatteryEnd end) {
   }
   stopTimers();
   phase_ = Phase::Idle;
+  poll_.lockout().release(RunProcedure::BatteryTest);
   if (inputWasOn) {
     poll_.Install(end == BatteryEnd::Closed ? DischargeCloseBatch() : DischargeStopBatch());
     poll_.SendFirstStepNow();

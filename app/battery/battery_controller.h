@@ -21,7 +21,8 @@ namespace veldar {
 
 class PollEngine;
 
-enum class StartOutcome { Started, EmptyList, VoltageError, RecordsError };
+// Busy: another procedure holds the run lock-out (its name in message()).
+enum class StartOutcome { Started, EmptyList, VoltageError, RecordsError, Busy };
 
 inline constexpr char kVoltageErrorText[] = "Setting Voltage Error!";
 
@@ -38,9 +39,10 @@ class BatteryController {
   void ReadingStep(const Reading& reading);
 
   // The discharge list, durations in the window's time unit. Closing the window during a test
-  // leaves it so too, so the list and the unit selector always agree.
+  // leaves it so too, so the list and the unit selector always agree. A discharge in progress
+  // keeps its list: false.
   const QVector<DischargeStep>& steps() const { return steps_; }
-  void setSteps(const QVector<DischargeStep>& steps) { steps_ = steps; }
+  bool setSteps(const QVector<DischargeStep>& steps);
 
   // Starts a discharge of `steps` (durations in `settings.unit`), or continues `resume`, an
   // interrupted run of the same records file. The message of a refusal is in message().

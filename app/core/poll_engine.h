@@ -20,6 +20,7 @@
 #include "app/core/mode_rules.h"
 #include "app/core/poll_batch.h"
 #include "app/core/request_in_flight.h"
+#include "app/core/run_lockout.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -114,6 +115,9 @@ class PollEngine {
   int modeIndex() const { return panel_.mode(); }
   bool sequenceRunning() const { return sequenceRunning_; }
   void setSequenceRunning(bool running) { sequenceRunning_ = running; }
+  // The run lock-out every procedure on this load takes and releases.
+  RunLockout& lockout() { return lockout_; }
+  const RunLockout& lockout() const { return lockout_; }
   void clearIdentificationTrigger() { identificationTrigger_ = 0; }
   std::int16_t stepIndex() const { return stepIndex_; }
   int batchLength() const { return batchLength_; }
@@ -170,6 +174,7 @@ class PollEngine {
   bool identificationPending_ = false;
   std::uint8_t identificationTrigger_ = 0;
   bool sequenceRunning_ = false;
+  RunLockout lockout_;
   bool linkUp_ = false;
   bool tx_ = false;
   bool rx_ = false;

@@ -14,19 +14,22 @@ GoNgController::GoNgController(PollEngine& poll) : poll_(poll) {
   QObject::connect(&stepTimer_, &QTimer::timeout, [this] { delayOver(); });
 }
 
-void GoNgController::setSteps(QVector<GoNgStep> steps) {
+bool GoNgController::setSteps(QVector<GoNgStep> steps) {
+  if (busy()) return false;
   steps_ = std::move(steps);
   ClearResults();
   ResetStepPosition();
+  return true;
 }
 
-void GoNgController::setStepValues(QVector<GoNgStep> steps) {
-  if (steps.size() != steps_.size()) {
-    setSteps(std::move(steps));
-    return;
-  }
+bool GoNgController::setStepValues(QVector<GoNgStep> steps) {
+  if (steps.size() != steps_.size()) return setSteps(std::move(steps));
+  if (busy()) return false;
   steps_ = std::move(steps);
+  return true;
 }
+
+QString GoNgController::refusal() const { return poll_.lockout().refusal(); }
 
 void GoNgController::ClearResults() { results_ = QVector<GoNgStepResult>(steps_.size()); }
 
@@ -36,22 +39,26 @@ bool GoNgController::allPassed() const {
   return !results_.isEmpty();
 }
 
+bool GoNgController::enter(RunProcedure procedure) {
+  if (busy() || !poll_.lockout().take(procedure)) return false;
+  poll_.setSequenceRunning(true);
+  return true;
+}
+
 bool GoNgController::Run() {
-  if (steps_.isEmpty() || busy()) return false;
+  if (steps_.isEmpty() || !enter(RunProcedure::GoNgRun)) return false;
   ClearResults();
   running_ = true;
   paused_ = false;
-  poll_.setSequenceRunning(true);
   startStep(0, BatchKind::First);
   return true;
 }
 
 bool GoNgController::Step() {
-  if (steps_.isEmpty() || busy()) return false;
+  if (steps_.isEmpty() || !enter(RunProcedure::GoNgStep)) return false;
   if (position_ >= steps_.size()) position_ = 0;
   if (results_.size() != steps_.size()) ClearResults();
   stepping_ = true;
-  poll_.setSequenceRunning(true);
   startStep(position_, BatchKind::First);
   return true;
 }
@@ -134,10 +141,12 @@ void GoNgController::Stop() {
 
 void GoNgController::leaveRunning() {
   stepTimer_.stop();
+  const RunProcedure procedure = running_ ? RunProcedure::GoNgRun : RunProcedure::GoNgStep;
   running_ = stepping_ = paused_ = false;
   current_ = -1;
   ++generation_;
   poll_.setSequenceRunning(false);
+  poll_.lockout().release(procedure);
 }
 
 void GoNgController::endRun(bool linkLost) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "app/core/mode_rules.h"
+#include "app/core/run_lockout.h"
 #include "app/gong/gong_records.h"
 #include "app/gong/gong_step.h"
 
@@ -47,10 +48,14 @@ class GoNgController {
 
   const QVector<GoNgStep>& steps() const { return steps_; }
   // A new table; its results are cleared and the step position goes back to the first step.
-  void setSteps(QVector<GoNgStep> steps);
+  // While a run or step is in progress the table stays as it is: false, with refusal() saying why.
+  bool setSteps(QVector<GoNgStep> steps);
   // New values for the same number of steps (an edit in the table): the results and the step
-  // position stay. Another number of steps is a new table.
-  void setStepValues(QVector<GoNgStep> steps);
+  // position stay. Another number of steps is a new table. Refused as setSteps is.
+  bool setStepValues(QVector<GoNgStep> steps);
+  // The procedure holding the run lock-out, as the refusal of a run or step (and, while it is this
+  // controller's own, of a new table); empty when none holds it.
+  QString refusal() const;
   const QVector<GoNgStepResult>& results() const { return results_; }
   void ClearResults();
   void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
@@ -62,10 +67,10 @@ class GoNgController {
   void setTraceability(const GoNgTraceability& trace) { trace_ = trace; }
   const GoNgTraceability& traceability() const { return trace_; }
 
-  // Runs all steps from the first; false (nothing sent) when the table is empty or a run or step
-  // is in progress.
+  // Runs all steps from the first; false (nothing sent) when the table is empty or any procedure
+  // holds the run lock-out.
   bool Run();
-  // Runs the step at the step position alone; false when the table is empty or busy.
+  // Runs the step at the step position alone; false when the table is empty or the lock-out is held.
   bool Step();
   // Pause, or Continue with the next step; Continue after the last step has started stops.
   void PauseOrContinue();
@@ -90,6 +95,8 @@ class GoNgController {
 
  private:
   enum class BatchKind { First, Next, Continue };
+  // Takes the lock-out for `procedure` and sets the sequence-running flag; false when held.
+  bool enter(RunProcedure procedure);
   void startStep(int step, BatchKind kind);
   void settingAccepted(int generation);
   void delayOver();

@@ -31,6 +31,10 @@ void HotKeys::HotKeyClick(int key) {
     pressedHotKey_ = -1;
   } else {
     poll_.clearIdentificationTrigger();
+    if (const QString refusal = poll_.lockout().refusal(); !refusal.isEmpty()) {
+      hooks_.refuseValue(refusal);
+      return;
+    }
     const int mode = poll_.modeIndex();
     const double value = block_.Mode(mode).HotKey(key);
     if (const QString problem = poll_.checkSetpoint(mode, value); !problem.isEmpty()) {
@@ -51,6 +55,10 @@ void HotKeys::TransientClick(int key) {
   if (!underPcControl()) return;
   if (activeTransient_ == key) {
     EndTransient();
+    return;
+  }
+  if (const QString refusal = poll_.lockout().refusal(); !refusal.isEmpty()) {
+    hooks_.refuseValue(refusal);
     return;
   }
   const int mode = poll_.modeIndex();

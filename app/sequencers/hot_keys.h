@@ -19,11 +19,12 @@ class HotKeys {
  public:
   HotKeys(PollEngine& poll, const TParamBlock& block, const SequencerHooks& hooks);
 
-  // Hot key `key` (0..5) clicked.
+  // Hot key `key` (0..5) clicked. Its setpoint is refused while a procedure holds the run lock-out.
   void HotKeyClick(int key);
   int pressedHotKey() const { return pressedHotKey_; }  // -1 when none
 
-  // Transient key `key` (0..2) clicked: activates it, or ends the transient it runs.
+  // Transient key `key` (0..2) clicked: activates it, or ends the transient it runs. A transient
+  // does not start while a procedure holds the run lock-out.
   void TransientClick(int key);
   // Ends an active transient (the right button on the active key).
   void EndTransient();

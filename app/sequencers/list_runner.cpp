@@ -53,6 +53,11 @@ void ListRunner::send(bool firstStep, int index) {
 void ListRunner::Step() {
   poll_.clearIdentificationTrigger();
   if (list().isEmpty()) return;
+  // A hand step would put another setpoint under whatever runs.
+  if (const QString refusal = poll_.lockout().refusal(); !refusal.isEmpty()) {
+    hooks_.refuseValue(refusal);
+    return;
+  }
   if (position_ >= stepCount()) position_ = 0;
   if (const QString problem = stepProblem(position_); !problem.isEmpty()) {
     hooks_.refuseValue(problem);
@@ -65,13 +70,17 @@ void ListRunner::Step() {
 }
 
 bool ListRunner::Run() {
+  if (const QString refusal = poll_.lockout().refusal(); !refusal.isEmpty()) {
+    hooks_.refuseValue(refusal);
+    return false;
+  }
   if (!hooks_.underPcControl()) {
     hooks_.refuse(kPanelControlText);
     return false;
   }
   passes_ = 0;
   if (!startPass()) return false;
-  if (hooks_.runLock) hooks_.runLock(true);
+  poll_.lockout().take(RunProcedure::ListProgram);
   poll_.setSequenceRunning(true);
   SequencerHooks::notify(hooks_.listChanged);
   return true;
@@ -148,8 +157,8 @@ void ListRunner::Stop() {
   passes_ = 0;
   position_ = 0;
   if (wasRunning) {
-    if (hooks_.runLock) hooks_.runLock(false);
     poll_.setSequenceRunning(false);
+    poll_.lockout().release(RunProcedure::ListProgram);
   }
   SequencerHooks::notify(hooks_.listChanged);
 }

@@ -30,9 +30,11 @@ class ListRunner {
   void setRunTimes(RunTimesChoice choice, int passes = 2);
   RunTimesChoice runTimes() const { return runTimes_; }
 
-  // Hand step: the step at the position as a first step; wraps after the last.
+  // Hand step: the step at the position as a first step; wraps after the last. Refused while a
+  // procedure holds the run lock-out.
   void Step();
-  // Starts a run; false when refused (panel control, a step that cannot run) or the list is empty.
+  // Starts a run; false when refused (the run lock-out held, panel control, a step that cannot
+  // run) or the list is empty.
   bool Run();
   void Pause();
   void Stop();

@@ -46,7 +46,8 @@ QByteArray EncodeParameterFile(const ParameterFileContents& contents);
 // are clamped to the wire's fields.
 bool DecodeParameterFile(const QByteArray& bytes, ParameterFileContents& contents, QString& error);
 
-enum class ParamLoadResult { Loaded, Missing, Failed };
+// Refused: a procedure was running, and nothing was read.
+enum class ParamLoadResult { Loaded, Missing, Failed, Refused };
 // LoadParamFile: a missing file or one that fails to read or parse changes nothing.
 ParamLoadResult LoadParamFile(const QString& path, ParameterFileContents& contents, QString& error);
 // SaveParamFile: false with the platform's file error in `error`.

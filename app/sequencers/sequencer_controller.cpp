@@ -1,11 +1,12 @@
 #include "app/sequencers/sequencer_controller.h"
 
 #include "app/core/mode_rules.h"
+#include "app/core/poll_engine.h"
 
 namespace veldar {
 
 SequencerController::SequencerController(PollEngine& poll)
-    : sweep_(poll, store_.block, hooks_), keys_(poll, store_.block, hooks_), list_(poll, store_.lists, hooks_, sweep_) {}
+    : lockout_(poll.lockout()), sweep_(poll, store_.block, hooks_), keys_(poll, store_.block, hooks_), list_(poll, store_.lists, hooks_, sweep_) {}
 
 void SequencerController::RefreshModeView(int mode, const SweepFieldRanges& ranges) {
   if (!IsMode(mode)) return;
@@ -18,6 +19,10 @@ void SequencerController::RefreshModeView(int mode, const SweepFieldRanges& rang
 }
 
 ParamLoadResult SequencerController::LoadParamFile(const QString& path, QString& error) {
+  if (lockout_.locked()) {
+    error = lockout_.refusal();
+    return ParamLoadResult::Refused;
+  }
   const ParamLoadResult result = veldar::LoadParamFile(path, store_, error);
   if (result == ParamLoadResult::Loaded && afterLoad) afterLoad(store_);
   return result;

@@ -16,6 +16,7 @@
 namespace veldar {
 
 class PollEngine;
+class RunLockout;
 
 class SequencerController {
  public:
@@ -37,7 +38,9 @@ class SequencerController {
   // Whether transient operation is active (its key is down).
   bool transientActive() const { return keys_.activeTransient() >= 0; }
 
-  // The store from a parameter file; a missing, unreadable or damaged file changes nothing.
+  // The store from a parameter file; a missing, unreadable or damaged file changes nothing, and
+  // neither does a file opened while a procedure holds the run lock-out (Refused): the file
+  // replaces the settings, lists and tables a run is using.
   ParamLoadResult LoadParamFile(const QString& path, QString& error);
   bool SaveParamFile(const QString& path, QString& error);
 
@@ -47,6 +50,7 @@ class SequencerController {
   std::function<void(const ParameterFileContents& store)> afterLoad;
 
  private:
+  const RunLockout& lockout_;
   ParameterFileContents store_;
   SequencerHooks hooks_;
   SweepRunner sweep_;

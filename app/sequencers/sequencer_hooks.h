@@ -17,8 +17,6 @@ struct SequencerHooks {
   std::function<void(const QString& message)> valueRefused;
   // A setpoint went out: the setpoint readout and the knob follow it.
   std::function<void(double value)> setpointSent;
-  // The run lock-out (true) or its release (false).
-  std::function<void(bool locked)> runLock;
   // The state of the sweep, the hot keys and transients, or the list program changed.
   std::function<void()> sweepChanged;
   std::function<void()> keysChanged;

@@ -21,9 +21,20 @@ SweepRunner::SweepRunner(PollEngine& poll, TParamBlock& block, const SequencerHo
   });
 }
 
-void SweepRunner::Step() { sendPoint(); }
+void SweepRunner::Step() {
+  // A hand step would put another setpoint under whatever runs.
+  if (const QString refusal = poll_.lockout().refusal(); !refusal.isEmpty()) {
+    hooks_.refuseValue(refusal);
+    return;
+  }
+  sendPoint();
+}
 
 bool SweepRunner::Run() {
+  if (const QString refusal = poll_.lockout().refusal(); !refusal.isEmpty()) {
+    hooks_.refuseValue(refusal);
+    return false;
+  }
   if (!hooks_.underPcControl()) {
     hooks_.refuse(kPanelControlText);
     return false;
@@ -35,10 +46,10 @@ bool SweepRunner::Run() {
   }
   if (!(block_.modeField(mode, ModeField::SweepDelay) >= kLeastRunDelay))
     block_.setModeField(mode, ModeField::SweepDelay, kLeastRunDelay);
+  poll_.lockout().take(RunProcedure::Sweep);
   timed_ = true;
   paused_ = false;
   position_ = 0;
-  if (hooks_.runLock) hooks_.runLock(true);
   poll_.setSequenceRunning(true);
   startTimer();
   sendPoint();
@@ -85,8 +96,8 @@ void SweepRunner::finish() {
   timed_ = false;
   paused_ = false;
   if (wasTimed) {
-    if (hooks_.runLock) hooks_.runLock(false);
     poll_.setSequenceRunning(false);
+    poll_.lockout().release(RunProcedure::Sweep);
   }
 }
 

@@ -20,9 +20,11 @@ class SweepRunner {
  public:
   SweepRunner(PollEngine& poll, TParamBlock& block, const SequencerHooks& hooks);
 
-  // Hand step: the point at the position; wraps to the first point after the last.
+  // Hand step: the point at the position; wraps to the first point after the last. Refused while
+  // a procedure holds the run lock-out.
   void Step();
-  // Starts a timed run from the first point; false when refused (not under PC control).
+  // Starts a timed run from the first point; false when refused (not under PC control, or a
+  // procedure holds the run lock-out).
   bool Run();
   // Pause, or resume with the next point at once.
   void Pause();

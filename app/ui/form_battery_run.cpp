@@ -76,6 +76,7 @@ void TFormBattery::tbStartClick() {
       return;
     case StartOutcome::EmptyList: setControlsEnabled(true); return;
     case StartOutcome::RecordsError:
+    case StartOutcome::Busy:
       setControlsEnabled(true);
       ShowMessage(this, battery_.message());
       return;

@@ -12,10 +12,12 @@
 #include "app/ui/form_main_sequencers.h"
 #include "app/ui/instrument_widgets.h"
 #include "app/ui/message_box.h"
+#include "app/ui/run_lockout_widgets.h"
 #include "app/ui/setpoint_knob.h"
 
 #include <qcustomplot.h>
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -165,6 +167,31 @@ void TFormMain::bindUpdatedWidgets() {
   for (const char* name :
        {"TeThemeRadioGroupTranMode", "TeThemeGroupBoxScan", "TeThemeGroupBoxHotKey", "TeThemeGroupBoxRunMode"})
     lockedDuringTransient_.push_back(widget(name));
+  bindRunLockout();
+}
+
+// What a running procedure locks, by group; Save stays available.
+void TFormMain::bindRunLockout() {
+  runLockWidgets_ = std::make_unique<RunLockoutWidgets>(poll_->lockout());
+  RunLockoutWidgets& lock = *runLockWidgets_;
+  const auto widget = [this](const char* name) { return findChild<QWidget*>(QString::fromLatin1(name)); };
+  const auto action = [this](const char* name) { return findChild<QAction*>(QString::fromLatin1(name)); };
+  lock.add(LockGroup::ControlSwitches, widget("TeThemeGroupBoxCtrl"));
+  lock.add(LockGroup::ReadingsAndModes, widget("TeThemeGroupBoxRunMode"));
+  lock.add(LockGroup::SetpointKnob, iKnobVoltage);
+  lock.add(LockGroup::ConfigButton, widget("tbConfig"));
+  lock.add(LockGroup::OpenButton, widget("tbOpen"));
+  lock.add(LockGroup::BatteryButton, widget("tbBattery"));
+  lock.add(LockGroup::Pages, TeThemePageControl);
+  lock.add(LockGroup::ListTable, TeThemeStringGridList);
+  for (const char* name : {"MenuListItemAppend", "MenuListItemInsert", "MenuListItemDelete", "MenuItemListItemPaustSel",
+                           "MenuItemListItemAppendSel", "MenuListItemFixedby"})
+    lock.add(LockGroup::ListTable, action(name));
+  for (const char* name : {"TeThemeStringGridGoNg", "AdvStringGrid1"}) lock.add(LockGroup::GoNgTables, widget(name));
+  for (const char* name : {"MenuGoNgAppend", "MenuGoNgInsert", "MenuGoNgDelete", "MenuGoNgFill"})
+    lock.add(LockGroup::GoNgTables, action(name));
+  for (const char* name : {"MaximizeGongPanel", "sbMaximizeGoNg"}) lock.add(LockGroup::GoNgMaximize, widget(name));
+  connect(&poll_->lockout(), &RunLockout::changed, this, &TFormMain::applyControlState);
 }
 
 void TFormMain::showEvent(QShowEvent* event) {

@@ -37,6 +37,7 @@ namespace veldar::ui {
 class GoNgPage;
 class LedRectangle;
 class MainPlots;
+class RunLockoutWidgets;
 class SetpointKnob;
 class SevenSegmentReadout;
 class SequencerPages;
@@ -88,6 +89,7 @@ class TFormMain : public QMainWindow, private PollView {
   void buildPages(QWidget* host);
   void buildStatusBar();
   void bindUpdatedWidgets();
+  void bindRunLockout();
   void applyLanguage();
   void StartupConnect();
   void showPortFailure();
@@ -107,6 +109,8 @@ class TFormMain : public QMainWindow, private PollView {
   void ShowListRunning(bool on) override;
   void ShowModel(const QString& code, bool inTable) override;
   void EnableControls(bool online) override;
+  // The enabled state of the load controls from the link's state, a transient and the run lock-out.
+  void applyControlState();
   void RefreshModeView() override;
   bool GoNgPanelShowing() const override;
   void EndOfCycle() override;
@@ -190,6 +194,8 @@ class TFormMain : public QMainWindow, private PollView {
   std::vector<QComboBox*> goNgPickers_;          // the floating pickers of the two GO/NG grids
   std::vector<QWidget*> loadControls_;           // enabled while the link is up
   std::vector<QWidget*> lockedDuringTransient_;  // disabled while a transient is active
+  std::unique_ptr<RunLockoutWidgets> runLockWidgets_;
+  bool controlsOnline_ = true;  // the link's state as EnableControls last had it; built enabled
 };
 
 }  // namespace veldar::ui

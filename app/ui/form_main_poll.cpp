@@ -5,6 +5,7 @@
 #include "app/ui/instrument_widgets.h"
 #include "app/ui/main_plots.h"
 #include "app/ui/message_box.h"
+#include "app/ui/run_lockout_widgets.h"
 #include "app/ui/setpoint_knob.h"
 #include "link/protocol/frame_codec.h"
 
@@ -88,12 +89,21 @@ void TFormMain::ApplyModel(const TLoadType& model) {
 }
 
 void TFormMain::EnableControls(bool online) {
-  for (QWidget* control : loadControls_) control->setEnabled(online);
-  iKnobVoltage->setEnabled(online && !poll_->sequenceRunning());
-  if (online && TransientActive()) {
+  controlsOnline_ = online;
+  applyControlState();
+}
+
+// What the run lock-out disabled and no longer locks comes back first; the link and a transient
+// then have their say, and a procedure's lock-out the last word.
+void TFormMain::applyControlState() {
+  runLockWidgets_->releaseFreed();
+  for (QWidget* control : loadControls_) control->setEnabled(controlsOnline_);
+  iKnobVoltage->setEnabled(controlsOnline_ && !poll_->sequenceRunning());
+  if (controlsOnline_ && TransientActive()) {
     for (QWidget* control : lockedDuringTransient_) control->setEnabled(false);
     iKnobVoltage->setEnabled(false);
   }
+  runLockWidgets_->holdLocked();
 }
 
 bool TFormMain::GoNgPanelShowing() const { return PanelGoNg->isVisibleTo(this); }

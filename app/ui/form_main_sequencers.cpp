@@ -1,4 +1,4 @@
-// The sequencers' hooks, the per-mode refresh, the run lock-out, the sweep and the parameter files.
+// The sequencers' hooks, the per-mode refresh, the sweep and the parameter files.
 #include "app/ui/form_main_sequencers.h"
 
 #include "app/core/mode_rules.h"
@@ -62,17 +62,9 @@ void SequencerPages::bindHooks() {
     readout->setValue(value);
     knob->setPosition(value);
   };
-  hooks.runLock = [this](bool locked) { runLockOut(locked); };
   hooks.sweepChanged = [this] { showSweep(); };
   hooks.keysChanged = [this] { showKeys(); };
   hooks.listChanged = [this] { showList(); };
-}
-
-void SequencerPages::runLockOut(bool locked) {
-  for (const char* name : {"TeThemeGroupBoxCtrl", "TeThemeGroupBoxRunMode", "tbConfig", "tbOpen", "tbBattery",
-                           "TeThemePageControl", "MaximizeGongPanel", "TeThemeSpeedButton5"}) {
-    if (auto* widget = child<QWidget>(name)) widget->setEnabled(!locked);
-  }
 }
 
 void SequencerPages::RefreshModeView() {

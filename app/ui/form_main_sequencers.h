@@ -57,8 +57,6 @@ class SequencerPages : public QObject {
   // "Pause", or "Resume" while paused.
   QString pauseCaption(bool paused) const;
 
-  // The run lock-out and its release.
-  void runLockOut(bool locked);
   // The sweep's state on screen; a hand step (`handStep`) shows its point for a moment.
   void showSweep(bool handStep = false);
   void storeSweepField(ModeField field, double value);

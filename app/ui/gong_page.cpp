@@ -66,6 +66,9 @@ GoNgPage::GoNgPage(QWidget& window, GoNgController& controller, Environment envi
   verdict_ = find<QLabel>("LabelGoNgVerdict");
   pause_ = find<QPushButton>("TeThemeButton5");
   stop_ = find<QPushButton>("GoNGStop");
+  statusHome_ = statusPanel_->parentWidget();
+  statusHomeLayout_ = qobject_cast<QBoxLayout*>(statusHome_->layout());
+  statusHomeIndex_ = statusHomeLayout_ ? statusHomeLayout_->indexOf(statusPanel_) : -1;
   QFont large = verdict_->font();
   large.setPointSize(20);
   large.setBold(true);
@@ -87,8 +90,8 @@ GoNgPage::GoNgPage(QWidget& window, GoNgController& controller, Environment envi
     showVerdict(result.passed.value_or(false));
   };
   hooks.runEnded = [this](const GoNgRunOutcome& outcome) { runEnded(outcome); };
-  hooks.stepEnded = [this] { lock(false); };
-  hooks.stopped = [this] { lock(false); };
+  hooks.stepEnded = [this] { showRunning(false); };
+  hooks.stopped = [this] { showRunning(false); };
   controller_.setHooks(hooks);
 }
 
@@ -258,7 +261,11 @@ void GoNgPage::GridToList() {
   GoNgGridToList(visibleGrid(), steps);
   // Editing keeps the results and the step position; only the values change.
   if (steps == controller_.steps()) return;
-  controller_.setStepValues(steps);
+  // While the steps run the table keeps what they use, and the view shows it again.
+  if (!controller_.setStepValues(steps)) {
+    ListToGrid();
+    return;
+  }
   tableEdited_ = true;
 }
 
@@ -289,7 +296,10 @@ void GoNgPage::changeRows(const std::function<void(QVector<GoNgStep>&, int)>& ch
   GridToList();
   QVector<GoNgStep> steps = controller_.steps();
   change(steps, std::clamp(visibleGrid()->currentRow(), 0, std::max(0, int(steps.size()) - 1)));
-  controller_.setSteps(steps);
+  if (!controller_.setSteps(steps)) {
+    ShowMessage(&window_, controller_.refusal());
+    return;
+  }
   tableEdited_ = true;
   ListToGrid();
 }
@@ -340,7 +350,10 @@ bool GoNgPage::OpenTableFile(const QString& path) {
     ShowMessage(&window_, error);
     return false;
   }
-  controller_.setSteps(steps);
+  if (!controller_.setSteps(steps)) {
+    ShowMessage(&window_, controller_.refusal());
+    return false;
+  }
   normal_->setRowCount(0);
   maximized_->setRowCount(0);
   tableFile_ = path;
@@ -387,7 +400,7 @@ void GoNgPage::formAutomaticName() {
 
 void GoNgPage::Run() {
   HidePickers();
-  if (controller_.busy() || !env_.pcControl()) return;
+  if (!controller_.refusal().isEmpty() || !env_.pcControl()) return;
   GridToList();
   if (controller_.steps().isEmpty() || !takeNaming()) return;
   formAutomaticName();
@@ -401,20 +414,20 @@ void GoNgPage::Run() {
   stop_->setText(env_.language->GetText(kStopText));
   stop_->show();
   pause_->show();
-  lock(true);
-  if (!controller_.Run()) lock(false);
+  showRunning(true);
+  if (!controller_.Run()) showRunning(false);
 }
 
 void GoNgPage::Step() {
   HidePickers();
-  if (controller_.busy()) return;
+  if (!controller_.refusal().isEmpty()) return;
   GridToList();
   if (controller_.steps().isEmpty() || !takeNaming()) return;
   formAutomaticName();
   stop_->hide();
   pause_->hide();
-  lock(true);
-  if (!controller_.Step()) lock(false);
+  showRunning(true);
+  if (!controller_.Step()) showRunning(false);
 }
 
 void GoNgPage::PauseOrContinue() {
@@ -443,16 +456,32 @@ void GoNgPage::OpenRecords() {
   viewer.exec();
 }
 
-// While steps run the table cannot be edited: the pages, the maximized view and its button are
-// disabled, and the status panel shows.
-void GoNgPage::lock(bool running) {
-  for (const char* name : {"TeThemePageControl", "MaximizeGongPanel", "sbMaximizeGoNg"})
-    if (auto* widget = find<QWidget>(name)) widget->setEnabled(!running);
+// The status panel shows while steps run (the run lock-out keeps the table out of reach).
+void GoNgPage::showRunning(bool running) {
+  if (running) placeStatusPanel();
   statusPanel_->setVisible(running);
   // The latching Run buttons are released when the steps are over.
   if (!running)
     for (const char* name : {"sbRunGoNg", "TeThemeSpeedButton6"}) find<QPushButton>(name)->setChecked(false);
   allSteps_->setText(QStringLiteral("%1 %2").arg(env_.language->GetText(kAllStepsText)).arg(controller_.steps().size()));
+}
+
+// Below the pages in the normal view. The maximized view covers them and is locked while steps
+// run, so there the panel lies over its lower right corner, beside it rather than inside it, where
+// Stop and Pause stay within reach.
+void GoNgPage::placeStatusPanel() {
+  QWidget* over = maximizedPanel_->parentWidget();
+  if (maximizedPanel_->isVisibleTo(&window_)) {
+    if (statusPanel_->parentWidget() != over) statusPanel_->setParent(over);
+    const QRect area = maximizedPanel_->geometry();
+    const QSize size = statusPanel_->sizeHint().expandedTo(QSize(area.width() / 2, 0)).boundedTo(area.size());
+    statusPanel_->setGeometry(QRect(area.bottomRight() - QPoint(size.width(), size.height()), size));
+    statusPanel_->setAutoFillBackground(true);
+    statusPanel_->raise();
+  } else if (statusPanel_->parentWidget() != statusHome_) {
+    statusPanel_->setParent(statusHome_);
+    if (statusHomeLayout_) statusHomeLayout_->insertWidget(statusHomeIndex_, statusPanel_);
+  }
 }
 
 void GoNgPage::showStatus(int step) {
@@ -466,7 +495,7 @@ void GoNgPage::showVerdict(bool passed) {
 }
 
 void GoNgPage::runEnded(const GoNgRunOutcome& outcome) {
-  lock(false);
+  showRunning(false);
   showVerdict(outcome.passed);
   const bool max = visibleGrid() == maximized_;
   find<QSpinBox>(max ? "TeThemeSpinEdit2" : "TeThemeSpinEdit1")->setValue(controller_.naming().counter);

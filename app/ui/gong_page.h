@@ -13,6 +13,7 @@
 
 #include <functional>
 
+class QBoxLayout;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -88,7 +89,8 @@ class GoNgPage : public QObject {
   // The recorder name of the view in use into the controller; false (with a message) when refused.
   bool takeNaming();
   void formAutomaticName();
-  void lock(bool running);
+  void showRunning(bool running);
+  void placeStatusPanel();
   void showStatus(int step);
   void showVerdict(bool passed);
   void runEnded(const GoNgRunOutcome& outcome);
@@ -102,6 +104,9 @@ class GoNgPage : public QObject {
   std::array<QComboBox*, 6> pickers_{};
   QWidget* maximizedPanel_ = nullptr;
   QWidget* statusPanel_ = nullptr;
+  QWidget* statusHome_ = nullptr;  // where the status panel lies in the normal view, and at which place
+  QBoxLayout* statusHomeLayout_ = nullptr;
+  int statusHomeIndex_ = -1;
   QLabel* allSteps_ = nullptr;
   QLabel* currentStep_ = nullptr;
   QLabel* verdict_ = nullptr;

@@ -1,12 +1,13 @@
 // The discharge test against a simulated battery: the batches frame by frame, the end conditions,
 // the charge and energy against what the simulated battery gave, the load's own protection, and
-// the settings that refuse a start.
+// the settings that refuse a start, and the run lock-out it takes.
 #include "tests/app/battery/battery_fixture.h"
 
 #include "link/protocol/frame_codec.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace veldar {
@@ -195,6 +196,29 @@ TEST(BatteryController, TheLoadEndsTheDischargeItselfWhenTheProgramNoLongerDoes)
   // Off under load at 98 % of 11.5 V, the battery recovers above that.
   EXPECT_GT(bench.load().Measure().voltage, 11.27);
   EXPECT_LT(bench.load().source().DrawnAh(), 0.01);
+}
+
+TEST(BatteryController, StartsOnlyWithTheRunLockOutFreeAndKeepsItsListWhileItRuns) {
+  BatteryBench bench(kLargeBattery);
+  BatteryController& battery = bench.battery();
+  RunLockout& lockout = bench.engine().lockout();
+  ASSERT_TRUE(lockout.take(RunProcedure::GoNgRun));
+  const std::size_t from = bench.requestCount();
+  EXPECT_EQ(battery.Start(TimeLimit(600), {{1.0, 1}}), StartOutcome::Busy);
+  EXPECT_EQ(battery.message(), QStringLiteral("A GO/NG run is running: this can be changed once it has ended."));
+  EXPECT_FALSE(battery.running());
+  bench.settle(500);
+  const std::vector<int> since = bench.requestsSince(from);
+  EXPECT_EQ(std::count(since.begin(), since.end(), code::InputState), 0) << "the refused test sent its input";
+
+  lockout.release(RunProcedure::GoNgRun);
+  ASSERT_EQ(battery.Start(TimeLimit(600), {{1.0, 1}}), StartOutcome::Started);
+  EXPECT_EQ(lockout.holder(), RunProcedure::BatteryTest);
+  EXPECT_FALSE(battery.setSteps({{2.0, 5}}));
+  EXPECT_EQ(battery.steps(), (QVector<DischargeStep>{{1.0, 1}}));
+  battery.Stop();
+  EXPECT_FALSE(lockout.locked());
+  EXPECT_TRUE(battery.setSteps({{2.0, 5}}));
 }
 
 TEST(BatteryController, RefusesAnUnreadableMinimumVoltageAndIgnoresAnEmptyList) {

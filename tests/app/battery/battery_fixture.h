@@ -27,6 +27,7 @@ class BatteryBench {
   explicit BatteryBench(const loadsim::BatteryCell& battery, BatteryClock clock = BatteryClock::System());
 
   BatteryController& battery() { return *battery_; }
+  PollEngine& engine() { return rig_.engine(); }
   InProcessLoads& loads() { return rig_.loads(); }
   loadsim::LoadState& load() { return rig_.load(); }
   // Processes events until `done` (or 20 s); returns `done()`.

@@ -1,6 +1,7 @@
 // The GO/NG runner against a simulated load in the test process, through the headless poll engine
 // with its timers running: the frames of each step in order, every step judged on a reading taken
-// after its own setting was accepted, the verdict, and the run recorded in a real records file.
+// after its own setting was accepted, the verdict, the run recorded in a real records file, and the
+// run lock-out taken and released by every run and step, which keeps the table as the run uses it.
 #include "app/gong/gong_controller.h"
 #include "link/protocol/frame_codec.h"
 #include "tests/app/core/headless_rig.h"
@@ -39,6 +40,7 @@ class GoNgRunnerTest : public ::testing::Test {
     hooks.stopped = [this] { ++stops_; };
     hooks.stepJudged = [this](int) { ++judgements_; };
     goNg_.setHooks(hooks);
+    QObject::connect(&rig_.engine().lockout(), &RunLockout::changed, [this](bool locked) { locks_.push_back(locked); });
     EXPECT_TRUE(rig_.Start());
     firstRequest_ = rig_.requests().size();
   }
@@ -71,6 +73,7 @@ class GoNgRunnerTest : public ::testing::Test {
   int stepsEnded_ = 0;
   int stops_ = 0;
   int judgements_ = 0;
+  std::vector<bool> locks_;  // the run lock-out taken (true) and released (false), in turn
 };
 
 TEST_F(GoNgRunnerTest, ThreeStepRunSendsEachStepJudgesItAndRecordsTheFailure) {
@@ -103,6 +106,7 @@ TEST_F(GoNgRunnerTest, ThreeStepRunSendsEachStepJudgesItAndRecordsTheFailure) {
   EXPECT_EQ(outcome_->recorderName, QStringLiteral("GoNG0"));
   EXPECT_EQ(goNg_.naming().counter, 1);
   EXPECT_FALSE(rig_.engine().sequenceRunning());
+  EXPECT_EQ(locks_, (std::vector<bool>{true, false}));
   EXPECT_EQ(goNg_.stepPosition(), 0);
 
   QVector<GoNgRecord> recorded;
@@ -147,6 +151,7 @@ TEST_F(GoNgRunnerTest, StepRunsOneStepAtATimeAndWraps) {
   }
   EXPECT_FALSE(outcome_.has_value());  // steps are not recorded
   EXPECT_EQ(settings().front(), code::InputState);
+  EXPECT_EQ(locks_, (std::vector<bool>{true, false, true, false, true, false, true, false}));
 }
 
 TEST_F(GoNgRunnerTest, PauseContinueAndStopRecordNothingAndLeaveTheLoadOff) {
@@ -167,6 +172,7 @@ TEST_F(GoNgRunnerTest, PauseContinueAndStopRecordNothingAndLeaveTheLoadOff) {
                                           code::InputState}));
   EXPECT_FALSE(outcome_.has_value());
   EXPECT_TRUE(records_.isValid() && QDir(records_.path()).entryList(QDir::Files).isEmpty());
+  EXPECT_EQ(locks_, (std::vector<bool>{true, false}));
 }
 
 TEST_F(GoNgRunnerTest, LinkLostEndsTheRunAsFailedAndRecordsIt) {
@@ -178,6 +184,53 @@ TEST_F(GoNgRunnerTest, LinkLostEndsTheRunAsFailedAndRecordsIt) {
   EXPECT_TRUE(outcome_->linkLost);
   EXPECT_FALSE(outcome_->passed);
   EXPECT_TRUE(outcome_->recorded);
+  EXPECT_FALSE(rig_.engine().lockout().locked());
+}
+
+TEST_F(GoNgRunnerTest, WhileARunHoldsTheLockOutItsTableStaysAsItRuns) {
+  // Another procedure holds the lock-out: neither Run nor Step starts.
+  goNg_.setSteps(ThreeSteps(0.4));
+  RunLockout& lockout = rig_.engine().lockout();
+  ASSERT_TRUE(lockout.take(RunProcedure::Sweep));
+  EXPECT_FALSE(goNg_.Run());
+  EXPECT_FALSE(goNg_.Step());
+  EXPECT_EQ(goNg_.refusal(), QStringLiteral("A sweep is running: this can be changed once it has ended."));
+  lockout.release(RunProcedure::Sweep);
+  locks_.clear();
+
+  ASSERT_TRUE(goNg_.Run());
+  EXPECT_FALSE(lockout.take(RunProcedure::BatteryTest));
+  ASSERT_TRUE(waitFor([&] { return goNg_.currentStep() == 1; }));
+  // A new table (a one-step file), new values of the same steps, fewer steps, a step: all refused,
+  // with the run's reason.
+  const QVector<GoNgStep> oneStep = {GoNgStep{2, 2.0, false, 2, 2.1, 1.9, 0.4}};
+  QVector<GoNgStep> edited = ThreeSteps(0.4);
+  edited[1].LowerLimit = 0;  // would let the failing step pass
+  QVector<GoNgStep> fewer = ThreeSteps(0.4);
+  fewer.removeLast();
+  for (const QVector<GoNgStep>& change : {oneStep, edited, fewer}) {
+    EXPECT_FALSE(goNg_.setSteps(change));
+    EXPECT_FALSE(goNg_.setStepValues(change));
+  }
+  EXPECT_FALSE(goNg_.Step());
+  EXPECT_EQ(goNg_.refusal(), QStringLiteral("A GO/NG run is running: this can be changed once it has ended."));
+  EXPECT_EQ(goNg_.steps(), ThreeSteps(0.4));
+
+  // The run ends as an untouched one does.
+  ASSERT_TRUE(waitFor([&] { return outcome_.has_value(); }));
+  ASSERT_EQ(goNg_.results().size(), 3);
+  EXPECT_EQ(goNg_.results()[0].passed, std::optional<bool>(true));
+  EXPECT_EQ(goNg_.results()[1].passed, std::optional<bool>(false));
+  EXPECT_EQ(goNg_.results()[2].passed, std::optional<bool>(true));
+  EXPECT_FALSE(outcome_->passed);
+  QVector<GoNgRecord> recorded;
+  QString error;
+  ASSERT_TRUE(SearchGoNgRecords(records_.path(), outcome_->recorderName, {}, recorded, error));
+  ASSERT_EQ(recorded.size(), 3);
+  EXPECT_EQ(recorded[1].pass, QStringLiteral("No Pass"));
+  EXPECT_EQ(locks_, (std::vector<bool>{true, false}));
+  // Once it has ended the table changes again.
+  EXPECT_TRUE(goNg_.setSteps(oneStep));
 }
 
 }  // namespace

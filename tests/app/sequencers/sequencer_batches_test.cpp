@@ -1,6 +1,6 @@
 // The sequencers' batches frame by frame against a simulated load in the test process, through the
 // headless poll engine with its real timers: the sweep, a hot key, a pulse transient and a timed
-// list program.
+// list program, and what the run lock-out of a sweep refuses.
 #include "app/sequencers/sequencer_controller.h"
 #include "link/protocol/frame_codec.h"
 #include "tests/app/core/headless_rig.h"
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <functional>
@@ -38,7 +39,7 @@ class SequencerBatches : public ::testing::Test {
       sentAt_.push_back(clock_.elapsed() / 1000.0);
     };
     clock_.start();
-    hooks.runLock = [this](bool locked) { locks_.push_back(locked); };
+    QObject::connect(&rig_.engine().lockout(), &RunLockout::changed, [this](bool locked) { locks_.push_back(locked); });
     EXPECT_TRUE(rig_.Start());
   }
 
@@ -144,6 +145,49 @@ TEST_F(SequencerBatches, ASweepSendsModeSetpointReadBackAndReadingsPerPoint) {
   sent_.clear();
   sweep.Step();
   EXPECT_TRUE(sent_.empty());
+}
+
+TEST_F(SequencerBatches, WhileASweepRunsNothingElseStartsAndNoFileReplacesWhatItUses) {
+  // A parameter file whose sweep and list differ from the store's.
+  QTemporaryDir dir;
+  ParameterFileContents other = sequencers_.store();
+  other.block.setModeField(kModeCv, ModeField::SweepStop, 0.5);
+  other.lists[kModeCv] = {{0.3, 1.0}};
+  const QString path = dir.filePath(QStringLiteral("other.Par"));
+  QString error;
+  ASSERT_TRUE(SaveParamFile(path, other, error)) << error.toStdString();
+
+  engine().panel().setMode(kModeCv);
+  block().setModeField(kModeCv, ModeField::SweepStart, 0);
+  block().setModeField(kModeCv, ModeField::SweepStop, 1);
+  block().setModeField(kModeCv, ModeField::SweepStep, 0.4);
+  block().setModeField(kModeCv, ModeField::SweepDelay, 2);
+  sequencers_.store().lists[kModeCv] = {{0.7, 1.0}};
+  const ParameterFileContents before = sequencers_.store();
+  SweepRunner& sweep = sequencers_.sweep();
+  ListRunner& list = sequencers_.list();
+  ASSERT_TRUE(sweep.Run());
+  runUntil([&] { return sent_.size() == 1; });
+
+  EXPECT_EQ(sequencers_.LoadParamFile(path, error), ParamLoadResult::Refused);
+  const std::string refusal = "A sweep is running: this can be changed once it has ended.";
+  EXPECT_EQ(error.toStdString(), refusal);
+  EXPECT_EQ(EncodeParameterFile(sequencers_.store()), EncodeParameterFile(before)) << "the store changed";
+  EXPECT_FALSE(list.Run());
+  list.Step();
+  sweep.Step();
+  sequencers_.keys().HotKeyClick(0);
+  sequencers_.keys().TransientClick(0);
+  EXPECT_EQ(valueRefusals_, std::vector<std::string>(5, refusal));
+  EXPECT_LT(sequencers_.keys().activeTransient(), 0);
+  EXPECT_EQ(sent_, std::vector<double>{0}) << "only the sweep's own point went out";
+  EXPECT_FALSE(list.running());
+
+  // The sweep's points are those of its own settings; once it has ended the file loads.
+  runUntil([&] { return !sweep.timed(); });
+  EXPECT_EQ(sent_, (std::vector<double>{0, 0.4, 1}));
+  EXPECT_EQ(sequencers_.LoadParamFile(path, error), ParamLoadResult::Loaded);
+  EXPECT_EQ(block().modeField(kModeCv, ModeField::SweepStop), 0.5);
 }
 
 TEST_F(SequencerBatches, AHotKeySendsItsSetpointAndASecondClickOnlyReleasesIt) {
