@@ -12,7 +12,7 @@ namespace {
 
 // Nothing moved for this long (a request or its answer was lost, or the port is being reopened):
 // the safe state goes out again from its first step.
-constexpr int kResendMs = 1000;
+constexpr int kResendMs = 500;
 
 bool unconfirmed = false;
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <thread>
 
 #include "app/gong/gong_table_file.h"
@@ -65,6 +66,8 @@ const char* Name(Procedure p) {
   }
   return "";
 }
+
+void PrintTo(Procedure p, std::ostream* out) { *out << Name(p); }
 
 // The command line of `procedure`, writing the files it needs into `dir`.
 std::vector<std::string> ProcedureArgs(Procedure procedure, const fs::path& dir, bool longRun) {
@@ -213,6 +216,21 @@ TEST_F(SafeExit, ErrorsFoundOnTheLoadLeaveItSafe) {
   // The plain commands do what they say and nothing else.
   EXPECT_EQ(Loadctl({"--leave-on", "input", "on"}).status, 2);
   ASSERT_EQ(Loadctl({"input", "on"}).status, 0);
+  EXPECT_TRUE(load_->snapshot().settings.inputOn);
+}
+
+// The operator took the load to its front panel: the load refuses the safe state, and loadctl says
+// so instead of taking the control back.
+TEST_F(SafeExit, ALoadThatRefusesTheSafeStateIsReported) {
+  LeaveUnderLoad();
+  const pid_t loadctl = Start(ProcedureArgs(Procedure::Sweep, dir_, true));
+  ASSERT_TRUE(WaitFor([&] { return load_->snapshot().settings.setpoints[0] == 1.0; }, 20)) << RunErr();
+  load_->setPcControl(false);
+  kill(loadctl, SIGINT);
+  EXPECT_EQ(Wait(loadctl), 1);
+  EXPECT_TRUE(Contains(RunErr(), "the load refused to switch its input off or open its short within 3 s: " +
+                                     std::string(kUnconfirmed)))
+      << RunErr();
   EXPECT_TRUE(load_->snapshot().settings.inputOn);
 }
 
