@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -217,6 +218,25 @@ TEST_F(SafeExit, ErrorsFoundOnTheLoadLeaveItSafe) {
   EXPECT_EQ(Loadctl({"--leave-on", "input", "on"}).status, 2);
   ASSERT_EQ(Loadctl({"input", "on"}).status, 0);
   EXPECT_TRUE(load_->snapshot().settings.inputOn);
+}
+
+// Under nohup a hang-up is no stop: the run goes on, and a later stop still leaves the load safe.
+TEST_F(SafeExit, AHangUpIgnoredFromTheStartStaysIgnored) {
+  const std::string nohupPath = "/usr/bin/nohup";
+  if (!fs::exists(nohupPath)) GTEST_SKIP() << "no " << nohupPath;
+  LeaveUnderLoad();
+  std::vector<std::string> args = WithLoad(ProcedureArgs(Procedure::List, dir_, true));
+  args.insert(args.begin(), {nohupPath, LOADCTL_PATH});
+  const pid_t nohup = Spawn(args, dir_ / "run.out", dir_ / "run.err");
+  ASSERT_TRUE(WaitFor([&] { return load_->snapshot().settings.setpoints[0] == 1.0; }, 20)) << RunErr();
+  kill(nohup, SIGHUP);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  int status = 0;
+  EXPECT_EQ(waitpid(nohup, &status, WNOHANG), 0) << "ended by the hang-up: " << RunErr();
+  EXPECT_TRUE(load_->snapshot().settings.inputOn);
+  kill(nohup, SIGTERM);
+  EXPECT_EQ(Wait(nohup), 1) << RunErr();
+  ExpectState(false, "nohup");
 }
 
 // The operator took the load to its front panel: the load refuses the safe state, and loadctl says
