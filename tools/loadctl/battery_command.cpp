@@ -171,7 +171,7 @@ void PrintProgress(std::FILE* out, const veldar::BatteryController& battery) {
 int RunBattery(const Options& options, std::FILE* out) {
   BatteryRun run = ParseRun(options.arguments);
   PollHost host(options);  // sets the data directory from the options
-  SafeExit safeExit(host, options.leaveOn);
+  SafeExit safeExit(host, options);
   run.settings.recordsFolder =
       veldar::RecordsFolder(veldar::ProgramDirectory(), QString::fromLatin1(veldar::kBatteryRecordsFolder));
   host.Connect();

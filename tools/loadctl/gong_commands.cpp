@@ -91,7 +91,7 @@ int Run(const Options& options, std::FILE* out) {
   if (steps.isEmpty()) return Fail(QStringLiteral("%1 holds no steps.").arg(path));
 
   PollHost host(options);
-  SafeExit safeExit(host, options.leaveOn);
+  SafeExit safeExit(host, options);
   host.Connect();
   // Every step's setting passes the window's setpoint check before the run sends anything.
   for (int i = 0; i < steps.size(); ++i) {

@@ -4,15 +4,20 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
 namespace loadctl {
 namespace {
 
-// Nothing moved for this long (a request or its answer was lost, or the port is being reopened):
-// the safe state goes out again from its first step.
-constexpr int kResendMs = 500;
+constexpr int kConfirmMs = 3000;
+constexpr int kSafeStateSteps = 5;  // short, input, run mode read back, setpoint read back, readings
+
+// What one step may take: the poll tick, a 26-byte request and its reply at 10 bits a byte, and
+// the 100 ms of silence that ends a reply.
+int StepMs(int baud) { return 150 + 2 * 26 * 10 * 1000 / std::max(baud, 1) + 100; }
 
 bool unconfirmed = false;
 
@@ -25,16 +30,21 @@ struct Acceptance {
   bool inputOff = false;
 };
 
-void Report(Verdict verdict) {
+void Report(Verdict verdict, int confirmMs) {
   const char* why = verdict == Verdict::Refused   ? "the load refused to switch its input off or open its short"
                     : verdict == Verdict::StillOn ? "the load still reports its input on or shorted"
                                                   : "the load did not answer";
-  std::fprintf(stderr, "loadctl: %s within %d s: it may still be under load\n", why, SafeExit::kConfirmMs / 1000);
+  std::fprintf(stderr, "loadctl: %s within %ld s: it may still be under load\n", why, std::lround(confirmMs / 1000.0));
 }
 
 }  // namespace
 
-SafeExit::SafeExit(PollHost& host, bool leaveOn) : host_(host), leaveOn_(leaveOn) {}
+SafeExit::SafeExit(PollHost& host, const Options& options)
+    : host_(host),
+      leaveOn_(options.leaveOn),
+      stepMs_(StepMs(options.baud)),
+      // Room for the batch one and a half times, however slow the line.
+      confirmMs_(std::max(kConfirmMs, 3 * kSafeStateSteps * stepMs_ / 2)) {}
 
 SafeExit::~SafeExit() {
   if (!finished_ && host_.loadAnswered() && !LeaveLoadSafe()) unconfirmed = true;
@@ -62,7 +72,7 @@ bool SafeExit::LeaveLoadSafe() {
   QElapsedTimer elapsed;
   elapsed.start();
   Verdict last = Verdict::None;
-  while (last != Verdict::Safe && elapsed.elapsed() < kConfirmMs) {
+  while (last != Verdict::Safe && elapsed.elapsed() < confirmMs_) {
     const auto accepted = std::make_shared<Acceptance>();
     veldar::PollBatch batch = veldar::SafeStateReadBackBatch(
         engine.modeIndex(), [accepted] { accepted->shortOpened = true; }, [accepted] { accepted->inputOff = true; });
@@ -87,13 +97,15 @@ bool SafeExit::LeaveLoadSafe() {
             step = engine.stepIndex();
             quiet.restart();
           }
-          return verdict != Verdict::None || quiet.elapsed() >= kResendMs;
+          // Nothing moved for two steps' time: a request or its answer was lost, or the port is
+          // being reopened; the safe state goes out again from its first step.
+          return verdict != Verdict::None || quiet.elapsed() >= 2 * stepMs_;
         },
-        static_cast<int>(kConfirmMs - elapsed.elapsed()));
+        static_cast<int>(confirmMs_ - elapsed.elapsed()));
     poll.readingsShown = nullptr;
     if (verdict != Verdict::None) last = verdict;
   }
-  if (last != Verdict::Safe) Report(last);
+  if (last != Verdict::Safe) Report(last, confirmMs_);
   return last == Verdict::Safe;
 }
 

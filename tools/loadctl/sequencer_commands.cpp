@@ -86,7 +86,7 @@ int RunSweep(const Options& options, std::FILE* out) {
   if (!(delay > 0)) throw UsageError("--delay must be above 0 seconds");
 
   PollHost host(options);
-  SafeExit safeExit(host, options.leaveOn);
+  SafeExit safeExit(host, options);
   host.Connect();
   veldar::SequencerController sequencers(host.engine());
   std::string refusal;
@@ -124,7 +124,7 @@ int RunList(const Options& options, std::FILE* out) {
   const int unit = unitArg ? Choice(*unitArg, kUnitNames, 3, "--unit") : 2;
 
   PollHost host(options);
-  SafeExit safeExit(host, options.leaveOn);
+  SafeExit safeExit(host, options);
   veldar::SequencerController sequencers(host.engine());
   std::string refusal;
   BindRefusals(host, sequencers, refusal);
