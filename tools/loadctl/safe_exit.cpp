@@ -1,6 +1,7 @@
 #include "tools/loadctl/safe_exit.h"
 
 #include "app/core/load_batches.h"
+#include "link/protocol/frame_codec.h"
 
 #include <QElapsedTimer>
 
@@ -13,11 +14,12 @@ namespace loadctl {
 namespace {
 
 constexpr int kConfirmMs = 3000;
-constexpr int kSafeStateSteps = 5;  // short, input, run mode read back, setpoint read back, readings
 
-// What one step may take: the poll tick, a 26-byte request and its reply at 10 bits a byte, and
-// the 100 ms of silence that ends a reply.
-int StepMs(int baud) { return 150 + 2 * 26 * 10 * 1000 / std::max(baud, 1) + 100; }
+// What one step may take: the poll tick, a request and its reply at 10 bits a byte, and the 100 ms
+// of silence that ends a reply.
+int StepMs(int baud) { return 150 + 2 * int(loadlink::kFrameLength) * 10 * 1000 / std::max(baud, 1) + 100; }
+
+int SafeStateSteps() { return int(veldar::SafeStateReadBackBatch(0, {}, {}).size()); }
 
 bool unconfirmed = false;
 
@@ -44,7 +46,7 @@ SafeExit::SafeExit(PollHost& host, const Options& options)
       leaveOn_(options.leaveOn),
       stepMs_(StepMs(options.baud)),
       // Room for the batch one and a half times, however slow the line.
-      confirmMs_(std::max(kConfirmMs, 3 * kSafeStateSteps * stepMs_ / 2)) {}
+      confirmMs_(std::max(kConfirmMs, 3 * SafeStateSteps() * stepMs_ / 2)) {}
 
 SafeExit::~SafeExit() {
   if (!finished_ && host_.loadAnswered() && !LeaveLoadSafe()) unconfirmed = true;
