@@ -157,6 +157,9 @@ TEST_P(SafeExitOnSignal, LeavesInputOffAndShortOpen) {
   // 4 s into the minute-long shorted GO/NG step; the others a moment after their first setting.
   std::this_thread::sleep_for(std::chrono::milliseconds(procedure == Procedure::Gong && signal == SIGINT ? 4000 : 300));
   kill(loadctl, signal);
+  // Another one while the load is being made safe does not cut that short.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  kill(loadctl, signal);
   EXPECT_EQ(Wait(loadctl), 1) << "stopped, not killed: " << RunErr();
   EXPECT_FALSE(Contains(RunErr(), kUnconfirmed)) << RunErr();
   ExpectState(false, Name(procedure));
