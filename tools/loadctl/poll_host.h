@@ -19,7 +19,7 @@ class PollHost {
  public:
   enum class Outcome {
     Done,     // the condition became true
-    Stopped,  // Ctrl-C or SIGTERM
+    Stopped,  // a stop signal (stop_signals.h)
     Refused,  // the load refused a request
     LinkLost  // no answer for the engine's watchdog time
   };
