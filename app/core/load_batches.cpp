@@ -16,6 +16,10 @@ PollStep runModeStep(bool shorted, std::function<void()> accepted) {
   return {[shorted](LoadLink& link, std::int16_t i) { link.SetLoadRunMode(i, flag(shorted)); }, std::move(accepted)};
 }
 
+PollStep inputOffStep(std::function<void()> accepted) {
+  return {[](LoadLink& link, std::int16_t i) { link.SetLoadInputState(i, 0); }, std::move(accepted)};
+}
+
 PollStep modeStep(int mode) {
   const auto m = static_cast<std::int16_t>(mode);
   return {[m](LoadLink& link, std::int16_t i) { link.SetLoadOperationMode(i, m); }};
@@ -93,8 +97,13 @@ PollBatch ShortBatch(int mode, bool shorted, std::function<void()> accepted) {
 PollBatch ControlModeBatch(bool pc) { return {controlModeStep(pc)}; }
 
 PollBatch SafeStateBatch(std::function<void()> shortOpened) {
-  return {runModeStep(false, std::move(shortOpened)),
-          {[](LoadLink& link, std::int16_t i) { link.SetLoadInputState(i, 0); }}};
+  return {runModeStep(false, std::move(shortOpened)), inputOffStep({})};
+}
+
+PollBatch SafeStateReadBackBatch(int mode, std::function<void()> shortOpened, std::function<void()> inputOff) {
+  return thenReadBack({runModeStep(false, std::move(shortOpened)), inputOffStep(std::move(inputOff)),
+                       {[](LoadLink& link, std::int16_t i) { link.SetGetLoadWorkMode(i); }}},
+                      mode);
 }
 
 }  // namespace veldar

@@ -31,5 +31,9 @@ PollBatch ShortBatch(int mode, bool shorted, std::function<void()> accepted);
 PollBatch ControlModeBatch(bool pc);
 // Run mode open, then input off: what the program leaves behind when it closes.
 PollBatch SafeStateBatch(std::function<void()> shortOpened);
+// The same two settings, each saying when the load accepted it, then the run mode and the readings
+// read back (the readings step, the last, repeats): what a host that is about to let go of the
+// load sends to learn from the load itself that it took both.
+PollBatch SafeStateReadBackBatch(int mode, std::function<void()> shortOpened, std::function<void()> inputOff);
 
 }  // namespace veldar

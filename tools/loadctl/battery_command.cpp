@@ -3,7 +3,6 @@
 #include "app/battery/battery_controller.h"
 #include "app/battery/battery_grade.h"
 #include "app/battery/battery_records.h"
-#include "app/core/event_wait.h"
 #include "app/core/program_directory.h"
 #include "app/core/text_helpers.h"
 #include "app/power/sleep_inhibitor.h"
@@ -11,6 +10,7 @@
 #include "app/sequencers/parameter_file.h"
 #include "tools/loadctl/errors.h"
 #include "tools/loadctl/poll_host.h"
+#include "tools/loadctl/safe_exit.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
@@ -26,9 +26,6 @@ const char kBatteryUsage[] =
     "              [--recorder NAME [--sample MS] [--resume]] [--rated AH [--pass PCT]]\n";
 
 namespace {
-
-// The end of a discharge as the load stops it: the stop batch needs this long to be answered.
-constexpr int kStopSettleMs = 500;
 
 double Number(const std::string& text, const char* what) {
   const std::optional<double> value = veldar::ParseNumber(QString::fromStdString(text));
@@ -174,6 +171,7 @@ void PrintProgress(std::FILE* out, const veldar::BatteryController& battery) {
 int RunBattery(const Options& options, std::FILE* out) {
   BatteryRun run = ParseRun(options.arguments);
   PollHost host(options);  // sets the data directory from the options
+  SafeExit safeExit(host, options);
   run.settings.recordsFolder =
       veldar::RecordsFolder(veldar::ProgramDirectory(), QString::fromLatin1(veldar::kBatteryRecordsFolder));
   host.Connect();
@@ -205,7 +203,6 @@ int RunBattery(const Options& options, std::FILE* out) {
     return !battery.running();
   });
   if (battery.running()) battery.Stop();
-  veldar::WaitProcessingEvents(kStopSettleMs);
   PrintProgress(out, battery);
   const std::optional<veldar::BatteryEnd> end = battery.lastEnd();
   if (outcome != PollHost::Outcome::Done || !end || *end == veldar::BatteryEnd::Refused ||
@@ -220,7 +217,7 @@ int RunBattery(const Options& options, std::FILE* out) {
     std::fprintf(out, "internal resistance %.1f mOhm\n", *battery.internalResistance() * 1000.0);
   if (const auto grade = veldar::GradeBattery(battery.totals().ampereHours, run.settings.ratedAh, run.settings.passPercent))
     std::fprintf(out, "state of health %.1f %%: %s\n", grade->healthPercent, grade->pass ? "PASS" : "FAIL");
-  return 0;
+  return safeExit.Finish(0);
 }
 
 }  // namespace loadctl

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "app/core/model_alias.h"
@@ -15,6 +15,7 @@
 #include "tools/loadctl/errors.h"
 #include "tools/loadctl/poll_host.h"
 #include "tools/loadctl/raw_command.h"
+#include "tools/loadctl/stop_signals.h"
 
 namespace loadctl {
 namespace {
@@ -23,12 +24,11 @@ using tavrix::CTavrixCtrl;
 namespace opbit = loadlink::opbit;
 namespace querybit = loadlink::querybit;
 
-std::atomic<bool> monitorStop{false};
-
 constexpr long kLongestInterval = 86'400'000;  // a day, in milliseconds
 constexpr long kMostReadings = 1'000'000'000;
 
 constexpr std::array<const char*, 4> kModeNames = {"cc", "cv", "cw", "cr"};
+constexpr int kShortWorkMode = 1;  // the run mode read back while the input is shorted
 
 const char* YesNo(bool flag) { return flag ? "yes" : "no"; }
 
@@ -103,11 +103,14 @@ std::string Regulation(const Reading& r) {
   return r.operation & opbit::InputOn ? "unregulated" : "none";
 }
 
-void PrintReading(const Reading& r, std::FILE* out) {
+// `shorted`: the run mode read back, when it was (the readings do not carry it).
+void PrintReading(const Reading& r, std::FILE* out, std::optional<bool> shorted = std::nullopt) {
   std::fprintf(out, "voltage: %s\ncurrent: %s\npower: %s\nresistance: %s\n", Fixed(r.voltage, 3).c_str(),
                Fixed(r.current, 4).c_str(), Fixed(r.power, 3).c_str(), Fixed(r.resistance, 3).c_str());
-  std::fprintf(out, "input: %s\ncontrol: %s\ntrigger-wait: %s\nlocal-keys: %s\nremote-sense: %s\n",
-               r.operation & opbit::InputOn ? "on" : "off", r.operation & opbit::Remote ? "pc" : "panel",
+  std::fprintf(out, "input: %s\n", r.operation & opbit::InputOn ? "on" : "off");
+  if (shorted) std::fprintf(out, "short: %s\n", *shorted ? "on" : "off");
+  std::fprintf(out, "control: %s\ntrigger-wait: %s\nlocal-keys: %s\nremote-sense: %s\n",
+               r.operation & opbit::Remote ? "pc" : "panel",
                YesNo(r.operation & opbit::TriggerWait), YesNo(r.operation & opbit::LocalKeys),
                YesNo(r.operation & opbit::Sense));
   std::fprintf(out, "reverse-voltage: %s\nover-voltage: %s\nover-current: %s\nover-power: %s\n",
@@ -143,13 +146,13 @@ void Monitor(LoadSession& s, const Options& options, std::FILE* out) {
   }
   if (csv) std::fprintf(out, "time_s,voltage_v,current_a,power_w,resistance_ohm,operation,query\n");
   const auto start = std::chrono::steady_clock::now();
-  for (long n = 0; (count == 0 || n < count) && !monitorStop; ++n) {
+  for (long n = 0; (count == 0 || n < count) && !StopRequested(); ++n) {
     const auto due = start + std::chrono::milliseconds(interval * n);
-    // Ctrl-C sets a flag no task changes: it is looked at every tenth of a second.
-    s.Dispatcher().RunUntil([&] { return monitorStop || std::chrono::steady_clock::now() >= due; },
+    // A stop signal sets a flag no task changes: it is looked at every tenth of a second.
+    s.Dispatcher().RunUntil([&] { return StopRequested() || std::chrono::steady_clock::now() >= due; },
                             std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now()),
                             std::chrono::milliseconds(100));
-    if (monitorStop) break;
+    if (StopRequested()) break;
     const Reading r = TakeReading(s);
     const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (csv) {
@@ -280,13 +283,13 @@ void Raw(LoadSession& s, const Options& options, std::FILE* out) {
 }
 
 void Read(LoadSession& s, std::FILE* out) {
-  PrintReading(TakeReading(s), out);
+  const Reading r = TakeReading(s);
+  s.Exchange([](CTavrixCtrl& c) { c.SetGetLoadWorkMode(0); });
+  PrintReading(r, out, s.Ctrl().GetLoadWorkMode() == kShortWorkMode);
   ReportDisagreement(s, loadlink::code::ReadInputs, out);
 }
 
 }  // namespace
-
-void RequestMonitorStop() { monitorStop = true; }
 
 void RunCommand(LoadSession& session, const Options& options, std::FILE* out) {
   const std::string& command = options.command;

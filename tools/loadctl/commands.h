@@ -11,7 +11,4 @@ namespace loadctl {
 
 void RunCommand(LoadSession& session, const Options& options, std::FILE* out);
 
-// Stops a running monitor at its next reading (from a signal handler).
-void RequestMonitorStop();
-
 }  // namespace loadctl

@@ -9,6 +9,7 @@
 #include "app/reports/gong_report.h"
 #include "tools/loadctl/errors.h"
 #include "tools/loadctl/poll_host.h"
+#include "tools/loadctl/safe_exit.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -90,6 +91,7 @@ int Run(const Options& options, std::FILE* out) {
   if (steps.isEmpty()) return Fail(QStringLiteral("%1 holds no steps.").arg(path));
 
   PollHost host(options);
+  SafeExit safeExit(host, options);
   host.Connect();
   // Every step's setting passes the window's setpoint check before the run sends anything.
   for (int i = 0; i < steps.size(); ++i) {
@@ -139,7 +141,7 @@ int Run(const Options& options, std::FILE* out) {
     allPassed = allPassed && outcome->passed && outcome->recorded;
     if (outcome->linkLost) return kFailed;
   }
-  return allPassed ? kDone : kFailed;
+  return safeExit.Finish(allPassed ? kDone : kFailed);
 }
 
 int Export(const Options& options, std::FILE* out) {

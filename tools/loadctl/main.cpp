@@ -1,15 +1,14 @@
 // loadctl: drives electronic loads from a shell through the Tavrix link control.
 #include <QCoreApplication>
 
-#include <csignal>
 #include <cstdio>
 
 #include "tools/loadctl/commands.h"
 #include "tools/loadctl/errors.h"
 #include "tools/loadctl/load_session.h"
 #include "tools/loadctl/options.h"
-#include "tools/loadctl/poll_host.h"
 #include "tools/loadctl/procedures.h"
+#include "tools/loadctl/stop_signals.h"
 
 namespace {
 
@@ -19,7 +18,7 @@ constexpr int kExitUsage = 2;
 const char* const kUsage =
     "usage: loadctl --help | --version\n"
     "       loadctl [--data-dir DIR] (--port COMn | --device PATH | --ports COMa,COMb,...) [--baud B]\n"
-    "               [--address A] [--timeout S] [--trace] [--fast] COMMAND [ARGS]\n"
+    "               [--address A] [--timeout S] [--trace] [--fast] [--leave-on] COMMAND [ARGS]\n"
     "commands: identify | read | monitor [--interval MS] [--count N] [--csv] | mode cc|cv|cw|cr |\n"
     "          set VALUE | input on|off | control pc|panel | raw CODE [VALUE...]\n";
 
@@ -28,12 +27,6 @@ const char* const kDataFolder =
     "a portable loadctl (marked by veldar.portable beside it), else $XDG_DATA_HOME/veldar\n"
     "(~/.local/share/veldar). The model table is the data folder's LoadType.dat when it has one, else\n"
     "the shipped one.\n";
-
-// Ctrl-C and SIGTERM end a monitor at its next reading and stop a procedure as its Stop does.
-void Stop(int) {
-  loadctl::RequestMonitorStop();
-  loadctl::PollHost::RequestStop();
-}
 
 }  // namespace
 
@@ -55,10 +48,12 @@ int main(int argc, char** argv) {
     std::fputs(kDataFolder, stdout);
     return 0;
   }
-  std::signal(SIGINT, Stop);
-  std::signal(SIGTERM, Stop);
+  // Ctrl-C, SIGTERM and SIGHUP end a monitor at its next reading and stop a procedure as its Stop
+  // does; the procedure then leaves the load safe (safe_exit.h).
+  loadctl::InstallStopSignals();
   try {
     if (loadctl::IsProcedure(options.command)) return loadctl::RunProcedure(argc, argv, options, stdout);
+    if (options.leaveOn) throw loadctl::UsageError("--leave-on goes with sweep, list, gong run and battery run");
     // The program directory (the model table and Config.dat that bound a setpoint) is found
     // through the application object; direct commands run no event loop.
     const QCoreApplication app(argc, argv);

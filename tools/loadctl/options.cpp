@@ -62,6 +62,7 @@ Options ParseOptions(int argc, char** argv) {
     else if (arg == "--timeout") options.timeoutSeconds = ParseNumber<double>(value(arg), "timeout");
     else if (arg == "--trace") options.trace = true;
     else if (arg == "--fast") options.fast = true;
+    else if (arg == "--leave-on") options.leaveOn = true;
     else if (arg == "--help") options.help = true;
     else if (arg == "--version") options.version = true;
     else throw UsageError("unknown option " + arg);

@@ -20,6 +20,7 @@ struct Options {
   double timeoutSeconds = 3.0;
   bool trace = false;
   bool fast = false;                // --fast: fast framing
+  bool leaveOn = false;             // --leave-on: a procedure that ends normally keeps its last state
   bool help = false;                // --help: the usage, nothing else
   bool version = false;             // --version: the version, nothing else
   std::string command;

@@ -5,17 +5,15 @@
 #include <QDir>
 #include <QTimer>
 
-#include <atomic>
 #include <string>
 
 #include "app/core/program_directory.h"
 #include "tools/loadctl/errors.h"
 #include "tools/loadctl/link_open.h"
+#include "tools/loadctl/stop_signals.h"
 
 namespace loadctl {
 namespace {
-
-std::atomic<bool> stopFlag{false};
 
 constexpr int kEventSliceMs = 20;
 
@@ -75,7 +73,7 @@ void PollHost::Connect() {
   QDeadlineTimer deadline(static_cast<qint64>(timeoutSeconds_ * 1000) + 3000);
   // Identified and the limits batch answered: the first readings answer follows it.
   while (!(poll_->identified() && poll_->readingsCount() > 0)) {
-    if (stopRequested()) throw LinkError("stopped before the load was identified");
+    if (StopRequested()) throw LinkError("stopped before the load was identified");
     if (deadline.hasExpired()) {
       if (!poll_->modelCode().isEmpty() && !poll_->identified())
         throw LinkError("the load's model " + poll_->modelCode().toStdString() + " is not in the model table");
@@ -89,7 +87,7 @@ PollHost::Outcome PollHost::RunUntil(const std::function<bool()>& done) {
   const int refusalsBefore = poll_->refusals();
   bool wasUp = poll_->linkUp();
   while (!done()) {
-    if (stopRequested()) return Outcome::Stopped;
+    if (StopRequested()) return Outcome::Stopped;
     if (poll_->refusals() != refusalsBefore) return Outcome::Refused;
     if (wasUp && !poll_->linkUp()) return Outcome::LinkLost;
     wasUp = wasUp || poll_->linkUp();
@@ -98,8 +96,18 @@ PollHost::Outcome PollHost::RunUntil(const std::function<bool()>& done) {
   return Outcome::Done;
 }
 
-void PollHost::RequestStop() { stopFlag = true; }
-bool PollHost::stopRequested() { return stopFlag; }
+bool PollHost::Await(const std::function<bool()>& done, int timeoutMs) {
+  const QDeadlineTimer deadline(timeoutMs);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    ProcessEventSlice();
+  }
+  return true;
+}
+
+bool PollHost::loadAnswered() const {
+  return poll_->linkUp() || !poll_->modelCode().isEmpty() || poll_->readingsCount() > 0;
+}
 
 const char* OutcomeMessage(PollHost::Outcome outcome) {
   switch (outcome) {

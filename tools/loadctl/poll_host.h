@@ -19,7 +19,7 @@ class PollHost {
  public:
   enum class Outcome {
     Done,     // the condition became true
-    Stopped,  // Ctrl-C or SIGTERM
+    Stopped,  // a stop signal (stop_signals.h)
     Refused,  // the load refused a request
     LinkLost  // no answer for the engine's watchdog time
   };
@@ -36,12 +36,14 @@ class PollHost {
   // when it does not answer, its model is not in the table, or a stop is requested meanwhile.
   void Connect();
   // Processes events until `done` returns true (checked after every event batch), a stop is
-  // requested, the load refuses a request, or the link is lost.
+  // requested (stop_signals.h), the load refuses a request, or the link is lost.
   Outcome RunUntil(const std::function<bool()>& done);
+  // Processes events until `done` returns true or `timeoutMs` have passed, stop requests
+  // notwithstanding; returns done().
+  bool Await(const std::function<bool()>& done, int timeoutMs);
 
-  // From a signal handler: the running procedure stops at its next check.
-  static void RequestStop();
-  static bool stopRequested();
+  // Whether the load has answered anything since polling started.
+  bool loadAnswered() const;
 
  private:
   QObject context_;

@@ -2,6 +2,7 @@
 
 #include "tools/loadctl/battery_command.h"
 #include "tools/loadctl/gong_commands.h"
+#include "tools/loadctl/safe_exit.h"
 #include "tools/loadctl/sequencer_commands.h"
 
 #include <QCoreApplication>
@@ -45,7 +46,8 @@ int RunProcedure(int argc, char** argv, const Options& options, std::FILE* out) 
   } else {
     app = std::make_unique<QCoreApplication>(argc, argv);
   }
-  return procedure->run(options, out);
+  const int status = procedure->run(options, out);
+  return SafeExit::LoadUnconfirmed() ? 1 : status;
 }
 
 std::string ProcedureUsage() {

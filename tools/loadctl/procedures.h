@@ -11,8 +11,8 @@
 namespace loadctl {
 
 // One procedure command. `run` returns the exit status (0 done, 1 failed) and throws UsageError or
-// LinkError as the other commands do. `gui` commands draw (reports) and get a GUI application on
-// the offscreen platform.
+// LinkError as the other commands do; one that drives a load lets go of it through a SafeExit
+// (safe_exit.h). `gui` commands draw (reports) and get a GUI application on the offscreen platform.
 struct Procedure {
   const char* name;
   const char* usage;  // its lines of the usage text, each ending in a newline

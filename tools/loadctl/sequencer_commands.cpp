@@ -10,6 +10,7 @@
 #include "app/sequencers/sequencer_controller.h"
 #include "tools/loadctl/errors.h"
 #include "tools/loadctl/poll_host.h"
+#include "tools/loadctl/safe_exit.h"
 
 namespace loadctl {
 namespace {
@@ -85,6 +86,7 @@ int RunSweep(const Options& options, std::FILE* out) {
   if (!(delay > 0)) throw UsageError("--delay must be above 0 seconds");
 
   PollHost host(options);
+  SafeExit safeExit(host, options);
   host.Connect();
   veldar::SequencerController sequencers(host.engine());
   std::string refusal;
@@ -106,7 +108,7 @@ int RunSweep(const Options& options, std::FILE* out) {
     std::fflush(out);
   }
   RunToEnd(host, [&sweep] { return !sweep.timed(); }, [&sweep] { sweep.Stop(); }, out);
-  return AwaitLastBatch(host, out);
+  return safeExit.Finish(AwaitLastBatch(host, out));
 }
 
 int RunList(const Options& options, std::FILE* out) {
@@ -122,6 +124,7 @@ int RunList(const Options& options, std::FILE* out) {
   const int unit = unitArg ? Choice(*unitArg, kUnitNames, 3, "--unit") : 2;
 
   PollHost host(options);
+  SafeExit safeExit(host, options);
   veldar::SequencerController sequencers(host.engine());
   std::string refusal;
   BindRefusals(host, sequencers, refusal);
@@ -147,7 +150,7 @@ int RunList(const Options& options, std::FILE* out) {
   // The values are checked against the identified model's range before anything is sent.
   if (const QString problem = list.FirstValueProblem(); !problem.isEmpty()) throw LinkError(problem.toStdString());
   if (!list.Run()) throw LinkError(refusal.empty() ? "the list program did not start" : refusal);
-  return RunToEnd(host, [&list] { return !list.running(); }, [&list] { list.Stop(); }, out);
+  return safeExit.Finish(RunToEnd(host, [&list] { return !list.running(); }, [&list] { list.Stop(); }, out));
 }
 
 }  // namespace loadctl

@@ -18,7 +18,8 @@ struct Outcome {
 
 // The whole text of `file`; empty when it cannot be read.
 std::string ReadAll(const std::filesystem::path& file);
-// Starts `args[0]` with `args`, stdout and stderr into the two files; -1 when it cannot start.
+// Starts `args[0]` with `args`, stdout and stderr into the two files, SIGINT, SIGTERM and SIGHUP
+// at their defaults; -1 when it cannot start.
 pid_t Spawn(std::vector<std::string> args, const std::filesystem::path& out, const std::filesystem::path& err);
 // The exit status (or 128 + the signal); a child still running after a minute is killed first.
 int Wait(pid_t pid);

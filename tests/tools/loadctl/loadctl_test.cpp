@@ -47,7 +47,7 @@ TEST_F(Loadctl, ReadPrintsValuesAndNamedFlags) {
   const Outcome run = OnDevice(load, {"read"});
   EXPECT_EQ(run.status, 0) << run.err;
   for (const char* line : {"voltage: 12.000\n", "current: 2.0000\n", "power: 24.000\n", "resistance: 6.000\n",
-                           "input: on\n", "control: pc\n", "over-voltage: no\n", "regulation: cc\n"}) {
+                           "input: on\n", "short: off\n", "control: pc\n", "over-voltage: no\n", "regulation: cc\n"}) {
     EXPECT_NE(run.out.find(line), std::string::npos) << line << " missing in\n" << run.out;
   }
 }
