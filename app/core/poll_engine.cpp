@@ -61,7 +61,12 @@ PollEngine::PollEngine(LoadLink& link, const LinkConnection& connection, const C
   QObject::connect(&fastSend_, &QTimer::timeout, &fastSend_, [this] { fastSendTimeout(); });
   firstStepWait_.setSingleShot(true);
   QObject::connect(&firstStepWait_, &QTimer::timeout, &firstStepWait_, [this] { sendFirstStep(); });
+  replyOverdue_.setSingleShot(true);
+  replyOverdue_.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&replyOverdue_, &QTimer::timeout, &replyOverdue_, [this] { replyOverdue(); });
 }
+
+void PollEngine::SetReplyTiming(bool fastFraming, int baud) { replyOverdueMs_ = ReplyOverdueMs(fastFraming, baud); }
 
 QString PollEngine::checkSetpoint(int mode, double value) const {
   return CheckSetpoint(mode, value, panel_.model(), config_.record);
@@ -120,6 +125,8 @@ void PollEngine::SetLoadMaxValue() { Install(LimitsBatch(config_.record, panel_.
 
 void PollEngine::MarkConnected(bool readyToSend) {
   firstStepWait_.stop();
+  replyOverdue_.stop();
+  promptResends_ = 0;
   inFlight_.Reset();
   stepIndex_ = 0;
   identificationPending_ = true;
@@ -189,6 +196,26 @@ void PollEngine::sendStep(std::int16_t index) {
   sinceSend_.start();
   inFlight_.Sent(link_.StepCommand(index));
   link_.SetLoadSendOneCommBuf(index);
+  if (inFlight_.waiting()) replyOverdue_.start(replyOverdueMs_);
+}
+
+void PollEngine::replyOverdue() {
+  // Polling stopped or a port test running: the request is left to the answer timer, as is one
+  // whose resends got no answer either (the link is down, or about to be reported so).
+  if (!inFlight_.waiting() || !timers_.poll->isActive() || connection_.portTestActive() ||
+      promptResends_ >= kMaxPromptResends)
+    return;
+  ++promptResends_;
+  // As when the answer timer gives up on it, only sooner: the step due goes out (the same step,
+  // or the first step of a batch installed since).
+  inFlight_.Settled();
+  readyToSend_ = true;
+  answerOfReplacedBatch_ = false;
+  if (firstStepWait_.isActive()) {
+    sendFirstStep();  // the answer it waited for is lost
+    return;
+  }
+  if (!identificationPending_) sendDueStep();
 }
 
 void PollEngine::overtimeTimer() {
@@ -223,6 +250,8 @@ void PollEngine::LoadActiveXReceiveData() {
     return;
   }
   inFlight_.Settled();
+  replyOverdue_.stop();
+  promptResends_ = 0;
   timers_.answer->stop();
   readyToSend_ = true;
   timers_.watchdog->stop();
