@@ -1,9 +1,12 @@
-// `loadctl gong run` over a noisy line: loadsim loses, garbles, splits and prefixes with stray bytes
-// 2 % of its replies each. Every lost reply is sent again, so a passing table passes run after run;
-// a run that could still not be judged ends as a link error, never as a failed unit.
+// loadctl over a noisy line. `gong run` while loadsim loses, garbles, splits and prefixes with
+// stray bytes 2 % of its replies each: every lost reply is sent again, so a passing table passes
+// run after run; a run that could still not be judged ends as a link error, never as a failed unit.
+// A single command (identify) on a line that loses many replies sends each lost request again.
 #include "tests/tools/loadctl/gong_run_rig.h"
 
 #include <QRegularExpression>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +38,30 @@ TEST_F(LoadctlGoNgNoisyLine, APassingTableNeverFails) {
   const QVector<GoNgRecord> records = recorded("GoNG");
   EXPECT_EQ(records.size(), passed + errors);
   for (const GoNgRecord& record : records) EXPECT_TRUE(record.linkError || record.pass == QStringLiteral("Pass"));
+}
+
+// loadsim's dice with this seed lose the replies to the first request and to one more.
+class LoadctlLossyLine : public ::testing::Test, public GoNgRunRig {
+ protected:
+  LoadctlLossyLine()
+      : GoNgRunRig(9600, {QStringLiteral("--faults"), QStringLiteral("drop=0.3"), QStringLiteral("--seed"), QStringLiteral("2")}) {}
+};
+
+TEST_F(LoadctlLossyLine, IdentifySendsALostRequestAgain) {
+  QProcess loadctl;
+  loadctl.start(QStringLiteral(LOADCTL_PATH),
+                {QStringLiteral("--data-dir"), dir_.path(), QStringLiteral("--port"), QStringLiteral("COM1"),
+                 QStringLiteral("--trace"), QStringLiteral("identify")});
+  ASSERT_TRUE(loadctl.waitForFinished(60000));
+  const QByteArray out = loadctl.readAllStandardOutput(), trace = loadctl.readAllStandardError();
+  EXPECT_EQ(loadctl.exitCode(), 0) << trace.toStdString();
+  EXPECT_TRUE(out.contains("model: VL150")) << out.toStdString();
+  const QList<QByteArray> lines = trace.split('\n');
+  const auto count = [&](const char* start) {
+    return std::count_if(lines.begin(), lines.end(), [&](const QByteArray& line) { return line.startsWith(start); });
+  };
+  EXPECT_EQ(count("< "), 2);  // bar code and model
+  EXPECT_GT(count("> "), 2) << trace.toStdString();
 }
 
 }  // namespace
