@@ -126,6 +126,7 @@ void PollEngine::SetLoadMaxValue() { Install(LimitsBatch(config_.record, panel_.
 void PollEngine::MarkConnected(bool readyToSend) {
   firstStepWait_.stop();
   replyOverdue_.stop();
+  holdingForLateReply_ = false;
   promptResends_ = 0;
   inFlight_.Reset();
   stepIndex_ = 0;
@@ -192,6 +193,7 @@ void PollEngine::TimerReceiveDataTimeTimer() {
 }
 
 void PollEngine::sendStep(std::int16_t index) {
+  holdingForLateReply_ = false;  // a send that did not wait (a command, the watchdog) ends the hold
   stepAnswered_ = false;
   sinceSend_.start();
   inFlight_.Sent(link_.StepCommand(index));
@@ -200,6 +202,14 @@ void PollEngine::sendStep(std::int16_t index) {
 }
 
 void PollEngine::replyOverdue() {
+  if (holdingForLateReply_) {
+    // Whatever else was on its way has come (and moved nothing on): the next step may go out.
+    holdingForLateReply_ = false;
+    readyToSend_ = true;
+    answerOfReplacedBatch_ = false;
+    scheduleFastSend();
+    return;
+  }
   // Polling stopped or a port test running: the request is left to the answer timer, as is one
   // whose resends got no answer either (the link is down, or about to be reported so).
   if (!inFlight_.waiting() || !timers_.poll->isActive() || connection_.portTestActive() ||
@@ -249,6 +259,7 @@ void PollEngine::LoadActiveXReceiveData() {
     lateAnswer();
     return;
   }
+  const bool sentAgain = promptResends_ > 0 && inFlight_.waiting();
   inFlight_.Settled();
   replyOverdue_.stop();
   promptResends_ = 0;
@@ -261,6 +272,14 @@ void PollEngine::LoadActiveXReceiveData() {
   dispatch(ofReplacedBatch);
   if (firstStepWait_.isActive()) {
     sendFirstStep();  // the answer step 0 waited for has come
+    return;
+  }
+  if (sentAgain) {
+    // The reply was slow rather than lost: the answer to the request sent again may still come.
+    // The next step waits for it, or the answer could be taken for the next step's.
+    holdingForLateReply_ = true;
+    readyToSend_ = false;
+    replyOverdue_.start(replyOverdueMs_);
     return;
   }
   scheduleFastSend();

@@ -8,7 +8,9 @@
 // A lost reply (none came, or it was garbled and dropped by the link) is plain much sooner: once a
 // reply is overdue (ReplyOverdueMs) the request on the line is sent again at once, at most
 // kMaxPromptResends times in a row without an answer. A noisy line thus costs a few tens of
-// milliseconds per lost reply; the 3 s timers remain the watchdog of a link that is down.
+// milliseconds per lost reply; the 3 s timers remain the watchdog of a link that is down. A request
+// that was sent again and then answered may get a second answer (the first reply was slow, not
+// lost): the next step waits one overdue time for it, so that it cannot pass for the next's.
 //
 // With fast polling on, the next step goes out as soon as the answer has been handled (through a
 // single-shot timer on the event loop, no sooner than the minimum spacing after the previous send)
@@ -192,6 +194,8 @@ class PollEngine {
   QTimer replyOverdue_;
   int replyOverdueMs_ = ReplyOverdueMs(false, 9600);
   int promptResends_ = 0;  // since the last answer
+  // A request sent again was answered; the next step waits one overdue time for a second answer.
+  bool holdingForLateReply_ = false;
 };
 
 }  // namespace veldar

@@ -396,10 +396,38 @@ TEST_F(PollEngineTest, ALostReplyIsSentAgainOnceOverdueAndOnlyABoundedNumberOfTi
   engine_->TimerReceiveDataTimeTimer();
   tickUntilReadings(1);
   EXPECT_TRUE(view_.linkUp);
+  ASSERT_TRUE(processEventsUntil([&] { return engine_->readyToSend(); }));  // no answer still to come
   loads_.loseReplies(1, 1);
   const std::size_t back = requests().size();
   engine_->TimerReadNewDataTimer();
   EXPECT_TRUE(processEventsUntil([&] { return requests().size() == back + 2 && engine_->readyToSend(); }));
+  timers_[0]->stop();
+}
+
+// A reply that was slow, not lost: the request sent again gets a second answer. The next step waits
+// for it instead of taking it for its own, so the batch moves on once per step.
+TEST_F(PollEngineTest, ASecondAnswerToARequestSentAgainDoesNotPassForTheNextStepsAnswer) {
+  connect();
+  tickUntilReadings();
+  timers_[0]->start();
+  engine_->Install(SafeStateBatch([] {}));  // two settings, both answered with a status
+  loads_.setHolding(true);
+  const std::size_t before = requests().size();
+  engine_->TimerReadNewDataTimer();
+  ASSERT_TRUE(processEventsUntil([&] { return requests().size() == before + 2; }));  // sent again
+  loads_.releaseReply();  // the first, slow reply
+  ASSERT_TRUE(processEventsUntil([&] { return engine_->stepIndex() == 1; }));
+  const std::size_t answered = requests().size();
+  engine_->TimerReadNewDataTimer();  // the next step waits
+  EXPECT_EQ(requests().size(), answered);
+  while (loads_.heldReplies() > 0) loads_.releaseReply();  // the second answer
+  QCoreApplication::processEvents();
+  EXPECT_EQ(engine_->stepIndex(), 1);
+  loads_.setHolding(false);
+  ASSERT_TRUE(processEventsUntil([&] { return engine_->readyToSend(); }));
+  engine_->TimerReadNewDataTimer();
+  EXPECT_TRUE(processEventsUntil([&] { return engine_->stepIndex() == 0 && engine_->readyToSend(); }));
+  EXPECT_EQ(requests().size(), answered + 1);
   timers_[0]->stop();
 }
 
