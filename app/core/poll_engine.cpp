@@ -61,7 +61,12 @@ PollEngine::PollEngine(LoadLink& link, const LinkConnection& connection, const C
   QObject::connect(&fastSend_, &QTimer::timeout, &fastSend_, [this] { fastSendTimeout(); });
   firstStepWait_.setSingleShot(true);
   QObject::connect(&firstStepWait_, &QTimer::timeout, &firstStepWait_, [this] { sendFirstStep(); });
+  replyOverdue_.setSingleShot(true);
+  replyOverdue_.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&replyOverdue_, &QTimer::timeout, &replyOverdue_, [this] { replyOverdue(); });
 }
+
+void PollEngine::SetReplyTiming(bool fastFraming, int baud) { replyOverdueMs_ = ReplyOverdueMs(fastFraming, baud); }
 
 QString PollEngine::checkSetpoint(int mode, double value) const {
   return CheckSetpoint(mode, value, panel_.model(), config_.record);
@@ -120,6 +125,9 @@ void PollEngine::SetLoadMaxValue() { Install(LimitsBatch(config_.record, panel_.
 
 void PollEngine::MarkConnected(bool readyToSend) {
   firstStepWait_.stop();
+  replyOverdue_.stop();
+  holdingForLateReply_ = false;
+  promptResends_ = 0;
   inFlight_.Reset();
   stepIndex_ = 0;
   identificationPending_ = true;
@@ -185,10 +193,39 @@ void PollEngine::TimerReceiveDataTimeTimer() {
 }
 
 void PollEngine::sendStep(std::int16_t index) {
+  holdingForLateReply_ = false;  // a send that did not wait (a command, the watchdog) ends the hold
   stepAnswered_ = false;
   sinceSend_.start();
   inFlight_.Sent(link_.StepCommand(index));
   link_.SetLoadSendOneCommBuf(index);
+  if (inFlight_.waiting()) replyOverdue_.start(replyOverdueMs_);
+}
+
+void PollEngine::replyOverdue() {
+  if (holdingForLateReply_) {
+    // Whatever else was on its way has come (and moved nothing on): the next step may go out.
+    holdingForLateReply_ = false;
+    readyToSend_ = true;
+    answerOfReplacedBatch_ = false;
+    scheduleFastSend();
+    return;
+  }
+  // Polling stopped or a port test running: the request is left to the answer timer, as is one
+  // whose resends got no answer either (the link is down, or about to be reported so).
+  if (!inFlight_.waiting() || !timers_.poll->isActive() || connection_.portTestActive() ||
+      promptResends_ >= kMaxPromptResends)
+    return;
+  ++promptResends_;
+  // As when the answer timer gives up on it, only sooner: the step due goes out (the same step,
+  // or the first step of a batch installed since).
+  inFlight_.Settled();
+  readyToSend_ = true;
+  answerOfReplacedBatch_ = false;
+  if (firstStepWait_.isActive()) {
+    sendFirstStep();  // the answer it waited for is lost
+    return;
+  }
+  if (!identificationPending_) sendDueStep();
 }
 
 void PollEngine::overtimeTimer() {
@@ -222,7 +259,10 @@ void PollEngine::LoadActiveXReceiveData() {
     lateAnswer();
     return;
   }
+  const bool sentAgain = promptResends_ > 0 && inFlight_.waiting();
   inFlight_.Settled();
+  replyOverdue_.stop();
+  promptResends_ = 0;
   timers_.answer->stop();
   readyToSend_ = true;
   timers_.watchdog->stop();
@@ -232,6 +272,14 @@ void PollEngine::LoadActiveXReceiveData() {
   dispatch(ofReplacedBatch);
   if (firstStepWait_.isActive()) {
     sendFirstStep();  // the answer step 0 waited for has come
+    return;
+  }
+  if (sentAgain) {
+    // The reply was slow rather than lost: the answer to the request sent again may still come.
+    // The next step waits for it, or the answer could be taken for the next step's.
+    holdingForLateReply_ = true;
+    readyToSend_ = false;
+    replyOverdue_.start(replyOverdueMs_);
     return;
   }
   scheduleFastSend();

@@ -5,6 +5,13 @@
 // also the polling cycle. A 3 s answer timer resends an unanswered step, and a 3 s link watchdog
 // reports the link down; the first answer brings it back up.
 //
+// A lost reply (none came, or it was garbled and dropped by the link) is plain much sooner: once a
+// reply is overdue (ReplyOverdueMs) the request on the line is sent again at once, at most
+// kMaxPromptResends times in a row without an answer. A noisy line thus costs a few tens of
+// milliseconds per lost reply; the 3 s timers remain the watchdog of a link that is down. A request
+// that was sent again and then answered may get a second answer (the first reply was slow, not
+// lost): the next step waits one overdue time for it, so that it cannot pass for the next's.
+//
 // With fast polling on, the next step goes out as soon as the answer has been handled (through a
 // single-shot timer on the event loop, no sooner than the minimum spacing after the previous send)
 // instead of at the next tick; the tick, the timers and the dispatch rules stay as they are.
@@ -81,6 +88,9 @@ class PollEngine {
   // Fast polling on or off; `minimumSpacingMs` is the least time from one send to the next.
   void SetFastPolling(bool on, int minimumSpacingMs);
   bool fastPolling() const { return fastPolling_; }
+  // The link's framing and line speed, which tell when a reply is overdue.
+  void SetReplyTiming(bool fastFraming, int baud);
+  int replyOverdueMs() const { return replyOverdueMs_; }
   int minimumSpacingMs() const { return minimumSpacingMs_; }
 
   // Installs a batch: step index 0, identification trigger 0, identification no longer pending;
@@ -148,6 +158,8 @@ class PollEngine {
   void scheduleFastSend();
   void fastSendTimeout();
   void sendStep(std::int16_t index);
+  // The reply to the request on the line is overdue: the request goes out again.
+  void replyOverdue();
   void sendFirstStep();
   // An answer that does not answer the request on the line (a late one to an earlier request): it
   // is shown, but the request on the line still waits for its own.
@@ -184,6 +196,11 @@ class PollEngine {
   QElapsedTimer sinceSend_;
   RequestInFlight inFlight_;
   QTimer firstStepWait_;
+  QTimer replyOverdue_;
+  int replyOverdueMs_ = ReplyOverdueMs(false, 9600);
+  int promptResends_ = 0;  // since the last answer
+  // A request sent again was answered; the next step waits one overdue time for a second answer.
+  bool holdingForLateReply_ = false;
 };
 
 }  // namespace veldar

@@ -9,6 +9,14 @@
 
 namespace veldar {
 
+// How long after a request its reply is overdue, so that the request is taken as lost and sent
+// again: the reply's time on the line at `baud` and the load's handling time, plus with silence
+// framing (fast framing off) the 100 ms of silence that ends a reply.
+int ReplyOverdueMs(bool fastFraming, int baud);
+// How many times in a row a request whose reply is overdue is sent again before the 3 s answer
+// timer and the link watchdog alone take over.
+inline constexpr int kMaxPromptResends = 5;
+
 class RequestInFlight {
  public:
   // A step with `command` went out (0: the step was empty and nothing went out).

@@ -12,6 +12,9 @@ namespace veldar {
 GoNgController::GoNgController(PollEngine& poll) : poll_(poll) {
   stepTimer_.setSingleShot(true);
   QObject::connect(&stepTimer_, &QTimer::timeout, [this] { delayOver(); });
+  judgeWait_.setSingleShot(true);
+  judgeWait_.setInterval(kJudgeWaitMs);
+  QObject::connect(&judgeWait_, &QTimer::timeout, [this] { judgeWaitOver(); });
 }
 
 bool GoNgController::setSteps(QVector<GoNgStep> steps) {
@@ -68,6 +71,7 @@ void GoNgController::startStep(int step, BatchKind kind) {
   current_ = step;
   ++generation_;
   accepted_ = judged_ = delayOver_ = false;
+  judgeWait_.stop();
   const int generation = generation_;
   auto onAccepted = [this, generation] { settingAccepted(generation); };
   if (kind == BatchKind::Next) {
@@ -103,7 +107,21 @@ void GoNgController::Evaluate(const Reading& latest) {
 
 void GoNgController::delayOver() {
   delayOver_ = true;
-  if (judged_ && !paused_) stepOver();
+  if (judged_ && !paused_) {
+    stepOver();
+    return;
+  }
+  if (!judged_) judgeWait_.start();
+}
+
+void GoNgController::judgeWaitOver() {
+  if (paused_ || judged_) return;
+  if (running_) {
+    poll_.Install(GoNgStopBatch());
+    endRun(true);
+  } else if (stepping_) {
+    endStep();
+  }
 }
 
 void GoNgController::stepOver() {
@@ -119,6 +137,7 @@ void GoNgController::stepOver() {
 void GoNgController::PauseOrContinue() {
   if (!running_) return;
   stepTimer_.stop();
+  judgeWait_.stop();
   if (!paused_) {
     paused_ = true;
     return;
@@ -142,6 +161,7 @@ void GoNgController::Stop() {
 void GoNgController::leaveRunning() {
   stepTimer_.stop();
   const RunProcedure procedure = running_ ? RunProcedure::GoNgRun : RunProcedure::GoNgStep;
+  judgeWait_.stop();
   running_ = stepping_ = paused_ = false;
   current_ = -1;
   ++generation_;
@@ -149,14 +169,16 @@ void GoNgController::leaveRunning() {
   poll_.lockout().release(procedure);
 }
 
-void GoNgController::endRun(bool linkLost) {
+void GoNgController::endRun(bool linkError) {
+  GoNgRunOutcome outcome;
+  outcome.lastStep = current_;
   leaveRunning();
   position_ = 0;
-  GoNgRunOutcome outcome;
-  outcome.passed = !linkLost && allPassed();
-  outcome.linkLost = linkLost;
+  outcome.passed = !linkError && allPassed();
+  outcome.linkError = linkError;
   outcome.recorderName = naming_.recorderName();
-  const QVector<GoNgRecord> records = GoNgRunRecords(steps_, results_, QDateTime::currentDateTime(), trace_);
+  const QVector<GoNgRecord> records =
+      GoNgRunRecords(steps_, results_, QDateTime::currentDateTime(), trace_, linkError);
   if (recordsFolder_.isEmpty())
     outcome.recordError = QStringLiteral("No records folder is set.");
   else

@@ -4,9 +4,13 @@
 //
 // A step lasts its delay and at least until it has been judged: it is judged on a readings answer
 // that came after the load accepted the step's own setting, so a step shorter than a poll cycle is
-// judged all the same. A step whose setting the load does not accept is left unjudged once its
-// delay is over and a full cycle went by without acceptance. A run passes only when every step was
-// judged and passed.
+// judged all the same. A step whose setting the load refuses is left unjudged once its delay is
+// over and a full cycle went by without acceptance. A run passes only when every step was judged
+// and passed.
+//
+// A run that cannot be judged for want of answers (the link went down, or a step still unjudged
+// kJudgeWaitMs after its delay) ends as a link error: recorded as such, it says nothing of the
+// unit, which is to be tested again.
 #pragma once
 
 #include "app/core/mode_rules.h"
@@ -26,8 +30,9 @@ class PollEngine;
 
 // How a run ended.
 struct GoNgRunOutcome {
-  bool passed = false;    // every step judged and passed
-  bool linkLost = false;  // the link went down during the run
+  bool passed = false;     // every step judged and passed
+  bool linkError = false;  // not judged for want of answers from the load: retest the unit
+  int lastStep = -1;       // 0-based step in progress when the run ended
   bool recorded = false;
   QString recorderName;
   QString recordError;  // why the run could not be recorded
@@ -43,6 +48,9 @@ class GoNgController {
     std::function<void()> stepEnded;  // a single Step is over
     std::function<void()> stopped;    // Stop, or Continue after the last step
   };
+
+  // How long a step whose delay is over waits for its judgement before the run ends as a link error.
+  static constexpr int kJudgeWaitMs = 5000;
 
   explicit GoNgController(PollEngine& poll);
 
@@ -79,7 +87,7 @@ class GoNgController {
 
   // At the end of every poll cycle while the GO/NG status panel shows, with the last readings.
   void Evaluate(const Reading& latest);
-  // The link went down: a run ends unjudged where it stands, recorded as failed; a step ends.
+  // The link went down: a run ends where it stands, recorded as a link error; a step ends.
   void LinkDown();
   // A mode change starts the table again from its first step.
   void ResetStepPosition();
@@ -101,7 +109,8 @@ class GoNgController {
   void settingAccepted(int generation);
   void delayOver();
   void stepOver();
-  void endRun(bool linkLost);
+  void judgeWaitOver();
+  void endRun(bool linkError);
   void endStep();
   void leaveRunning();
 
@@ -113,6 +122,7 @@ class GoNgController {
   GoNgNaming naming_;
   GoNgTraceability trace_;
   QTimer stepTimer_;
+  QTimer judgeWait_;  // from the end of the delay of a step not yet judged
 
   bool running_ = false;
   bool stepping_ = false;

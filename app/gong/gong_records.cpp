@@ -49,12 +49,13 @@ constexpr Column kColumns[] = {
     {"Run", "INTEGER", ExportColumn::Kind::Number},
     {"Step", "INTEGER", ExportColumn::Kind::Number},
     {"Judged", "VARCHAR(20)", ExportColumn::Kind::Text},
+    {"Link Error", "VARCHAR(20)", ExportColumn::Kind::Text},
 };
 constexpr int kColumnCount = int(std::size(kColumns));
 constexpr int kTraceabilityStart = 11;
-constexpr int kRunColumn = 16, kStepColumn = 17, kJudgedColumn = 18;
+constexpr int kRunColumn = 16, kStepColumn = 17, kJudgedColumn = 18, kLinkErrorColumn = 19;
 
-QString JudgedText(bool judged) { return judged ? QStringLiteral("Yes") : QStringLiteral("No"); }
+QString YesNo(bool yes) { return yes ? QStringLiteral("Yes") : QStringLiteral("No"); }
 
 QVariantList Values(const GoNgRecord& r) {
   return {r.mode,
@@ -75,7 +76,8 @@ QVariantList Values(const GoNgRecord& r) {
           r.trace.tableHash,
           r.run,
           r.step,
-          JudgedText(r.judged)};
+          YesNo(r.judged),
+          YesNo(r.linkError)};
 }
 
 // Where each column sits in a query's rows; -1 for a column the table does not have (an older table).
@@ -104,7 +106,8 @@ GoNgRecord RecordOf(const QSqlQuery& query, const QVector<int>& positions) {
              value(15).toString()};
   r.run = value(kRunColumn).toLongLong();
   r.step = value(kStepColumn).toInt();
-  r.judged = value(kJudgedColumn).toString() != JudgedText(false);  // judged in tables older than the column
+  r.judged = value(kJudgedColumn).toString() != YesNo(false);  // judged in tables older than the column
+  r.linkError = value(kLinkErrorColumn).toString() == YesNo(true);  // none in tables older than the column
   return r;
 }
 
@@ -233,7 +236,7 @@ void BindGoNgSearch(QSqlQuery& query, const GoNgSearch& search) {
 }
 
 QVector<GoNgRecord> GoNgRunRecords(const QVector<GoNgStep>& steps, const QVector<GoNgStepResult>& results,
-                                   const QDateTime& at, const GoNgTraceability& trace) {
+                                   const QDateTime& at, const GoNgTraceability& trace, bool linkError) {
   QVector<GoNgRecord> records;
   // Seconds only: every row of the run carries the same time, as stored.
   const QTime time = QTime(at.time().hour(), at.time().minute(), at.time().second());
@@ -255,6 +258,7 @@ QVector<GoNgRecord> GoNgRunRecords(const QVector<GoNgStep>& steps, const QVector
     r.trace = trace;
     r.step = k + 1;
     r.judged = result.passed.has_value();
+    r.linkError = linkError;
     records << r;
   }
   return records;

@@ -2,7 +2,8 @@
 // holding one table of that name with one row per step of every finished run. The fields of the
 // records table come first in their fixed order; the traceability columns (serial number,
 // operator, station, table file and its hash) follow, then the run's own number, the step's
-// position in its run and whether the step was judged. Tables written before these columns still
+// position in its run, whether the step was judged and whether the run ended in a link error.
+// Tables written before these columns still
 // open: the missing columns are added and the older runs numbered as they were told apart then.
 #pragma once
 
@@ -56,6 +57,7 @@ struct GoNgRecord {
   qint64 run = 0;       // the run's number in its table, given when the run is appended
   int step = 0;         // 1-based position in the run
   bool judged = true;   // false: no reading was judged for the step
+  bool linkError = false;  // the run ended for want of answers: it says nothing of the unit
 };
 
 // The table's traceability hash: SHA-256, in hex, of its bytes as a *.gng file saves them.
@@ -68,9 +70,10 @@ struct GoNgStepResult {
   std::optional<bool> passed;
 };
 
-// The rows of one run, all with the same date and time.
+// The rows of one run, all with the same date and time; `linkError`: the run ended for want of
+// answers.
 QVector<GoNgRecord> GoNgRunRecords(const QVector<GoNgStep>& steps, const QVector<GoNgStepResult>& results,
-                                   const QDateTime& at, const GoNgTraceability& trace);
+                                   const QDateTime& at, const GoNgTraceability& trace, bool linkError = false);
 
 // Manual or automatic recorder names; the automatic name is the base name and the counter.
 struct GoNgNaming {
@@ -165,7 +168,8 @@ bool DeleteGoNgRecords(const QString& folder, const QString& recorderName, const
 bool DeleteGoNgTable(const QString& folder, const QString& recorderName, QString& error);
 
 // The columns of the records as viewed and exported: the record fields in order, then the
-// traceability columns, the run's number ("Run"), the step and whether it was judged.
+// traceability columns, the run's number ("Run"), the step, whether it was judged and whether the
+// run ended in a link error.
 QVector<ExportColumn> GoNgExportColumns();
 // One record's values in the order of the export columns.
 QVector<QVariant> GoNgExportRow(const GoNgRecord& record);

@@ -42,25 +42,27 @@ class Summarizer {
   }
 
   // A run passed when every one of its steps passed; a unit is its serial number, or the run
-  // itself when it has none.
+  // itself when it has none. Runs that ended in a link error are only counted.
   bool yield(GoNgYield& yield) {
     QSqlQuery query(db_);
     if (!run(query, QStringLiteral(
                         "WITH runs AS (SELECT \"Run\" AS run, MIN(rowid) AS first,"
                         "  MIN(CASE WHEN \"Pass\" = 'Pass' THEN 1 ELSE 0 END) AS passed,"
+                        "  MAX(CASE WHEN \"Link Error\" = 'Yes' THEN 1 ELSE 0 END) AS link_error,"
                         "  CASE WHEN MAX(COALESCE(\"Serial\", '')) = '' THEN '#' || \"Run\" ELSE 's' || MAX(\"Serial\") END AS unit"
                         "  FROM %1%2 GROUP BY \"Run\"),"
                         " ordered AS (SELECT unit, passed,"
                         "  ROW_NUMBER() OVER (PARTITION BY unit ORDER BY first) AS from_first,"
-                        "  ROW_NUMBER() OVER (PARTITION BY unit ORDER BY first DESC) AS from_last FROM runs)"
+                        "  ROW_NUMBER() OVER (PARTITION BY unit ORDER BY first DESC) AS from_last FROM runs WHERE link_error = 0)"
                         " SELECT COUNT(*), TOTAL(passed), COUNT(DISTINCT unit),"
-                        "  TOTAL(CASE WHEN from_first = 1 THEN passed END), TOTAL(CASE WHEN from_last = 1 THEN passed END)"
+                        "  TOTAL(CASE WHEN from_first = 1 THEN passed END), TOTAL(CASE WHEN from_last = 1 THEN passed END),"
+                        "  (SELECT COUNT(*) FROM runs WHERE link_error = 1)"
                         " FROM ordered")
                         .arg(table_, where_)) ||
         !query.next())
       return false;
-    yield = {query.value(0).toLongLong(), query.value(1).toLongLong(), query.value(2).toLongLong(),
-             query.value(3).toLongLong(), query.value(4).toLongLong()};
+    yield = {query.value(0).toLongLong(), query.value(5).toLongLong(), query.value(1).toLongLong(),
+             query.value(2).toLongLong(), query.value(3).toLongLong(), query.value(4).toLongLong()};
     return true;
   }
 

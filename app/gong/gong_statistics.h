@@ -55,8 +55,11 @@ struct GoNgTableStatistics {
   QVector<GoNgStepStatistics> steps;
 };
 
+// Runs that ended in a link error say nothing of their units: they are counted apart and left out
+// of every other figure of the yield.
 struct GoNgYield {
   qint64 runs = 0;
+  qint64 linkErrorRuns = 0;
   qint64 passedRuns = 0;
   qint64 units = 0;           // distinct serial numbers; a run without one is a unit of its own
   qint64 firstPassUnits = 0;  // units whose first run passed

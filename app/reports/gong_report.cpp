@@ -36,7 +36,7 @@ QString PopulationSection(const GoNgSummary& summary) {
                                        : QStringLiteral("%1 to %2").arg(p.from.toString(Qt::ISODate), p.to.toString(Qt::ISODate));
   return QStringLiteral("<p>Covers %1 records of %2 runs of %3 units, with %4 GO/NG tables, dated %5.</p>")
       .arg(p.records)
-      .arg(summary.yield.runs)
+      .arg(summary.yield.runs + summary.yield.linkErrorRuns)
       .arg(summary.yield.units)
       .arg(p.tables)
       .arg(dates.toHtmlEscaped());
@@ -45,6 +45,7 @@ QString PopulationSection(const GoNgSummary& summary) {
 QString YieldSection(const GoNgYield& yield) {
   QString html = QStringLiteral("<h2>Yield</h2><table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">");
   html += Row({Cell(QStringLiteral("Runs passed")), Cell(Percent(yield.passedRuns, yield.runs))});
+  html += Row({Cell(QStringLiteral("Link errors (to retest, not in the yield)")), Cell(QString::number(yield.linkErrorRuns))});
   html += Row({Cell(QStringLiteral("Units tested")), Cell(QString::number(yield.units))});
   html += Row({Cell(QStringLiteral("First-pass yield")), Cell(Percent(yield.firstPassUnits, yield.units))});
   html += Row({Cell(QStringLiteral("Final yield")), Cell(Percent(yield.finalPassUnits, yield.units))});
@@ -94,13 +95,15 @@ QString RecordsSection(const QVector<GoNgRecord>& records, qint64 total) {
                      QStringLiteral("Pass"), QStringLiteral("Date and time"), QStringLiteral("Serial"),
                      QStringLiteral("Operator"), QStringLiteral("Station"), QStringLiteral("Table")});
   for (const GoNgRecord& r : records) {
-    // The verdict on green, or on red when it did not pass; a step not judged says so.
-    const QString verdict = r.pass == QStringLiteral("No Pass") ? QStringLiteral("background-color:#ff0000")
-                                                                : QStringLiteral("background-color:#008000; color:white");
+    // The verdict on green, or on red when it did not pass; a step not judged says so. A run that
+    // ended in a link error is no verdict on the unit: its steps say so on orange.
+    const QString verdict = r.linkError                     ? QStringLiteral("background-color:#ff9900")
+                            : r.pass == QStringLiteral("No Pass") ? QStringLiteral("background-color:#ff0000")
+                                                                  : QStringLiteral("background-color:#008000; color:white");
     html += Row({Cell(QString::number(r.run)), Cell(QString::number(r.step)), Cell(r.mode + QLatin1Char(' ') + Number(r.setting)),
                  Cell(r.readChoice), Cell(r.judged ? Number(r.actual) : QStringLiteral("not judged")),
                  Cell(Number(r.lowerLimit) + QStringLiteral(" – ") + Number(r.upperLimit)), Cell(Number(r.delay)),
-                 Cell(r.shorted), Cell(r.pass, verdict),
+                 Cell(r.shorted), Cell(r.linkError ? r.pass + QStringLiteral(", link error") : r.pass, verdict),
                  Cell(r.date.toString(Qt::ISODate) + QLatin1Char(' ') + r.time.toString(QStringLiteral("HH:mm:ss"))),
                  Cell(r.trace.serial), Cell(r.trace.operatorName), Cell(r.trace.station), Cell(r.trace.tableFile)});
   }

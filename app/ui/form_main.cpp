@@ -307,6 +307,7 @@ void TFormMain::tbConfigClick() {
 void TFormMain::applyPollOptions(const PollOptions& options) {
   pollOptions_ = options;
   LoadActiveX->SetFastFraming(options.fastFraming ? 1 : 0);
+  poll_->SetReplyTiming(options.fastFraming, files_.config.record.baudRate());
   poll_->SetFastPolling(options.fastPolling, options.minimumSpacingMs);
 }
 

@@ -496,13 +496,19 @@ void GoNgPage::showVerdict(bool passed) {
 
 void GoNgPage::runEnded(const GoNgRunOutcome& outcome) {
   showRunning(false);
-  showVerdict(outcome.passed);
+  if (outcome.linkError) {
+    // No verdict on the unit: it is to be tested again.
+    verdict_->setText(QStringLiteral("link error: retest the unit"));
+    verdict_->setStyleSheet(QStringLiteral("color: rgb(255,153,0)"));
+  } else {
+    showVerdict(outcome.passed);
+  }
   const bool max = visibleGrid() == maximized_;
   find<QSpinBox>(max ? "TeThemeSpinEdit2" : "TeThemeSpinEdit1")->setValue(controller_.naming().counter);
   if (!outcome.recorded) ShowMessage(&window_, outcome.recordError);
   serial_->clear();
   serial_->setFocus();
-  playSound(outcome.passed ? env_.passSound : env_.failSound);
+  if (!outcome.linkError) playSound(outcome.passed ? env_.passSound : env_.failSound);
 }
 
 // No audio device: the run ends silently.

@@ -25,7 +25,7 @@
 namespace loadctl {
 namespace {
 
-constexpr int kDone = 0, kFailed = 1;
+constexpr int kDone = 0, kFailed = 1, kLinkError = 3;
 
 // The words after the subcommand: its one subject (a file or a recorder name) and the options in
 // `allowed`.
@@ -120,7 +120,7 @@ int Run(const Options& options, std::FILE* out) {
   hooks.runEnded = [&](const veldar::GoNgRunOutcome& ended) { outcome = ended; };
   runner.setHooks(hooks);
 
-  bool allPassed = true;
+  bool failed = false, linkError = false;
   for (int run = 1; run <= repeats; ++run) {
     outcome.reset();
     runner.Run();
@@ -133,15 +133,18 @@ int Run(const Options& options, std::FILE* out) {
       return kFailed;
     }
     if (host_outcome == PollHost::Outcome::LinkLost && !outcome) runner.LinkDown();
-    const int judged = runner.currentStep() < 0 ? int(steps.size()) : runner.currentStep() + 1;
-    PrintStep(out, steps[judged - 1], runner.results()[judged - 1], judged);
-    std::fprintf(out, "run %d: %s%s, recorded in %s\n", run, outcome->passed ? "PASS" : "FAIL",
-                 outcome->linkLost ? " (link lost)" : "",
+    // The step the run ended in: the last one, or the one in progress when it ended early.
+    const int last = outcome->lastStep;
+    PrintStep(out, steps[last], runner.results()[last], last + 1);
+    std::fprintf(out, "run %d: %s, recorded in %s\n", run,
+                 outcome->linkError ? "ERROR (link error: retest the unit)" : outcome->passed ? "PASS" : "FAIL",
                  outcome->recorded ? qPrintable(outcome->recorderName) : qPrintable(QStringLiteral("nothing: ") + outcome->recordError));
-    allPassed = allPassed && outcome->passed && outcome->recorded;
-    if (outcome->linkLost) return kFailed;
+    linkError = linkError || outcome->linkError;
+    failed = failed || !outcome->recorded || !(outcome->passed || outcome->linkError);
+    // A link that stays down leaves nothing to test.
+    if (outcome->linkError && !host.poll().linkUp()) break;
   }
-  return safeExit.Finish(allPassed ? kDone : kFailed);
+  return safeExit.Finish(failed ? kFailed : linkError ? kLinkError : kDone);
 }
 
 int Export(const Options& options, std::FILE* out) {

@@ -13,8 +13,9 @@ inline constexpr char kGoNgUsage[] =
     "          gong export NAME --format csv|xlsx|txt --out FILE | gong report NAME --out FILE.pdf\n"
     "              (export and report need no port) |\n";
 
-// The exit status: 0 every step of every run passed (or the file was written), 1 a step failed,
-// the link was lost or a file could not be read or written; throws UsageError.
+// The exit status: 0 every step of every run passed (or the file was written), 1 a step failed or
+// a file could not be read or written, 3 no step failed but a run ended in a link error (the unit
+// is to be tested again); throws UsageError.
 int GoNgCommand(const Options& options, std::FILE* out);
 
 }  // namespace loadctl

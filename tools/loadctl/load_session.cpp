@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/core/request_in_flight.h"
 #include "link/protocol/frame_codec.h"
 #include "tools/loadctl/errors.h"
 #include "tools/loadctl/link_open.h"
@@ -26,7 +27,8 @@ const char* StatusMeaning(std::uint8_t status) {
 LoadSession::LoadSession(const Options& options)
     : ctrl_(dispatcher_.Poster()),
       timeout_(static_cast<std::int64_t>(options.timeoutSeconds * 1000)),
-      timeoutSeconds_(options.timeoutSeconds) {
+      timeoutSeconds_(options.timeoutSeconds),
+      replyOverdue_(veldar::ReplyOverdueMs(options.fast, options.baud)) {
   RequireConnection(options);
   ctrl_.SetReceiveDataCallback([this] { ++notifications_; });
   ports_ = OpenLink(ctrl_, options);
@@ -44,11 +46,20 @@ void LoadSession::ReadInputs() {
 
 int LoadSession::SendAndWait(const std::function<void()>& send) {
   const std::size_t seen = notifications_;
+  const auto answered = [&] { return notifications_ > seen; };
+  const auto deadline = std::chrono::steady_clock::now() + timeout_;
   send();
-  if (!dispatcher_.RunUntil([&] { return notifications_ > seen; }, timeout_)) {
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%g", timeoutSeconds_);
-    throw LinkError(std::string("no answer from the load within ") + seconds + " s");
+  // A reply overdue is lost (none came, or the link dropped it garbled): the request goes out
+  // again at once, a bounded number of times, all within the timeout.
+  for (int resends = 0; !answered(); ++resends) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const bool mayResend = resends < veldar::kMaxPromptResends && replyOverdue_ < left;
+    if (left.count() <= 0 || (!dispatcher_.RunUntil(answered, mayResend ? replyOverdue_ : left) && !mayResend)) {
+      char seconds[32];
+      std::snprintf(seconds, sizeof seconds, "%g", timeoutSeconds_);
+      throw LinkError(std::string("no answer from the load within ") + seconds + " s");
+    }
+    if (!answered()) send();
   }
   const int code = ctrl_.GetLoadIsHaveNewData();
   if (code == loadlink::code::Status) CheckStatuses();

@@ -1,5 +1,6 @@
 // A connected control and the loop that waits for its answers: every exchange sends one step and
-// waits, within the timeout, for ReceiveData; a load that refused the request is reported.
+// waits, within the timeout, for ReceiveData, sending it again whenever its reply is overdue (as
+// the poll engine does); a load that refused the request is reported.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +41,7 @@ class LoadSession {
   std::vector<std::int32_t> ports_;
   std::chrono::milliseconds timeout_;
   double timeoutSeconds_;
+  std::chrono::milliseconds replyOverdue_;
   std::size_t notifications_ = 0;
 };
 

@@ -61,6 +61,7 @@ PollHost::PollHost(const Options& options) : timeoutSeconds_(options.timeoutSeco
   });
   OpenLink(link_->control(), options);
   poll_ = std::make_unique<veldar::HeadlessPoll>(*link_, ReadConfigOrDefault(options), std::move(models));
+  poll_->engine().SetReplyTiming(options.fast, options.baud);
 }
 
 PollHost::~PollHost() {

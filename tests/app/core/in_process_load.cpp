@@ -58,6 +58,8 @@ void InProcessLoads::answerWithByte(int port, int requestCode, std::uint8_t firs
 
 void InProcessLoads::setAnswering(int port, bool answering) { ports_.at(port).answering = answering; }
 
+void InProcessLoads::loseReplies(int port, int times) { ports_.at(port).repliesToLose = times; }
+
 void InProcessLoads::setHolding(bool holding) { holding_ = holding; }
 
 void InProcessLoads::releaseReply() {
@@ -195,6 +197,10 @@ void InProcessLoads::send(int number, const loadlink::Frame& request) {
     answer = port.state->Handle(request);
   }
   if (!answer) return;
+  if (port.repliesToLose > 0) {
+    --port.repliesToLose;
+    return;
+  }
   const Reply reply{number, *answer};
   if (holding_) {
     held_.push_back(reply);

@@ -4,7 +4,7 @@
 // does, once per reply in single-port mode and once per set of replies with several ports.
 //
 // A load can be told to answer the next settings of a command with any status byte, to stop
-// answering, or to have its replies held until the test releases them.
+// answering, to lose its next replies, or to have its replies held until the test releases them.
 #pragma once
 
 #include "app/core/load_link.h"
@@ -44,6 +44,9 @@ class InProcessLoads final : public LoadLink {
   void answerWithByte(int port, int code, std::uint8_t firstByte);
   // A load that does not answer still receives (and counts) the requests.
   void setAnswering(int port, bool answering);
+  // The replies to the next `times` requests on `port` are lost on the line; the load acts on the
+  // requests all the same.
+  void loseReplies(int port, int times);
   // While held, replies wait until releaseReply hands the oldest one to the link.
   void setHolding(bool holding);
   std::size_t heldReplies() const { return held_.size(); }
@@ -113,6 +116,7 @@ class InProcessLoads final : public LoadLink {
     std::unique_ptr<loadsim::LoadState> state;
     bool open = false;
     bool answering = true;
+    int repliesToLose = 0;
     std::uint8_t address = 0;
     std::vector<int> requests;
     std::map<int, std::deque<loadlink::Frame>> scriptedAnswers;  // by request code

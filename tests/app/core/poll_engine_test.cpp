@@ -356,6 +356,94 @@ TEST_F(PollEngineTest, ALoadThatStopsAnsweringIsReportedDownAndTheSameStepGoesAg
   EXPECT_TRUE(view_.online);
 }
 
+// A lost reply is plain once it is overdue: the same request goes out again at once, without the
+// 3 s answer timer or the watchdog (whose intervals the test never lets pass), and the link stays
+// up. A load that has gone silent gets only a bounded number of such resends.
+TEST_F(PollEngineTest, ALostReplyIsSentAgainOnceOverdueAndOnlyABoundedNumberOfTimes) {
+  connect();
+  tickUntilReadings();
+  timers_[0]->start();  // polling runs; its tick never comes within the test
+  for (const bool fastFraming : {false, true}) {
+    engine_->SetReplyTiming(fastFraming, 9600);
+    const int shown = view_.readingsShown;
+    loads_.loseReplies(1, 2);
+    const std::size_t before = requests().size();
+    engine_->TimerReadNewDataTimer();
+    ASSERT_TRUE(processEventsUntil([&] { return engine_->readyToSend(); })) << fastFraming;
+    ASSERT_EQ(requests().size(), before + 3) << fastFraming;
+    EXPECT_EQ(requests()[before + 1], requests()[before]);
+    EXPECT_EQ(requests()[before + 2], requests()[before]);
+    EXPECT_TRUE(view_.linkUp);
+    EXPECT_TRUE(view_.online);
+    tickUntilReadings(1);
+    EXPECT_GT(view_.readingsShown, shown);
+  }
+  // With fast framing a missing reply is plain within a few tens of milliseconds at 9600 baud.
+  EXPECT_LT(engine_->replyOverdueMs(), 100);
+
+  loads_.setAnswering(1, false);
+  const std::size_t silent = requests().size();
+  engine_->TimerReadNewDataTimer();
+  ASSERT_TRUE(processEventsUntil([&] { return requests().size() == silent + 1 + kMaxPromptResends; }));
+  const QDeadlineTimer settle(engine_->replyOverdueMs() * 4);
+  while (!settle.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(requests().size(), silent + 1 + kMaxPromptResends);
+  EXPECT_TRUE(view_.linkUp);  // down only when the watchdog fires
+  engine_->overtimeTimer();
+  EXPECT_FALSE(view_.linkUp);
+  // The first answer brings it back, and with it prompt resends.
+  loads_.setAnswering(1, true);
+  engine_->TimerReceiveDataTimeTimer();
+  tickUntilReadings(1);
+  EXPECT_TRUE(view_.linkUp);
+  ASSERT_TRUE(processEventsUntil([&] { return engine_->readyToSend(); }));  // no answer still to come
+  loads_.loseReplies(1, 1);
+  const std::size_t back = requests().size();
+  engine_->TimerReadNewDataTimer();
+  EXPECT_TRUE(processEventsUntil([&] { return requests().size() == back + 2 && engine_->readyToSend(); }));
+  timers_[0]->stop();
+}
+
+// A reply that was slow, not lost: the request sent again gets a second answer. The next step waits
+// for it instead of taking it for its own, so the batch moves on once per step.
+TEST_F(PollEngineTest, ASecondAnswerToARequestSentAgainDoesNotPassForTheNextStepsAnswer) {
+  connect();
+  tickUntilReadings();
+  timers_[0]->start();
+  engine_->Install(SafeStateBatch([] {}));  // two settings, both answered with a status
+  loads_.setHolding(true);
+  const std::size_t before = requests().size();
+  engine_->TimerReadNewDataTimer();
+  ASSERT_TRUE(processEventsUntil([&] { return requests().size() == before + 2; }));  // sent again
+  loads_.releaseReply();  // the first, slow reply
+  ASSERT_TRUE(processEventsUntil([&] { return engine_->stepIndex() == 1; }));
+  const std::size_t answered = requests().size();
+  engine_->TimerReadNewDataTimer();  // the next step waits
+  EXPECT_EQ(requests().size(), answered);
+  while (loads_.heldReplies() > 0) loads_.releaseReply();  // the second answer
+  QCoreApplication::processEvents();
+  EXPECT_EQ(engine_->stepIndex(), 1);
+  loads_.setHolding(false);
+  ASSERT_TRUE(processEventsUntil([&] { return engine_->readyToSend(); }));
+  engine_->TimerReadNewDataTimer();
+  EXPECT_TRUE(processEventsUntil([&] { return engine_->stepIndex() == 0 && engine_->readyToSend(); }));
+  EXPECT_EQ(requests().size(), answered + 1);
+  timers_[0]->stop();
+}
+
+// Identification goes on through lost replies: each is sent again once overdue.
+TEST_F(PollEngineTest, IdentificationSendsALostRequestAgain) {
+  connect();
+  engine_->SetFastPolling(true, 0);
+  timers_[0]->start();
+  loads_.loseReplies(1, 1);
+  engine_->TimerReadNewDataTimer();  // the tick that starts identification
+  EXPECT_TRUE(processEventsUntil([&] { return view_.modelInTable && view_.readingsShown > 0; }));
+  EXPECT_EQ(requests()[1], requests()[0]);  // PC control, sent again
+  EXPECT_TRUE(view_.linkUp);
+  timers_[0]->stop();
+}
+
 // Fast polling changes only when a step goes out: a batch cycle (identification, limits, the
 // readings batch, a clicked batch, the readings again) puts the same requests on the wire in the
 // same order as the poll tick does. The clicked batch is installed after the same readings answer

@@ -48,10 +48,11 @@ TEST(GoNgRecords, RunIsStoredInFieldOrderAndFoundByDateAndTime) {
     for (int i = 0; i < query.record().count(); ++i) names << query.record().fieldName(i);
     EXPECT_EQ(names.join(u'|'), QStringLiteral("Mode|Setting|Actual|Read Choice|Upper Limit|Lower Limit|Delay|Short|Pass|"
                                                "CurrentDate|CurrentTime|Serial|Operator|Station|Table File|Table Hash|"
-                                               "Run|Step|Judged"));
+                                               "Run|Step|Judged|Link Error"));
     EXPECT_EQ(query.value(16).toLongLong(), 1);  // the run's number
     EXPECT_EQ(query.value(17).toInt(), 1);
     EXPECT_EQ(query.value(18).toString(), QStringLiteral("Yes"));
+    EXPECT_EQ(query.value(19).toString(), QStringLiteral("No"));
     EXPECT_EQ(query.value(0).toString(), QStringLiteral("CC"));
     EXPECT_EQ(query.value(2).toDouble(), 1.52);
     EXPECT_EQ(query.value(7).toString(), QStringLiteral("Yes"));
@@ -147,6 +148,7 @@ TEST(GoNgRecords, OlderTableWithoutTraceabilityStillOpensAndGrows) {
   EXPECT_EQ(found[0].actual, 5.01);
   EXPECT_TRUE(found[0].trace.serial.isEmpty());
   EXPECT_TRUE(found[0].judged);
+  EXPECT_FALSE(found[0].linkError);
   const QVector<std::pair<qint64, int>> numbered = {{1, 1}, {1, 2}, {2, 1}, {2, 2}};
   for (int r = 0; r < 4; ++r) EXPECT_EQ(std::pair(found[r].run, found[r].step), numbered[r]) << r;
   ASSERT_TRUE(AppendGoNgRun(dir.path(), QStringLiteral("Old"), RunAt(kMorning), error)) << error.toStdString();

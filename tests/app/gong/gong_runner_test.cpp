@@ -45,7 +45,7 @@ class GoNgRunnerTest : public ::testing::Test {
     firstRequest_ = rig_.requests().size();
   }
 
-  bool waitFor(const std::function<bool()>& done) { return rig_.WaitFor(done); }
+  bool waitFor(const std::function<bool()>& done, int ms = 20000) { return rig_.WaitFor(done, ms); }
 
   // CC 1 A read as current (passes), CV 30 V from a 24 V supply read as voltage (fails), CW 24 W
   // read as power (passes).
@@ -101,7 +101,8 @@ TEST_F(GoNgRunnerTest, ThreeStepRunSendsEachStepJudgesItAndRecordsTheFailure) {
   EXPECT_TRUE(*results[2].passed);
 
   EXPECT_FALSE(outcome_->passed);
-  EXPECT_FALSE(outcome_->linkLost);
+  EXPECT_FALSE(outcome_->linkError);
+  EXPECT_EQ(outcome_->lastStep, 2);
   ASSERT_TRUE(outcome_->recorded) << outcome_->recordError.toStdString();
   EXPECT_EQ(outcome_->recorderName, QStringLiteral("GoNG0"));
   EXPECT_EQ(goNg_.naming().counter, 1);
@@ -175,16 +176,32 @@ TEST_F(GoNgRunnerTest, PauseContinueAndStopRecordNothingAndLeaveTheLoadOff) {
   EXPECT_EQ(locks_, (std::vector<bool>{true, false}));
 }
 
-TEST_F(GoNgRunnerTest, LinkLostEndsTheRunAsFailedAndRecordsIt) {
+// The records of the runs of "GoNG<n>".
+QVector<GoNgRecord> Recorded(const QTemporaryDir& folder, int n) {
+  QVector<GoNgRecord> records;
+  QString error;
+  EXPECT_TRUE(SearchGoNgRecords(folder.path(), QStringLiteral("GoNG%1").arg(n), {}, records, error)) << error.toStdString();
+  return records;
+}
+
+// A link that goes down ends the run where it stands as a link error, recorded as such: it says
+// nothing of the unit.
+TEST_F(GoNgRunnerTest, LinkLostEndsTheRunAsALinkErrorAndRecordsIt) {
   goNg_.setSteps(ThreeSteps(60.0));
   ASSERT_TRUE(goNg_.Run());
   ASSERT_TRUE(waitFor([&] { return judgements_ > 0; }));
   rig_.loads().setAnswering(1, false);
   ASSERT_TRUE(waitFor([&] { return outcome_.has_value(); }));
-  EXPECT_TRUE(outcome_->linkLost);
+  EXPECT_TRUE(outcome_->linkError);
   EXPECT_FALSE(outcome_->passed);
+  EXPECT_EQ(outcome_->lastStep, 0);
   EXPECT_TRUE(outcome_->recorded);
   EXPECT_FALSE(rig_.engine().lockout().locked());
+  const QVector<GoNgRecord> records = Recorded(records_, 0);
+  ASSERT_EQ(records.size(), 3);
+  for (const GoNgRecord& record : records) EXPECT_TRUE(record.linkError);
+  EXPECT_TRUE(records[0].judged);
+  EXPECT_FALSE(records[1].judged);
 }
 
 TEST_F(GoNgRunnerTest, WhileARunHoldsTheLockOutItsTableStaysAsItRuns) {
@@ -231,6 +248,38 @@ TEST_F(GoNgRunnerTest, WhileARunHoldsTheLockOutItsTableStaysAsItRuns) {
   EXPECT_EQ(locks_, (std::vector<bool>{true, false}));
   // Once it has ended the table changes again.
   EXPECT_TRUE(goNg_.setSteps(oneStep));
+}
+
+// Lost replies cost a resend each, not the run: every step's first request loses its reply, and
+// the run of steps far shorter than the 3 s timers still passes, every step judged.
+TEST_F(GoNgRunnerTest, LostRepliesAreSentAgainAndTheRunIsJudged) {
+  QVector<GoNgStep> steps = ThreeSteps(0.5);
+  steps[1].LowerLimit = 0;
+  goNg_.setSteps(steps);
+  GoNgController::Hooks hooks;
+  hooks.runEnded = [this](const GoNgRunOutcome& outcome) { outcome_ = outcome; };
+  hooks.stepStarted = [this](int) { rig_.loads().loseReplies(1, 1); };
+  goNg_.setHooks(hooks);
+  ASSERT_TRUE(goNg_.Run());
+  ASSERT_TRUE(waitFor([&] { return outcome_.has_value(); }));
+  EXPECT_FALSE(outcome_->linkError);
+  EXPECT_TRUE(outcome_->passed);
+  for (const GoNgStepResult& result : goNg_.results()) EXPECT_TRUE(result.passed.value_or(false));
+  for (const GoNgRecord& record : Recorded(records_, 0)) EXPECT_FALSE(record.linkError);
+}
+
+// A step whose setting the load keeps asking to send again (busy) is never judged although the
+// load answers: once its delay is over it waits a bounded time, and the run ends as a link error.
+TEST_F(GoNgRunnerTest, AStepNeverJudgedEndsTheRunAsALinkErrorAfterABoundedWait) {
+  goNg_.setSteps(ThreeSteps(0.2));
+  rig_.loads().answerWithStatus(1, code::SetCcCurrent, 0x90, 100000);
+  ASSERT_TRUE(goNg_.Run());
+  ASSERT_TRUE(waitFor([&] { return outcome_.has_value(); }, 2 * GoNgController::kJudgeWaitMs + 5000));
+  EXPECT_TRUE(outcome_->linkError);
+  EXPECT_EQ(outcome_->lastStep, 0);
+  EXPECT_TRUE(rig_.poll().linkUp());
+  EXPECT_FALSE(goNg_.results()[0].passed.has_value());
+  ASSERT_TRUE(waitFor([&] { return !rig_.load().settings().inputOn; }));  // left safe
 }
 
 }  // namespace

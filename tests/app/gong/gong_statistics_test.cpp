@@ -74,21 +74,25 @@ TEST(GoNgStatistics, CapabilityNeedsSpreadAndOrderedLimits) {
 TEST(GoNgStatistics, YieldCountsUnitsFirstAndFinalInOneSecond) {
   QTemporaryDir dir;
   // A fails then passes, B passes, C fails twice (once for a step not judged), one run without a
-  // serial passes; two steps a run, every run in the same second.
+  // serial passes; two steps a run, every run in the same second. Runs that ended in a link error
+  // (D's only run, B's last and A's first) say nothing of their units and change none of it.
   const QVector<GoNgStep> steps = {GoNgStep{2, 1.5, false, 2, 2, 1, 0.5}, GoNgStep{2, 1.5, false, 2, 2, 1, 0.5}};
   const struct {
     const char* serial;
     QVector<GoNgStepResult> results;
+    bool linkError = false;
   } runs[] = {
-      {"A", {{1.5, true}, {2.5, false}}}, {"B", {{1.2, true}, {1.8, true}}}, {"A", {{1.4, true}, {1.6, true}}},
-      {"C", {{0.5, false}, {1.5, true}}}, {"C", {{}, {1.5, true}}},         {"", {{1.5, true}, {1.5, true}}},
+      {"A", {{1.5, true}, {}}, true},     {"A", {{1.5, true}, {2.5, false}}}, {"B", {{1.2, true}, {1.8, true}}},
+      {"A", {{1.4, true}, {1.6, true}}}, {"C", {{0.5, false}, {1.5, true}}}, {"C", {{}, {1.5, true}}},
+      {"", {{1.5, true}, {1.5, true}}},  {"D", {{}, {}}, true},              {"B", {{1.3, true}, {}}, true},
   };
   for (const auto& run : runs) {
     QString error;
-    ASSERT_TRUE(AppendGoNgRun(dir.path(), QStringLiteral("R"), GoNgRunRecords(steps, run.results, kSecond, Trace(run.serial)),
-                              error));
+    ASSERT_TRUE(AppendGoNgRun(dir.path(), QStringLiteral("R"),
+                              GoNgRunRecords(steps, run.results, kSecond, Trace(run.serial), run.linkError), error));
   }
   const GoNgSummary summary = Summary(dir.path());
+  EXPECT_EQ(summary.yield.linkErrorRuns, 3);
   EXPECT_EQ(summary.yield.runs, 6);
   EXPECT_EQ(summary.yield.passedRuns, 3);
   EXPECT_EQ(summary.yield.units, 4);
@@ -96,8 +100,9 @@ TEST(GoNgStatistics, YieldCountsUnitsFirstAndFinalInOneSecond) {
   EXPECT_EQ(summary.yield.finalPassUnits, 3);  // A, B and the unnamed one
   ASSERT_EQ(summary.tables.size(), 1);
   ASSERT_EQ(summary.tables[0].steps.size(), 2);
-  EXPECT_EQ(summary.tables[0].steps[0].count, 5);
-  EXPECT_EQ(summary.tables[0].steps[0].notJudged, 1);
+  // The values the link-error runs did judge are measurements all the same.
+  EXPECT_EQ(summary.tables[0].steps[0].count, 7);
+  EXPECT_EQ(summary.tables[0].steps[0].notJudged, 2);
   EXPECT_DOUBLE_EQ(summary.tables[0].steps[0].minimum, 0.5);  // not the unjudged step's 0
   EXPECT_EQ(summary.tables[0].steps[1].count, 6);
 }

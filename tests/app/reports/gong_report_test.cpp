@@ -39,16 +39,17 @@ TEST(GoNgReport, TwoTablesAndALostRunAreReportedApart) {
   const QDateTime at(QDate(2026, 12, 12), QTime(10, 0, 0));
   QString error;
   const auto record = [&](const QVector<GoNgStep>& steps, const QVector<GoNgStepResult>& results, const char* serial,
-                          const char* file, int day) {
+                          const char* file, int day, bool linkError = false) {
     ASSERT_TRUE(AppendGoNgRun(folder, QStringLiteral("Line"),
                               GoNgRunRecords(steps, results, at.addDays(day),
                                              {QString::fromLatin1(serial), QStringLiteral("ann"), QStringLiteral("bench-1"),
-                                              QString::fromLatin1(file), GoNgTableHash(steps)}),
+                                              QString::fromLatin1(file), GoNgTableHash(steps)},
+                                             linkError),
                               error))
         << error.toStdString();
   };
   record(board, {{12.01, true}, {2.0, true}}, "B-1", "board.gng", 0);
-  record(board, {{12.015, true}, {}}, "B-2", "board.gng", 0);  // the link was lost in step 2
+  record(board, {{12.015, true}, {}}, "B-2", "board.gng", 0, true);  // the link was lost in step 2
   record(board, {{12.005, true}, {2.05, true}}, "B-2", "board.gng", 1);
   record(psu, {{24.2, true}}, "P-1", "psu.gng", 1);
 
@@ -65,7 +66,10 @@ TEST(GoNgReport, TwoTablesAndALostRunAreReportedApart) {
   EXPECT_TRUE(words.contains(QStringLiteral("Table board.gng"))) << words.toStdString();
   EXPECT_TRUE(words.contains(QStringLiteral("Table psu.gng")));
   EXPECT_TRUE(words.contains(QStringLiteral("(not judged: 1)")));
-  EXPECT_TRUE(words.contains(QStringLiteral("Runs passed 3 / 4 (75.0 %)")));
+  // The run whose link was lost is no verdict on its unit: it is counted apart, out of the yield.
+  EXPECT_TRUE(words.contains(QStringLiteral("Runs passed 3 / 3 (100.0 %)"))) << words.toStdString();
+  EXPECT_TRUE(words.contains(QStringLiteral("Link errors (to retest, not in the yield) 1"))) << words.toStdString();
+  EXPECT_TRUE(words.contains(QStringLiteral("No Pass, link error"))) << words.toStdString();
   // Step 2 of board.gng: two judged values, 2 and 2.05, mean 2.025; the lost one is not a 0.
   EXPECT_TRUE(words.contains(QStringLiteral("1.9 2.1 2 1 2.025"))) << words.toStdString();
 

@@ -236,6 +236,32 @@ class GoNgPageTest : public QObject {
     QCOMPARE(records[0].trace.tableFile, QStringLiteral("psu.gng"));
   }
 
+  // A load that falls silent in step 2: once the watchdog reports the link down the run ends there
+  // as a link error, shown as such (no verdict on the unit) and recorded as such.
+  void linkLostMidRunShowsALinkErrorNotAVerdict() {
+    const QVector<GoNgStep> steps = {GoNgStep{2, 1.0, false, 2, 1.05, 0.95, 0.2}, GoNgStep{2, 1.0, false, 2, 1.05, 0.95, 60},
+                                     GoNgStep{2, 1.0, false, 2, 1.05, 0.95, 0.2}};
+    const QString path = data_->file("psu.gng");
+    QString error;
+    QVERIFY(WriteGoNgTableFile(path, steps, error));
+    SetNextChosenFile(path);
+    window_->goNgBinding().OpenTable();
+    window_->findChild<QPushButton*>("sbRunGoNg")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(window_->goNg().currentStep() == 1, kWait);
+    load_->setAnswering(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->goNg().busy(), kWait);
+    auto* verdict = window_->findChild<QLabel*>("LabelGoNgVerdict");
+    QCOMPARE(verdict->text(), QStringLiteral("link error: retest the unit"));
+    QVERIFY(!verdict->styleSheet().contains(QStringLiteral("255,0,0")));
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
+    Shot(window_.get(), "gong-run-link-error");
+    QVector<GoNgRecord> records;
+    QVERIFY(SearchGoNgRecords(GoNgRecordsFolder(ProgramDirectory()), QStringLiteral("GoNG"), {}, records, error));
+    QCOMPARE(records.size(), 3);
+    for (const GoNgRecord& record : records) QVERIFY(record.linkError);
+    load_->setAnswering(true);
+  }
+
   void viewerSearchesReportsExportsAndDeletes() {
     const QString folder = GoNgRecordsFolder(ProgramDirectory());
     const QVector<GoNgStep> steps = {GoNgStep{2, 1.0, false, 2, 1.05, 0.95, 0.5}};

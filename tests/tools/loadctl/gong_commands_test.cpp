@@ -1,32 +1,21 @@
 // loadctl's GO/NG commands: tables run on the simulated load over a real pseudo-terminal and
 // recorded as the window records them, the export in each format, the PDF report, and command
 // lines it must refuse.
-#include "app/gong/gong_records.h"
-#include "app/gong/gong_table_file.h"
+#include "app/gong/gong_statistics.h"
+#include "tests/tools/loadctl/gong_run_rig.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QThread>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace veldar {
 namespace {
-
-struct Result {
-  int exitCode = -1;
-  QByteArray out;
-};
-
-Result Loadctl(const QStringList& arguments) {
-  QProcess process;
-  process.start(QStringLiteral(LOADCTL_PATH), arguments);
-  if (!process.waitForFinished(120000)) return {};
-  return {process.exitCode(), process.readAllStandardOutput()};
-}
 
 class LoadctlGoNgRecords : public ::testing::Test {
  protected:
@@ -50,7 +39,7 @@ class LoadctlGoNgRecords : public ::testing::Test {
 TEST_F(LoadctlGoNgRecords, ExportsEveryFormatAndWritesTheReport) {
   for (const char* format : {"txt", "csv", "xlsx"}) {
     const QString out = path(format);
-    const Result result = Loadctl(command({"gong", "export", "Line", "--format", format, "--out", out}));
+    const LoadctlResult result = Loadctl(command({"gong", "export", "Line", "--format", format, "--out", out}));
     EXPECT_EQ(result.exitCode, 0) << format;
     EXPECT_TRUE(result.out.contains("records: 4")) << format;
     QFile file(out);
@@ -89,49 +78,12 @@ TEST_F(LoadctlGoNgRecords, RefusesBadCommandLinesAndNames) {
   EXPECT_FALSE(QFile::exists(path("x.pdf")));
 }
 
-// loadsim on COM1 (a pseudo-terminal named in the data folder's Ports.map) and a table file.
-class LoadctlGoNgRun : public ::testing::Test {
- protected:
-  LoadctlGoNgRun() {
-    QFile::copy(QStringLiteral(VELDAR_BUILT_DATA_DIR "/LoadType.dat"), dir_.filePath(QStringLiteral("LoadType.dat")));
-    sim_.start(QStringLiteral(LOADSIM_PATH), {QStringLiteral("--data-dir"), dir_.path(), QStringLiteral("--load"),
-                                              QStringLiteral("COM1:VL150"), QStringLiteral("--baud"), QStringLiteral("9600")});
-    const QDeadlineTimer deadline(20000);
-    QFile map(dir_.filePath(QStringLiteral("Ports.map")));
-    while (!deadline.hasExpired() && !(map.open(QIODevice::ReadOnly) && map.readAll().contains("COM1="))) {
-      map.close();
-      QThread::msleep(50);
-    }
-  }
-  ~LoadctlGoNgRun() override {
-    sim_.kill();
-    sim_.waitForFinished(20000);
-  }
-  QString table(const QVector<GoNgStep>& steps) {
-    const QString path = dir_.filePath(QStringLiteral("psu.gng"));
-    QString error;
-    EXPECT_TRUE(WriteGoNgTableFile(path, steps, error));
-    return path;
-  }
-  QStringList run(const QString& gng, const QStringList& more = {}) const {
-    return QStringList{QStringLiteral("--data-dir"), dir_.path(), QStringLiteral("--port"), QStringLiteral("COM1"),
-                       QStringLiteral("gong"), QStringLiteral("run"), gng} + more;
-  }
-  QVector<GoNgRecord> recorded(const char* name) const {
-    QVector<GoNgRecord> records;
-    QString error;
-    SearchGoNgRecords(GoNgRecordsFolder(dir_.path()), QString::fromLatin1(name), {}, records, error);
-    return records;
-  }
-
-  QTemporaryDir dir_;
-  QProcess sim_;
-};
+class LoadctlGoNgRun : public ::testing::Test, public GoNgRunRig {};
 
 TEST_F(LoadctlGoNgRun, RunsTheTablePrintsEachStepAndRecordsTheRuns) {
   // CC 1 A read as current passes; CV 30 V from the 24 V supply fails.
   const QVector<GoNgStep> steps = {GoNgStep{2, 1.0, false, 2, 1.05, 0.95, 0.1}, GoNgStep{1, 30, false, 1, 30.5, 29.5, 0.1}};
-  const Result failed = Loadctl(run(table(steps), {"--recorder", "Line 3", "--serial", "SN7", "--operator", "ann", "--repeat", "2"}));
+  const LoadctlResult failed = Loadctl(run(table(steps), {"--recorder", "Line 3", "--serial", "SN7", "--operator", "ann", "--repeat", "2"}));
   EXPECT_EQ(failed.exitCode, 1) << failed.out.toStdString();
   EXPECT_EQ(failed.out.count("step 1: CC 1 -> I "), 2) << failed.out.toStdString();
   EXPECT_EQ(failed.out.count("] PASS\n"), 2);
@@ -144,9 +96,57 @@ TEST_F(LoadctlGoNgRun, RunsTheTablePrintsEachStepAndRecordsTheRuns) {
   EXPECT_EQ(records[3].trace.tableFile, QStringLiteral("psu.gng"));
   EXPECT_EQ(records[3].trace.tableHash.size(), 64);
 
-  const Result passed = Loadctl(run(table({steps[0]})));
+  const LoadctlResult passed = Loadctl(run(table({steps[0]})));
   EXPECT_EQ(passed.exitCode, 0) << passed.out.toStdString();
   EXPECT_EQ(recorded("GoNG").size(), 1);
+}
+
+// The load falls silent once step 2 has started: the watchdog fires, the run ends in step 2 as a
+// link error (its own exit status), the line names step 2, and the records say so and keep the run
+// out of the yield.
+TEST_F(LoadctlGoNgRun, ALinkLostInAStepEndsTheRunThereAsALinkError) {
+  const GoNgStep step{2, 1.0, false, 2, 1.05, 0.95, 0.1};
+  QVector<GoNgStep> steps = {step, step, step};
+  steps[1].Delay = 60;
+  QProcess loadctl;
+  loadctl.start(QStringLiteral(LOADCTL_PATH), run(table(steps), {"--repeat", "3"}));
+  ASSERT_TRUE(loadctl.waitForStarted());
+  QByteArray out;
+  const QDeadlineTimer started(60000);
+  while (!out.contains("step 1:") && !started.hasExpired() && loadctl.state() == QProcess::Running) {
+    loadctl.waitForReadyRead(100);
+    out += loadctl.readAllStandardOutput();
+  }
+  ASSERT_TRUE(out.contains("step 1:")) << out.toStdString();
+  ASSERT_EQ(::kill(pid_t(sim_.processId()), SIGSTOP), 0);
+  const bool finished = loadctl.waitForFinished(60000);
+  ::kill(pid_t(sim_.processId()), SIGCONT);
+  ASSERT_TRUE(finished);
+  out += loadctl.readAllStandardOutput();
+  EXPECT_EQ(loadctl.exitCode(), 3) << out.toStdString();
+  EXPECT_TRUE(out.contains("step 1: CC 1 -> I ")) << out.toStdString();
+  EXPECT_TRUE(out.contains("\nstep 2: CC 1 -> I ")) << out.toStdString();
+  EXPECT_FALSE(out.contains("step 3:")) << out.toStdString();
+  EXPECT_TRUE(out.contains("run 1: ERROR (link error: retest the unit), recorded in GoNG\n")) << out.toStdString();
+  EXPECT_FALSE(out.contains("run 2:"));  // the link stays down: nothing more to test
+
+  const QVector<GoNgRecord> records = recorded("GoNG");
+  ASSERT_EQ(records.size(), 3);
+  for (const GoNgRecord& record : records) EXPECT_TRUE(record.linkError);
+  EXPECT_FALSE(records[2].judged);
+  GoNgSummary summary;
+  QString error;
+  ASSERT_TRUE(SummarizeGoNgRecords(recordsFolder(), QStringLiteral("GoNG"), {}, summary, error)) << error.toStdString();
+  EXPECT_EQ(summary.yield.linkErrorRuns, 1);
+  EXPECT_EQ(summary.yield.runs, 0);
+  EXPECT_EQ(summary.yield.units, 0);
+  const QString csv = dir_.filePath(QStringLiteral("records.csv"));
+  ASSERT_EQ(Loadctl({"--data-dir", dir_.path(), "gong", "export", "GoNG", "--format", "csv", "--out", csv}).exitCode, 0);
+  QFile file(csv);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = file.readAll().split('\n');
+  EXPECT_TRUE(lines[0].trimmed().endsWith("Link Error")) << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].trimmed().endsWith("Yes")) << lines[1].toStdString();
 }
 
 TEST_F(LoadctlGoNgRun, RefusesBadTablesAndOptions) {
