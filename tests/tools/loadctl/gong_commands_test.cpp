@@ -119,11 +119,15 @@ TEST_F(LoadctlGoNgRun, ALinkLostInAStepEndsTheRunThereAsALinkError) {
   }
   ASSERT_TRUE(out.contains("step 1:")) << out.toStdString();
   ASSERT_EQ(::kill(pid_t(sim_.processId()), SIGSTOP), 0);
-  const bool finished = loadctl.waitForFinished(60000);
+  // Once the run has ended as a link error, the load comes back for the safe stop.
+  while (!out.contains("run 1:") && !started.hasExpired() && loadctl.state() == QProcess::Running) {
+    loadctl.waitForReadyRead(100);
+    out += loadctl.readAllStandardOutput();
+  }
   ::kill(pid_t(sim_.processId()), SIGCONT);
-  ASSERT_TRUE(finished);
+  ASSERT_TRUE(loadctl.waitForFinished(60000));
   out += loadctl.readAllStandardOutput();
-  EXPECT_EQ(loadctl.exitCode(), 3) << out.toStdString();
+  EXPECT_EQ(loadctl.exitCode(), 3) << out.toStdString() << loadctl.readAllStandardError().toStdString();
   EXPECT_TRUE(out.contains("step 1: CC 1 -> I ")) << out.toStdString();
   EXPECT_TRUE(out.contains("\nstep 2: CC 1 -> I ")) << out.toStdString();
   EXPECT_FALSE(out.contains("step 3:")) << out.toStdString();

@@ -291,7 +291,7 @@ TEST_F(SafeExitOnVanishingLoad, ALoadGoneForGoodIsReportedWithAFailingStatus) {
   StartSimulator("vanish=60s@3s");
   const Outcome run = Loadctl({"gong", "run", (dir_ / "short.gng").string()});
   EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(Contains(run.out, "(link lost)")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "ERROR (link error: retest the unit)")) << run.out;
   EXPECT_TRUE(Contains(run.err, "the load did not answer within 3 s: it may still be under load")) << run.err;
 }
 
@@ -299,8 +299,8 @@ TEST_F(SafeExitOnVanishingLoad, ALinkThatComesBackGetsTheLoadSafe) {
   // Lost 3 s after the last answer, back half a second later.
   StartSimulator("vanish=3500ms@3s");
   const Outcome run = Loadctl({"gong", "run", (dir_ / "short.gng").string()});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(Contains(run.out, "(link lost)")) << run.out;
+  EXPECT_EQ(run.status, 3) << "a link error, with the load confirmed safe";
+  EXPECT_TRUE(Contains(run.out, "ERROR (link error: retest the unit)")) << run.out;
   EXPECT_FALSE(Contains(run.err, kUnconfirmed)) << run.err;
   const Outcome read = Loadctl({"read"});
   ASSERT_EQ(read.status, 0) << read.err;
