@@ -1,5 +1,8 @@
 #include "app/battery/battery_controller.h"
 
+#include "app/battery/load_cut_off.h"
+#include "app/battery/minimum_voltage.h"
+#include "app/battery/safety_net.h"
 #include "app/core/poll_engine.h"
 #include "app/core/text_helpers.h"
 #include "app/records/recorder_name.h"
@@ -14,12 +17,6 @@ namespace {
 // Records are committed at least this often while sampling faster.
 constexpr qint64 kCommitEveryMs = 200;
 constexpr int kSampleTickMs = 20;
-// The load's own minimum lies this fraction below the program's, so the program's end condition
-// comes first and the load's stays the net beneath it.
-constexpr double kSafetyNetVoltageMargin = 0.02;
-// The load-on timer runs this much longer than the time limit.
-constexpr int kSafetyNetTimeMarginSeconds = 10;
-constexpr int kLoadOnSecondsMaximum = 65535;
 // Each current of the resistance measurement is held this long before its reading counts.
 constexpr qint64 kResistanceSettleMs = 500;
 
@@ -58,18 +55,27 @@ StartOutcome BatteryController::Start(const BatterySettings& settings, const QVe
                                       std::optional<BatteryRunInfo> resume) {
   message_.clear();
   if (running()) return StartOutcome::Started;
-  const std::optional<double> minimum = ParseNumber(settings.minimumVoltageText);
-  if (!minimum) {
-    message_ = QString::fromLatin1(kVoltageErrorText);
-    return StartOutcome::VoltageError;
+  // The minimum voltage ends a voltage discharge and is the load's own cut-off under every end;
+  // given with another end without the load's protection, it still ends the discharge.
+  std::optional<double> minimum;
+  if (settings.endCondition == EndCondition::SafetyVoltage || settings.safetyNet ||
+      !settings.minimumVoltageText.trimmed().isEmpty()) {
+    const MinimumVoltage checked = CheckMinimumVoltage(settings.minimumVoltageText, resume ? std::nullopt : present_);
+    if (!checked.volts) {
+      message_ = QString::fromLatin1(kVoltageErrorText) + QLatin1Char(' ') + checked.problem;
+      return StartOutcome::VoltageError;
+    }
+    minimum = checked.volts;
   }
   if (steps.isEmpty()) return StartOutcome::EmptyList;
   settings_ = settings;
   settings_.samplePeriodMs = std::max(1, settings.samplePeriodMs);
-  minimumVoltage_ = *minimum;
+  minimumVoltage_ = minimum.value_or(0);
   steps_ = steps;
   running_ = StepsInSeconds(steps, settings.unit);
 
+  carried_ = resume ? resume->totals : DischargeTotals{};
+  if (settings_.safetyNet) plan_ = PlanSafetyNet(settings_, minimumVoltage_, running_, carried_, present_);
   sampling_ = settings.sampling;
   run_ = resume.value_or(BatteryRunInfo{});
   if (sampling_) {
@@ -84,6 +90,7 @@ StartOutcome BatteryController::Start(const BatterySettings& settings, const QVe
       run_.mode = ModeName(settings.mode);
       run_.endCondition = EndConditionName(settings.endCondition);
       run_.settings = SettingsText(settings_);
+      if (settings_.safetyNet) run_.settings += SafetyNetText(plan_);
     }
     if (!records_.BeginRun(run_, error)) {
       records_.Close();
@@ -91,7 +98,6 @@ StartOutcome BatteryController::Start(const BatterySettings& settings, const QVe
       return StartOutcome::RecordsError;
     }
   }
-  carried_ = resume ? resume->totals : DischargeTotals{};
   position_ = resume ? std::clamp(resume->listPosition, 0, static_cast<int>(running_.size()) - 1) : 0;
   startVoltage_ = resume ? resume->startVoltage : std::nullopt;
   meter_.Start(carried_, clock_.monotonicMs());
@@ -104,10 +110,13 @@ StartOutcome BatteryController::Start(const BatterySettings& settings, const QVe
                          ? ResistanceStage::AtFullCurrent
                          : ResistanceStage::Off;
 
+  armed_ = {};
+  netInstalled_ = false;
   if (settings_.safetyNet) {
+    if (!plan_.timerNote.isEmpty() && notice) notice(plan_.timerNote);
     phase_ = Phase::Arming;
-    safetyAccepted_ = 0;
-    poll_.Install(SafetyNetBatch(safetyNetSettings(), [this](int) { ++safetyAccepted_; }));
+    netInstalled_ = true;
+    poll_.Install(SafetyNetBatch(plan_.settings, answers_));
     poll_.SendFirstStepNow();
   } else {
     beginDischarge();
@@ -115,25 +124,25 @@ StartOutcome BatteryController::Start(const BatterySettings& settings, const QVe
   return StartOutcome::Started;
 }
 
-SafetyNetSettings BatteryController::safetyNetSettings() const {
-  SafetyNetSettings net;
-  net.minimumVoltage = std::max(0.0, minimumVoltage_ * (1.0 - kSafetyNetVoltageMargin));
-  const qint64 remaining = settings_.timeLimitSeconds() - carried_.elapsedMs / 1000 + kSafetyNetTimeMarginSeconds;
-  net.timerArmed = settings_.endCondition == EndCondition::Time && remaining <= kLoadOnSecondsMaximum;
-  net.loadOnSeconds = net.timerArmed ? static_cast<int>(remaining) : 0;
-  return net;
-}
-
 void BatteryController::checkSafetyNet() {
   // Only the readings step's own answer tells that every setting has been answered.
   if (poll_.stepIndex() != poll_.batchLength() - 1) return;
-  if (safetyAccepted_ == kSafetyNetSettingCount) {
+  const QString problem = SafetyNetProblem(plan_.settings, answers_);
+  if (problem.isEmpty()) {
+    armed_.minimumVolts = plan_.settings.minimumVoltage;
+    if (plan_.settings.timerArmed) armed_.timerSeconds = plan_.settings.loadOnSeconds;
     beginDischarge();
     return;
   }
-  message_ = QStringLiteral("The load refused its battery protection (minimum voltage or load-on timer); "
-                            "the discharge was not started.");
+  message_ = QStringLiteral("The load's own protection could not be set: %1. The discharge was not started; "
+                            "it can run without that protection only when the protection is switched off.")
+                 .arg(problem);
   finish(BatteryEnd::Refused);
+}
+
+std::optional<double> BatteryController::disarm() const {
+  // The timer off and the battery minimum as it was before, once the load has told it.
+  return netInstalled_ ? answers_.previousMinimum : std::nullopt;
 }
 
 void BatteryController::beginDischarge() {
@@ -141,6 +150,7 @@ void BatteryController::beginDischarge() {
   const int mode = LoadModeOf(settings_.mode);
   poll_.Install(DischargeStartBatch(mode, running_[position_].Current, [this] {
     inputOn_ = true;
+    inputOnSinceMs_ = lastReadingMs_ = clock_.monotonicMs();
     meter_.Start(carried_, clock_.monotonicMs());
     stageSinceMs_ = clock_.monotonicMs();
     // The list's steps are timed from the moment the load draws the first one.
@@ -173,23 +183,33 @@ void BatteryController::nextStep() {
   if (stepChanged) stepChanged(position_);
 }
 
-void BatteryController::ReadingStep(const Reading& reading) {
+void BatteryController::ReadingStep(const LoadReadings& readings) {
+  const Reading& reading = readings.reading;
+  present_ = reading.volts;
   if (phase_ == Phase::Arming) {
     checkSafetyNet();
     return;
   }
   if (phase_ != Phase::Running || !inputOn_) return;
   const qint64 now = clock_.monotonicMs();
+  const double voltsBefore = startVoltage_ ? last_.volts : reading.volts;
+  const qint64 unwatched = now - lastReadingMs_;
+  if (const std::optional<QString> why =
+          LoadCutOffReason(readings, voltsBefore, unwatched, now - inputOnSinceMs_, armed_)) {
+    meter_.Add(reading, now);
+    last_ = reading;
+    message_ = QStringLiteral("the load cut off at %1 V: %2").arg(FormatDecimal(Shown(voltsBefore, 3)), *why);
+    if (changed) changed();
+    finish(BatteryEnd::LoadCutOff);
+    return;
+  }
   meter_.Add(reading, now);
   last_ = reading;
+  lastReadingMs_ = now;
   measureResistance(reading, now);
   if (!startVoltage_) startVoltage_ = reading.volts;
   if (changed) changed();
-  if (!endReached()) return;
-  const BatteryEnd end = settings_.endCondition == EndCondition::SafetyVoltage ? BatteryEnd::MinimumVoltage
-                         : settings_.endCondition == EndCondition::Time        ? BatteryEnd::TimeLimit
-                                                                               : BatteryEnd::CapacityLimit;
-  finish(end);
+  if (const std::optional<BatteryEnd> end = endReached()) finish(*end);
 }
 
 void BatteryController::measureResistance(const Reading& reading, qint64 now) {
@@ -213,13 +233,18 @@ void BatteryController::measureResistance(const Reading& reading, qint64 now) {
   poll_.SendFirstStepNow();
 }
 
-bool BatteryController::endReached() const {
+std::optional<BatteryEnd> BatteryController::endReached() const {
+  if (minimumVoltage_ > 0 && minimumVoltage_ >= last_.volts) return BatteryEnd::MinimumVoltage;
   switch (settings_.endCondition) {
-    case EndCondition::SafetyVoltage: return minimumVoltage_ >= last_.volts;
-    case EndCondition::Time: return meter_.totals().elapsedMs >= settings_.timeLimitSeconds() * 1000;
-    case EndCondition::Capacity: return meter_.totals().ampereHours >= settings_.capacityLimitAh;
+    case EndCondition::SafetyVoltage: break;
+    case EndCondition::Time:
+      if (meter_.totals().elapsedMs >= settings_.timeLimitSeconds() * 1000) return BatteryEnd::TimeLimit;
+      break;
+    case EndCondition::Capacity:
+      if (meter_.totals().ampereHours >= settings_.capacityLimitAh) return BatteryEnd::CapacityLimit;
+      break;
   }
-  return false;
+  return std::nullopt;
 }
 
 void BatteryController::sampleTick() {
@@ -262,21 +287,34 @@ void BatteryController::finish(BatteryEnd end) {
   }
   stopTimers();
   phase_ = Phase::Idle;
-  if (inputWasOn) {
-    poll_.Install(end == BatteryEnd::Closed ? DischargeCloseBatch() : DischargeStopBatch());
+  if (inputWasOn || netInstalled_) {
+    poll_.Install(end == BatteryEnd::Closed ? DischargeCloseBatch(disarm()) : DischargeStopBatch(disarm()));
     poll_.SendFirstStepNow();
   }
+  netInstalled_ = false;
   if (sampling_) {
     run_.totals = meter_.totals();
     run_.listPosition = position_;
     run_.startVoltage = startVoltage_;
     QString error;
-    if (!records_.EndRun(run_, EndText(end), error) && message_.isEmpty()) message_ = error;
+    if (!records_.EndRun(run_, recordedEnd(end), error) && message_.isEmpty()) message_ = error;
     records_.Close();
     sampling_ = false;
   }
   lastEnd_ = end;
   if (ended) ended(end);
+}
+
+QString BatteryController::recordedEnd(BatteryEnd end) const {
+  // An end the load or the link decided is recorded with what was seen.
+  return (end == BatteryEnd::LoadCutOff || end == BatteryEnd::Refused) && !message_.isEmpty() ? message_
+                                                                                                : EndText(end);
+}
+
+void BatteryController::End(BatteryEnd end, const QString& message) {
+  if (!running()) return;
+  message_ = message;
+  finish(end);
 }
 
 void BatteryController::Stop() {

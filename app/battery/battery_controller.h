@@ -9,7 +9,10 @@
 #include "app/battery/battery_settings.h"
 #include "app/battery/discharge_meter.h"
 #include "app/battery/discharge_step.h"
+#include "app/battery/load_cut_off.h"
+#include "app/battery/safety_net.h"
 #include "app/core/mode_rules.h"
+#include "app/core/poll_engine.h"
 
 #include <QTimer>
 #include <QVector>
@@ -18,8 +21,6 @@
 #include <optional>
 
 namespace veldar {
-
-class PollEngine;
 
 enum class StartOutcome { Started, EmptyList, VoltageError, RecordsError };
 
@@ -34,8 +35,9 @@ class BatteryController {
   void Open();
   // Whether a discharge runs (or its protection settings are on their way to the load).
   bool running() const { return phase_ != Phase::Idle; }
-  // Every readings answer while a discharge runs: the charge and the end conditions move on.
-  void ReadingStep(const Reading& reading);
+  // Every readings answer: while a discharge runs the charge and the end conditions move on; idle,
+  // the battery's present voltage is kept for the check of the minimum voltage at Start.
+  void ReadingStep(const LoadReadings& readings);
 
   // The discharge list, durations in the window's time unit. Closing the window during a test
   // leaves it so too, so the list and the unit selector always agree.
@@ -43,11 +45,17 @@ class BatteryController {
   void setSteps(const QVector<DischargeStep>& steps) { steps_ = steps; }
 
   // Starts a discharge of `steps` (durations in `settings.unit`), or continues `resume`, an
-  // interrupted run of the same records file. The message of a refusal is in message().
+  // interrupted run of the same records file. The message of a refusal is in message(); a
+  // minimum voltage that is no plain positive number, or is not below the battery's present
+  // voltage, is refused with "Setting Voltage Error!" and the reason.
   StartOutcome Start(const BatterySettings& settings, const QVector<DischargeStep>& steps,
                      std::optional<BatteryRunInfo> resume = {});
   // Start pressed again: input off, records closed.
   void Stop();
+  // Ends the discharge for a reason its host saw (a refused request), recorded with `message`.
+  void End(BatteryEnd end, const QString& message);
+  // The load's protection is being set and read back; the input is not on yet.
+  bool arming() const { return phase_ == Phase::Arming; }
   // The window closes: a running discharge gets the close batch; the list keeps the window's unit.
   void Close();
 
@@ -56,6 +64,8 @@ class BatteryController {
   std::optional<double> startVoltage() const { return startVoltage_; }
   int listPosition() const { return position_; }
   double setpoint() const;  // the setpoint of the step in force
+  // Why a start was refused or how the discharge ended, when more than its end condition
+  // ("the load cut off at 11.37 V: battery minimum reached").
   const QString& message() const { return message_; }
   std::optional<BatteryEnd> lastEnd() const { return lastEnd_; }
   int recordedSamples() const { return recorded_; }
@@ -65,6 +75,7 @@ class BatteryController {
   std::function<void()> changed;            // after every reading taken into the discharge
   std::function<void(int row)> stepChanged;  // a new list step is in force
   std::function<void(BatteryEnd)> ended;     // the discharge is over (or was refused)
+  std::function<void(const QString&)> notice;  // something the user should know while it runs
 
  private:
   enum class Phase { Idle, Arming, Running };
@@ -77,8 +88,9 @@ class BatteryController {
   bool commitRecords();
   void finish(BatteryEnd end);
   void stopTimers();
-  bool endReached() const;
-  SafetyNetSettings safetyNetSettings() const;
+  QString recordedEnd(BatteryEnd end) const;
+  std::optional<BatteryEnd> endReached() const;
+  std::optional<double> disarm() const;
 
   PollEngine& poll_;
   BatteryClock clock_;
@@ -91,8 +103,14 @@ class BatteryController {
   DischargeMeter meter_;
   DischargeTotals carried_;
   bool inputOn_ = false;
-  int safetyAccepted_ = 0;
+  qint64 inputOnSinceMs_ = 0;
+  qint64 lastReadingMs_ = 0;
+  ArmedProtection armed_;  // what the load guards itself, as read back from it
+  SafetyNetPlan plan_;         // what the load is told to guard
+  SafetyNetAnswers answers_;   // what it answered
+  bool netInstalled_ = false;  // its protection was sent and is taken off at the end
   Reading last_;
+  std::optional<double> present_;  // the battery's voltage in the last reading, running or not
   std::optional<double> startVoltage_;
   QString message_;
   std::optional<BatteryEnd> lastEnd_;

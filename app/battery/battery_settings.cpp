@@ -64,6 +64,7 @@ QString EndText(BatteryEnd end) {
     case BatteryEnd::Closed: return QStringLiteral("window closed during the test");
     case BatteryEnd::Refused: return QStringLiteral("the load refused its protection settings");
     case BatteryEnd::RecordsFailed: return QStringLiteral("the records file could not be written");
+    case BatteryEnd::LoadCutOff: return QStringLiteral("the load cut off");
   }
   return {};
 }

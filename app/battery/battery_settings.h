@@ -16,7 +16,7 @@ enum class DischargeMode { ConstantCurrent = 0, ConstantPower = 1, ConstantResis
 
 struct BatterySettings {
   EndCondition endCondition = EndCondition::SafetyVoltage;
-  QString minimumVoltageText = QStringLiteral("0");  // parsed at Start
+  QString minimumVoltageText;  // checked at Start (minimum_voltage.h); required for a voltage end
   int hours = 0, minutes = 3, seconds = 0;
   double capacityLimitAh = 0;
   bool repeat = false;
@@ -42,7 +42,7 @@ QString EndConditionName(EndCondition condition);  // "SafetyVoltage", "Time", "
 // The settings as "name=value" lines, as a run's record keeps them.
 QString SettingsText(const BatterySettings& settings);
 
-enum class BatteryEnd { MinimumVoltage, TimeLimit, CapacityLimit, Stopped, Closed, Refused, RecordsFailed };
+enum class BatteryEnd { MinimumVoltage, TimeLimit, CapacityLimit, Stopped, Closed, Refused, RecordsFailed, LoadCutOff };
 QString EndText(BatteryEnd end);
 
 // The clocks a discharge reads: a monotonic one (milliseconds) for the charge and the time, and the

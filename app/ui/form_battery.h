@@ -133,6 +133,7 @@ class TFormBattery : public QDialog {
   QLabel* depleteTime_;
   QLabel* grade_;
   QLabel* resistanceShown_;
+  QLabel* notice_;  // what the discharge has to say while it runs, and how it ended
   QCustomPlot* plot_;
   PlotToolButtons plotTools_{};
   ChartMarkers* markers_ = nullptr;

@@ -103,7 +103,9 @@ void TFormBattery::ended(BatteryEnd end) {
   setControlsEnabled(true);
   if (const auto grade = GradeBattery(battery_.totals().ampereHours, ratedAh_->value(), passPercent_->value()))
     grade_->setText(QString::asprintf("%.1f %% %s", grade->healthPercent, grade->pass ? "PASS" : "FAIL"));
-  if (end == BatteryEnd::Refused || end == BatteryEnd::RecordsFailed) ShowMessage(this, battery_.message());
+  if (!battery_.message().isEmpty()) notice_->setText(battery_.message());
+  if (end == BatteryEnd::Refused || end == BatteryEnd::RecordsFailed || end == BatteryEnd::LoadCutOff)
+    ShowMessage(this, battery_.message());
 }
 
 }  // namespace veldar::ui

@@ -3,6 +3,7 @@
 #include "app/battery/battery_controller.h"
 #include "app/battery/battery_grade.h"
 #include "app/battery/battery_records.h"
+#include "app/battery/minimum_voltage.h"
 #include "app/core/event_wait.h"
 #include "app/core/program_directory.h"
 #include "app/core/text_helpers.h"
@@ -22,7 +23,7 @@ namespace loadctl {
 const char kBatteryUsage[] =
     "          battery run --current A | --step A:SECONDS ... | --list FILE.Par  [--repeat]\n"
     "              [--mode cc|cp|cr] [--dcir]\n"
-    "              --end voltage:V|time:HH:MM:SS|capacity:AH [--min-voltage V] [--safety]\n"
+    "              --end voltage:V|time:HH:MM:SS|capacity:AH [--min-voltage V] [--no-safety]\n"
     "              [--recorder NAME [--sample MS] [--resume]] [--rated AH [--pass PCT]]\n";
 
 namespace {
@@ -36,13 +37,20 @@ double Number(const std::string& text, const char* what) {
   return *value;
 }
 
+// The minimum voltage as typed; its check against the battery's present voltage follows at Start.
+QString MinimumVoltageText(const std::string& text) {
+  const QString typed = QString::fromStdString(text);
+  const veldar::MinimumVoltage checked = veldar::CheckMinimumVoltage(typed);
+  if (!checked.volts) throw UsageError(std::string(veldar::kVoltageErrorText) + " " + checked.problem.toStdString());
+  return typed;
+}
+
 void ParseEnd(const std::string& text, veldar::BatterySettings& s) {
   const auto colon = text.find(':');
   const std::string kind = text.substr(0, colon), value = colon == std::string::npos ? "" : text.substr(colon + 1);
-  if (kind == "voltage" && !value.empty()) {
+  if (kind == "voltage") {
     s.endCondition = veldar::EndCondition::SafetyVoltage;
-    s.minimumVoltageText = QString::fromStdString(value);
-    Number(value, "--end voltage:");
+    s.minimumVoltageText = MinimumVoltageText(value);
   } else if (kind == "capacity" && !value.empty()) {
     s.endCondition = veldar::EndCondition::Capacity;
     s.capacityLimitAh = Number(value, "--end capacity:");
@@ -73,12 +81,14 @@ BatteryRun ParseRun(const std::vector<std::string>& args) {
   if (args.empty() || args[0] != "run") throw UsageError("battery needs \"run\"");
   BatteryRun run;
   veldar::BatterySettings& s = run.settings;
+  s.safetyNet = true;
   bool haveEnd = false, haveMinimum = false;
   std::optional<double> current;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& name = args[i];
     if (name == "--repeat") { s.repeat = true; continue; }
-    if (name == "--safety") { s.safetyNet = true; continue; }
+    if (name == "--safety") { s.safetyNet = true; continue; }  // the default
+    if (name == "--no-safety") { s.safetyNet = false; continue; }
     if (name == "--resume") { run.resume = true; continue; }
     if (name == "--dcir") { s.measureResistance = true; continue; }
     if (i + 1 >= args.size()) throw UsageError(name + " needs a value");
@@ -102,8 +112,7 @@ BatteryRun ParseRun(const std::vector<std::string>& args) {
       ParseEnd(value, s);
       haveEnd = true;
     } else if (name == "--min-voltage") {
-      Number(value, "--min-voltage");
-      s.minimumVoltageText = QString::fromStdString(value);
+      s.minimumVoltageText = MinimumVoltageText(value);
       haveMinimum = true;
     } else if (name == "--mode") {
       if (value == "cc") s.mode = veldar::DischargeMode::ConstantCurrent;
@@ -131,6 +140,9 @@ BatteryRun ParseRun(const std::vector<std::string>& args) {
   if (run.steps.isEmpty()) throw UsageError("battery run needs --current or --step");
   if (s.endCondition == veldar::EndCondition::SafetyVoltage && haveMinimum)
     throw UsageError("--min-voltage goes with the time or capacity end; --end voltage: sets it already");
+  if (s.endCondition != veldar::EndCondition::SafetyVoltage && !haveMinimum && s.safetyNet)
+    throw UsageError("the load's own protection needs the battery's minimum: --min-voltage V (or --no-safety to "
+                     "discharge without it)");
   return run;
 }
 
@@ -155,9 +167,10 @@ void CheckRunValues(const BatteryRun& run, const veldar::PollEngine& engine) {
     const QString problem = engine.checkSetpoint(mode, run.steps[i].Current);
     if (!problem.isEmpty()) throw UsageError("discharge step " + std::to_string(i + 1) + ": " + problem.toStdString());
   }
-  const std::optional<double> minimum = veldar::ParseNumber(run.settings.minimumVoltageText);
-  if (const QString problem = engine.checkSetpoint(veldar::kModeCv, minimum.value_or(0)); !problem.isEmpty())
-    throw UsageError("minimum voltage: " + problem.toStdString());
+  if (const std::optional<double> minimum = veldar::CheckMinimumVoltage(run.settings.minimumVoltageText).volts) {
+    if (const QString problem = engine.checkSetpoint(veldar::kModeCv, *minimum); !problem.isEmpty())
+      throw UsageError("minimum voltage: " + problem.toStdString());
+  }
 }
 
 void PrintProgress(std::FILE* out, const veldar::BatteryController& battery) {
@@ -180,10 +193,16 @@ int RunBattery(const Options& options, std::FILE* out) {
   CheckRunValues(run, host.engine());
   veldar::BatteryController battery(host.engine());
   host.poll().readingsShown = [&battery](const veldar::LoadReadings& readings) {
-    if (battery.running()) battery.ReadingStep(readings.reading);
+    battery.ReadingStep(readings);
+  };
+  battery.ReadingStep(host.poll().lastReadings());  // the battery's voltage before the discharge
+  battery.notice = [out](const QString& text) {
+    std::fprintf(out, "note: %s\n", text.toUtf8().constData());
+    std::fflush(out);
   };
   const std::optional<veldar::BatteryRunInfo> resume = InterruptedRun(run, out);
   const veldar::StartOutcome started = battery.Start(run.settings, run.steps, resume);
+  if (started == veldar::StartOutcome::VoltageError) throw UsageError(battery.message().toStdString());
   if (started != veldar::StartOutcome::Started) {
     std::fprintf(stderr, "loadctl: %s\n",
                  battery.message().isEmpty() ? "the discharge list is empty" : battery.message().toUtf8().constData());
@@ -197,17 +216,32 @@ int RunBattery(const Options& options, std::FILE* out) {
   if (resume) std::fprintf(out, "continuing the interrupted discharge at %.4f Ah\n", resume->totals.ampereHours);
   QElapsedTimer sincePrint;
   sincePrint.start();
-  const PollHost::Outcome outcome = host.RunUntil([&] {
-    if (sincePrint.elapsed() >= 1000) {
-      sincePrint.restart();
-      PrintProgress(out, battery);
+  PollHost::Outcome outcome = PollHost::Outcome::Done;
+  while (battery.running()) {
+    outcome = host.RunUntil([&] {
+      if (sincePrint.elapsed() >= 1000) {
+        sincePrint.restart();
+        PrintProgress(out, battery);
+      }
+      return !battery.running();
+    });
+    // A refusal of the load's protection is the controller's to judge; one during the discharge
+    // ends it as refused.
+    if (outcome == PollHost::Outcome::Refused && battery.arming()) continue;
+    if (outcome == PollHost::Outcome::Refused) {
+      battery.End(veldar::BatteryEnd::Refused, QString::fromLatin1(OutcomeMessage(outcome)));
+      outcome = PollHost::Outcome::Done;
     }
-    return !battery.running();
-  });
+    break;
+  }
   if (battery.running()) battery.Stop();
   veldar::WaitProcessingEvents(kStopSettleMs);
   PrintProgress(out, battery);
   const std::optional<veldar::BatteryEnd> end = battery.lastEnd();
+  if (outcome == PollHost::Outcome::Done && end == veldar::BatteryEnd::LoadCutOff) {
+    std::fprintf(out, "ended: %s\n", battery.message().toUtf8().constData());
+    return 1;
+  }
   if (outcome != PollHost::Outcome::Done || !end || *end == veldar::BatteryEnd::Refused ||
       *end == veldar::BatteryEnd::RecordsFailed) {
     const std::string why = outcome != PollHost::Outcome::Done ? OutcomeMessage(outcome)
