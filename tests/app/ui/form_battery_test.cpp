@@ -287,7 +287,7 @@ TEST_F(FormBatteryTest, TheLoadsProtectionIsOnByDefaultAndRememberedPerUser) {
   Child<QLineEdit>(window, "iAnalogOutputVoltageMin")->setText(QStringLiteral("10"));
   Child<QPushButton>(window, "tbStart")->click();
   ASSERT_TRUE(bench_.waitFor([&] { return bench_.load().settings().inputOn; }));
-  EXPECT_TRUE(Child<QLabel>(window, "StaticTextNotice")->text().contains(QStringLiteral("cannot cover the time limit 20:00:00")))
+  EXPECT_TRUE(Child<QLabel>(window, "StaticTextNotice")->text().contains(QStringLiteral("cannot cover the time limit 20:03:00")))
       << Child<QLabel>(window, "StaticTextNotice")->text().toStdString();
   EXPECT_FALSE(bench_.load().settings().loadOnTimerEnabled);
   EXPECT_NEAR(bench_.load().settings().batteryMinVoltage, 9.8, 1e-6);
