@@ -58,8 +58,8 @@ void AppendDisarm(PollBatch& batch, std::optional<double> previousMinimum) {
 
 }  // namespace
 
-PollBatch DischargeStopBatch(std::optional<double> disarm) {
-  PollBatch batch{Input(false)};
+PollBatch DischargeStopBatch(std::optional<double> disarm, std::function<void()> inputOff) {
+  PollBatch batch{Input(false, std::move(inputOff))};
   AppendDisarm(batch, disarm);
   batch.push_back(Readings());
   return batch;

@@ -31,9 +31,9 @@ struct SafetyNetAnswers {
 };
 inline constexpr int kSafetyNetAllAccepted = 7;
 
-// 0 input off, then (when `disarm` is given) the load-on timer switched off and the battery
+// 0 input off (`inputOff` runs when the load accepts it), then (when `disarm` is given) the load-on timer switched off and the battery
 // minimum put back as it was, then readings.
-PollBatch DischargeStopBatch(std::optional<double> disarm = std::nullopt);
+PollBatch DischargeStopBatch(std::optional<double> disarm = std::nullopt, std::function<void()> inputOff = {});
 // Closing the window during a discharge: input off first, then constant current, the disarming
 // as above, readings.
 PollBatch DischargeCloseBatch(std::optional<double> disarm = std::nullopt);

@@ -19,6 +19,7 @@ constexpr qint64 kCommitEveryMs = 200;
 constexpr int kSampleTickMs = 20;
 // Each current of the resistance measurement is held this long before its reading counts.
 constexpr qint64 kResistanceSettleMs = 500;
+constexpr int kLinkWatchMs = 250;
 
 int StepMilliseconds(const DischargeStep& step) {
   return static_cast<int>(std::clamp(std::lround(step.Duration * 1000.0), 1L, 2147483647L));
@@ -36,6 +37,7 @@ BatteryController::BatteryController(PollEngine& poll, BatteryClock clock) : pol
   sampleTimer_.setTimerType(Qt::PreciseTimer);
   QObject::connect(&stepTimer_, &QTimer::timeout, &stepTimer_, [this] { nextStep(); });
   QObject::connect(&sampleTimer_, &QTimer::timeout, &sampleTimer_, [this] { sampleTick(); });
+  QObject::connect(&linkWatch_, &QTimer::timeout, &linkWatch_, [this] { watchLink(); });
 }
 
 void BatteryController::Open() {
@@ -112,6 +114,7 @@ StartOutcome BatteryController::Start(const BatterySettings& settings, const QVe
 
   armed_ = {};
   netInstalled_ = false;
+  linkWatch_.start(kLinkWatchMs);
   if (settings_.safetyNet) {
     if (!plan_.timerNote.isEmpty() && notice) notice(plan_.timerNote);
     phase_ = Phase::Arming;
@@ -164,6 +167,68 @@ void BatteryController::beginDischarge() {
   }));
   poll_.SendFirstStepNow();
   if (stepChanged) stepChanged(position_);
+}
+
+void BatteryController::watchLink() {
+  if (phase_ == Phase::Running && inputOn_ && !poll_.linkUp()) {
+    linkLost();
+    return;
+  }
+  if (phase_ == Phase::Arming && !poll_.linkUp()) {
+    message_ = QStringLiteral("the load stopped answering before its input went on");
+    finish(BatteryEnd::LinkLost);
+    return;
+  }
+  if (phase_ != Phase::LinkLost) return;
+  if (clock_.monotonicMs() - lostSinceMs_ >= kLinkLostRetryMs) {
+    message_ = QStringLiteral("the load could not be reached for %1 s: its input may still be on%2")
+                   .arg(kLinkLostRetryMs / 1000)
+                   .arg(armed_.minimumVolts ? QStringLiteral(" until its own battery minimum or load-on timer stops it")
+                                            : QStringLiteral(", and the load guards nothing itself"));
+    finish(BatteryEnd::LinkLost);
+    return;
+  }
+  // Back after a reconnection that may have replaced the batch: the input-off request again.
+  if (!poll_.linkUp()) {
+    linkWasDown_ = true;
+  } else if (linkWasDown_) {
+    linkWasDown_ = false;
+    installInputOffAfterLoss();
+  }
+}
+
+void BatteryController::installInputOffAfterLoss() {
+  // The end is taken after the answer has been dispatched: the batch must not change under it.
+  poll_.Install(DischargeStopBatch(disarm(), [this] {
+    QMetaObject::invokeMethod(&linkWatch_, [this] {
+      if (phase_ != Phase::LinkLost) return;
+      message_ = QStringLiteral("the link to the load was lost; it answered again and its input was switched off");
+      finish(BatteryEnd::LinkLost);
+    }, Qt::QueuedConnection);
+  }));
+  poll_.SendFirstStepNow();
+}
+
+void BatteryController::linkLost() {
+  // The samples up to the last reading are kept; none are made up for the time without readings.
+  if (sampling_) {
+    sampleTick();
+    if (phase_ == Phase::Idle) return;
+    commitRecords();
+  }
+  stepTimer_.stop();
+  sampleTimer_.stop();
+  phase_ = Phase::LinkLost;
+  lostSinceMs_ = clock_.monotonicMs();
+  linkWasDown_ = true;
+  message_ = QStringLiteral("the link to the load was lost at %1 Ah; trying to reach it for %2 s to switch its input "
+                            "off%3")
+                 .arg(QString::number(meter_.totals().ampereHours, 'f', 4))
+                 .arg(kLinkLostRetryMs / 1000)
+                 .arg(armed_.minimumVolts ? QStringLiteral(" (meanwhile its own battery minimum and load-on timer stop it)")
+                                          : QStringLiteral(" (the load guards nothing itself meanwhile)"));
+  if (notice) notice(message_);
+  installInputOffAfterLoss();
 }
 
 void BatteryController::nextStep() {
@@ -276,12 +341,13 @@ bool BatteryController::commitRecords() {
 void BatteryController::stopTimers() {
   stepTimer_.stop();
   sampleTimer_.stop();
+  linkWatch_.stop();
 }
 
 void BatteryController::finish(BatteryEnd end) {
-  const bool inputWasOn = phase_ == Phase::Running;
+  const bool inputWasOn = phase_ == Phase::Running || phase_ == Phase::LinkLost;
   // The samples due up to the end are taken before the discharge stops.
-  if (inputWasOn && sampling_ && end != BatteryEnd::RecordsFailed) {
+  if (phase_ == Phase::Running && sampling_ && end != BatteryEnd::RecordsFailed) {
     sampleTick();
     if (phase_ == Phase::Idle) return;  // the records failed and ended the discharge already
   }

@@ -59,6 +59,10 @@ class BatteryController {
   // The window closes: a running discharge gets the close batch; the list keeps the window's unit.
   void Close();
 
+  // When the load stops answering during a discharge, the input-off request is repeated until it
+  // answers, for this long at most; the run is then recorded as "link lost" and can be continued.
+  static constexpr int kLinkLostRetryMs = 60000;
+
   const DischargeTotals& totals() const { return meter_.totals(); }
   const Reading& lastReading() const { return last_; }
   std::optional<double> startVoltage() const { return startVoltage_; }
@@ -78,7 +82,8 @@ class BatteryController {
   std::function<void(const QString&)> notice;  // something the user should know while it runs
 
  private:
-  enum class Phase { Idle, Arming, Running };
+  // LinkLost: the load stopped answering during the discharge; the input-off request waits for it.
+  enum class Phase { Idle, Arming, Running, LinkLost };
 
   void beginDischarge();
   void checkSafetyNet();
@@ -88,6 +93,9 @@ class BatteryController {
   bool commitRecords();
   void finish(BatteryEnd end);
   void stopTimers();
+  void watchLink();
+  void linkLost();
+  void installInputOffAfterLoss();
   QString recordedEnd(BatteryEnd end) const;
   std::optional<BatteryEnd> endReached() const;
   std::optional<double> disarm() const;
@@ -116,6 +124,9 @@ class BatteryController {
   std::optional<BatteryEnd> lastEnd_;
   QTimer stepTimer_;    // BatterySettingTimer
   QTimer sampleTimer_;  // BatteryRecordTimer
+  QTimer linkWatch_;    // the link to the load, while a discharge runs
+  qint64 lostSinceMs_ = 0;
+  bool linkWasDown_ = false;
   BatteryRecordsWriter records_;
   BatteryRunInfo run_;
   bool sampling_ = false;

@@ -1,5 +1,7 @@
 #include "app/battery/battery_records.h"
 
+#include "app/battery/battery_settings.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -149,11 +151,16 @@ std::optional<BatteryRunInfo> FindInterruptedRun(const QString& path) {
   QString error;
   if (!database.Open(path, error) || !CreateBatteryTables(database.db(), error)) return std::nullopt;
   QSqlQuery query(database.db());
-  if (!query.exec(QStringLiteral("SELECT %1 FROM %2 WHERE Ended IS NULL ORDER BY Run DESC LIMIT 1")
-                      .arg(kRunColumns, Table(kBatteryRunsTable))) ||
-      !query.next())
-    return std::nullopt;
+  // A run whose link was lost is continued as one its process never ended.
+  query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE Ended IS NULL OR Ended = ? ORDER BY Run DESC LIMIT 1")
+                    .arg(kRunColumns, Table(kBatteryRunsTable)));
+  query.addBindValue(QString::fromLatin1(kLinkLostEnd));
+  if (!query.exec() || !query.next()) return std::nullopt;
   return RunOf(query);
+}
+
+QString NotContinuedEnd(const BatteryRunInfo& run) {
+  return run.ended.isEmpty() ? QStringLiteral("interrupted") : run.ended + QStringLiteral(", not continued");
 }
 
 bool CloseInterruptedRun(const QString& path, qint64 run, const QString& reason, QString& error) {

@@ -67,8 +67,11 @@ class BatteryRecordsWriter {
 
 // Every run of an open records file, by run number.
 QVector<BatteryRunInfo> ReadBatteryRuns(QSqlDatabase& db, QString& error);
-// The last run of the file at `path` that never ended, if any.
+// The last run of the file at `path` that never ended (or ended as "link lost"), if any.
 std::optional<BatteryRunInfo> FindInterruptedRun(const QString& path);
+// How an interrupted run not continued is closed: "interrupted", or how it ended and that it was
+// not continued.
+QString NotContinuedEnd(const BatteryRunInfo& run);
 // Marks an interrupted run ended with `reason`.
 bool CloseInterruptedRun(const QString& path, qint64 run, const QString& reason, QString& error);
 

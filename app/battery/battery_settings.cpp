@@ -3,9 +3,7 @@
 #include "app/core/mode_rules.h"
 #include "app/core/text_helpers.h"
 
-#include <QElapsedTimer>
-
-#include <memory>
+#include <time.h>
 
 namespace veldar {
 
@@ -65,14 +63,20 @@ QString EndText(BatteryEnd end) {
     case BatteryEnd::Refused: return QStringLiteral("the load refused its protection settings");
     case BatteryEnd::RecordsFailed: return QStringLiteral("the records file could not be written");
     case BatteryEnd::LoadCutOff: return QStringLiteral("the load cut off");
+    case BatteryEnd::LinkLost: return QString::fromLatin1(kLinkLostEnd);
   }
   return {};
 }
 
+qint64 BootClockMs() {
+  timespec now{};
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  return static_cast<qint64>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 BatteryClock BatteryClock::System() {
-  auto timer = std::make_shared<QElapsedTimer>();
-  timer->start();
-  return {[timer] { return timer->elapsed(); }, [] { return QDateTime::currentDateTime(); }};
+  // The time since boot counts the time the computer was suspended, while the load went on drawing.
+  return {BootClockMs, [] { return QDateTime::currentDateTime(); }};
 }
 
 }  // namespace veldar

@@ -42,15 +42,24 @@ QString EndConditionName(EndCondition condition);  // "SafetyVoltage", "Time", "
 // The settings as "name=value" lines, as a run's record keeps them.
 QString SettingsText(const BatterySettings& settings);
 
-enum class BatteryEnd { MinimumVoltage, TimeLimit, CapacityLimit, Stopped, Closed, Refused, RecordsFailed, LoadCutOff };
+enum class BatteryEnd { MinimumVoltage, TimeLimit, CapacityLimit, Stopped, Closed, Refused, RecordsFailed, LoadCutOff,
+                        LinkLost };
 QString EndText(BatteryEnd end);
+// How a run whose link was lost is recorded: it can be continued, as one interrupted by a crash.
+inline constexpr char kLinkLostEnd[] = "link lost";
 
 // The clocks a discharge reads: a monotonic one (milliseconds) for the charge and the time, and the
-// wall clock for the records' dates. Tests drive them by hand.
+// wall clock for the records' dates. Tests drive them by hand. The system's monotonic clock is the
+// time since boot including suspended time (BootClockMs): a discharge goes on while the computer
+// sleeps, so its time end is not late and the charge of the sleep is counted.
 struct BatteryClock {
   std::function<qint64()> monotonicMs;
   std::function<QDateTime()> now;
   static BatteryClock System();
 };
+qint64 BootClockMs();
+
+// A state of health means something only for a discharge that ran down to its minimum voltage.
+inline bool Gradable(BatteryEnd end) { return end == BatteryEnd::MinimumVoltage; }
 
 }  // namespace veldar

@@ -1,6 +1,7 @@
 #include "app/ui/battery_report.h"
 
 #include "app/battery/battery_grade.h"
+#include "app/battery/battery_settings.h"
 
 #include <qcustomplot.h>
 
@@ -101,8 +102,11 @@ ReportDocument BatteryReport(const QString& recorderName, const QVector<BatteryR
   if (run && run->internalResistance)
     summary += Row(QStringLiteral("Internal resistance (mOhm)"), QString::number(*run->internalResistance * 1000, 'f', 1));
   const QMap<QString, QString> settings = run ? SettingsOf(run->settings) : QMap<QString, QString>();
+  // Graded only when the run went down to its minimum voltage.
+  const bool gradable = run && run->ended == EndText(BatteryEnd::MinimumVoltage);
   if (const auto grade = GradeBattery(capacity, settings.value(QStringLiteral("RatedAh")).toDouble(),
-                                      settings.value(QStringLiteral("PassPercent"), QStringLiteral("80")).toDouble()))
+                                      settings.value(QStringLiteral("PassPercent"), QStringLiteral("80")).toDouble());
+      grade && gradable)
     summary += Row(QStringLiteral("State of health"),
                    QStringLiteral("%1 % (%2)").arg(grade->healthPercent, 0, 'f', 1).arg(grade->pass ? "PASS" : "FAIL"));
   QString settingsRows;

@@ -52,7 +52,7 @@ void TFormBattery::tbStartClick() {
       const bool resumeIt = resumeChooser_ ? resumeChooser_(*interrupted) : AskToContinue(this, *interrupted);
       QString error;
       if (resumeIt) resume = interrupted;
-      else CloseInterruptedRun(path, interrupted->run, QStringLiteral("interrupted"), error);
+      else CloseInterruptedRun(path, interrupted->run, NotContinuedEnd(*interrupted), error);
     }
   }
   if (!resume) {
@@ -91,7 +91,9 @@ void TFormBattery::showProgress() {
   capacityShown_->setText(QString::asprintf("%3.4f", totals.ampereHours));
   energy_->setText(QString::asprintf("%3.4f", totals.wattHours));
   depleteTime_->setText(Clock(totals.elapsedMs));
-  if (const auto grade = GradeBattery(totals.ampereHours, ratedAh_->value(), passPercent_->value()))
+  // Only a discharge down to the minimum voltage is graded.
+  const bool gradable = settings().endCondition == EndCondition::SafetyVoltage;
+  if (const auto grade = GradeBattery(totals.ampereHours, ratedAh_->value(), passPercent_->value()); grade && gradable)
     grade_->setText(QString::asprintf("%.1f %%", grade->healthPercent));
   if (battery_.internalResistance())
     resistanceShown_->setText(QString::asprintf("%.1f", *battery_.internalResistance() * 1000.0));
@@ -101,10 +103,14 @@ void TFormBattery::showProgress() {
 void TFormBattery::ended(BatteryEnd end) {
   awake_.Release();
   setControlsEnabled(true);
-  if (const auto grade = GradeBattery(battery_.totals().ampereHours, ratedAh_->value(), passPercent_->value()))
+  const auto grade = GradeBattery(battery_.totals().ampereHours, ratedAh_->value(), passPercent_->value());
+  if (grade && Gradable(end))
     grade_->setText(QString::asprintf("%.1f %% %s", grade->healthPercent, grade->pass ? "PASS" : "FAIL"));
+  else if (grade)
+    grade_->setText(QStringLiteral("-"));
   if (!battery_.message().isEmpty()) notice_->setText(battery_.message());
-  if (end == BatteryEnd::Refused || end == BatteryEnd::RecordsFailed || end == BatteryEnd::LoadCutOff)
+  if (end == BatteryEnd::Refused || end == BatteryEnd::RecordsFailed || end == BatteryEnd::LoadCutOff ||
+      end == BatteryEnd::LinkLost)
     ShowMessage(this, battery_.message());
 }
 

@@ -153,7 +153,7 @@ std::optional<veldar::BatteryRunInfo> InterruptedRun(const BatteryRun& run, std:
   std::optional<veldar::BatteryRunInfo> found = veldar::FindInterruptedRun(path);
   if (!found || run.resume) return found;
   QString error;
-  veldar::CloseInterruptedRun(path, found->run, QStringLiteral("interrupted"), error);
+  veldar::CloseInterruptedRun(path, found->run, veldar::NotContinuedEnd(*found), error);
   std::fprintf(out, "an interrupted discharge in %s was closed as ended (--resume continues it)\n",
                run.settings.recorderName.toUtf8().constData());
   return std::nullopt;
@@ -228,6 +228,8 @@ int RunBattery(const Options& options, std::FILE* out) {
     // A refusal of the load's protection is the controller's to judge; one during the discharge
     // ends it as refused.
     if (outcome == PollHost::Outcome::Refused && battery.arming()) continue;
+    // A lost link is the controller's too: it keeps asking for the input off for a while.
+    if (outcome == PollHost::Outcome::LinkLost) continue;
     if (outcome == PollHost::Outcome::Refused) {
       battery.End(veldar::BatteryEnd::Refused, QString::fromLatin1(OutcomeMessage(outcome)));
       outcome = PollHost::Outcome::Done;
@@ -243,7 +245,7 @@ int RunBattery(const Options& options, std::FILE* out) {
     return 1;
   }
   if (outcome != PollHost::Outcome::Done || !end || *end == veldar::BatteryEnd::Refused ||
-      *end == veldar::BatteryEnd::RecordsFailed) {
+      *end == veldar::BatteryEnd::RecordsFailed || *end == veldar::BatteryEnd::LinkLost) {
     const std::string why = outcome != PollHost::Outcome::Done ? OutcomeMessage(outcome)
                                                                : battery.message().toStdString();
     std::fprintf(stderr, "loadctl: discharge ended: %s\n", why.c_str());
@@ -252,8 +254,11 @@ int RunBattery(const Options& options, std::FILE* out) {
   std::fprintf(out, "ended: %s\n", veldar::EndText(*end).toUtf8().constData());
   if (battery.internalResistance())
     std::fprintf(out, "internal resistance %.1f mOhm\n", *battery.internalResistance() * 1000.0);
-  if (const auto grade = veldar::GradeBattery(battery.totals().ampereHours, run.settings.ratedAh, run.settings.passPercent))
+  const auto grade = veldar::GradeBattery(battery.totals().ampereHours, run.settings.ratedAh, run.settings.passPercent);
+  if (grade && veldar::Gradable(*end))
     std::fprintf(out, "state of health %.1f %%: %s\n", grade->healthPercent, grade->pass ? "PASS" : "FAIL");
+  else if (grade)
+    std::fprintf(out, "no state of health: only a discharge to the minimum voltage is graded\n");
   return 0;
 }
 

@@ -301,7 +301,7 @@ TEST(SafetyNet, ArmsTheTimerForTheTimeOrTheCapacityItTakesAndSaysWhenItCannot) {
   EXPECT_EQ(PlanSafetyNet(s, 10, {{1, 1}}, {0, 0, 400000}, 12.0).settings.loadOnSeconds, 210);
 }
 
-TEST(BatteryController, TheLoadsOwnMinimumEndsTheDischargeWhileTheProgramDoesNotListenAndItSaysSo) {
+TEST(BatteryController, TheLoadsOwnMinimumEndsTheDischargeWhileTheLinkIsLost) {
   BatteryBench bench({0.01, 12.6, 10.5, 0.05});
   BatteryController& battery = bench.battery();
   BatterySettings settings = TimeLimit(0);
@@ -318,13 +318,12 @@ TEST(BatteryController, TheLoadsOwnMinimumEndsTheDischargeWhileTheProgramDoesNot
     return !bench.load().settings().inputOn;
   }));
   EXPECT_LT(bench.load().source().DrawnAh(), 0.01);
-  bench.settle(2500);
-  // The load answers again: the program sees the input off and ends with the load's reason.
+  EXPECT_TRUE(battery.running()) << "waiting for the load";
+  // The load answers again: the program switches the input off too and ends as a lost link.
   bench.loads().setAnswering(1, true);
   ASSERT_TRUE(bench.waitFor([&] { return !battery.running(); }, 10000));
-  EXPECT_EQ(battery.lastEnd(), BatteryEnd::LoadCutOff);
-  EXPECT_TRUE(battery.message().endsWith(QStringLiteral("could not be reached (its battery minimum or load-on timer)")))
-      << battery.message().toStdString();
+  EXPECT_EQ(battery.lastEnd(), BatteryEnd::LinkLost);
+  EXPECT_LT(bench.load().source().DrawnAh(), 0.01);
 }
 
 TEST(BatteryController, EndsAtOnceWithTheReasonWhenTheLoadCutsItsInputOrProtectsItself) {
@@ -400,6 +399,61 @@ TEST(LoadCutOff, TellsTheReasonFromTheStateBitsAndWhatWasArmed) {
   for (const Case& c : cases)
     EXPECT_EQ(LoadCutOffReason(c.readings, c.voltsBefore, c.unwatchedMs, c.onMs, c.armed), c.reason)
         << c.voltsBefore << " " << c.onMs << " " << c.reason.value_or(QString()).toStdString();
+}
+
+TEST(BatteryController, ALostLinkKeepsAskingForTheInputOffAndEndsResumablyWhenTheLoadAnswers) {
+  BatteryBench bench(kLargeBattery);
+  BatteryController& battery = bench.battery();
+  QStringList notices;
+  battery.notice = [&](const QString& text) { notices << text; };
+  BatterySettings settings = TimeLimit(100);
+  settings.minimumVoltageText = "10";
+  settings.safetyNet = true;
+  settings.sampling = true;
+  settings.samplePeriodMs = 100;
+  settings.recordsFolder = bench.recordsFolder();
+  ASSERT_EQ(battery.Start(settings, {{5.0, 1}}), StartOutcome::Started);
+  ASSERT_TRUE(bench.waitFor([&] { return battery.totals().elapsedMs > 1000; }));
+  bench.loads().setAnswering(1, false);
+  ASSERT_TRUE(bench.waitFor([&] { return !notices.isEmpty(); }, 8000));
+  EXPECT_TRUE(notices.last().startsWith(QStringLiteral("the link to the load was lost at 0.00"))) << notices.last().toStdString();
+  EXPECT_TRUE(notices.last().contains(QStringLiteral("trying to reach it for 60 s")));
+  EXPECT_TRUE(notices.last().contains(QStringLiteral("its own battery minimum and load-on timer stop it")));
+  EXPECT_TRUE(battery.running()) << "the run waits for the load";
+  EXPECT_TRUE(bench.load().settings().inputOn);
+  const double measured = battery.totals().ampereHours;
+  bench.loads().setAnswering(1, true);
+  ASSERT_TRUE(bench.waitFor([&] { return !battery.running(); }, 10000));
+  EXPECT_EQ(battery.lastEnd(), BatteryEnd::LinkLost);
+  EXPECT_TRUE(battery.message().contains(QStringLiteral("answered again and its input was switched off")))
+      << battery.message().toStdString();
+  EXPECT_DOUBLE_EQ(battery.totals().ampereHours, measured) << "no charge is made up for the time without readings";
+  ASSERT_TRUE(bench.waitFor([&] { return !bench.load().settings().inputOn && !bench.load().settings().loadOnTimerEnabled; }));
+  // Recorded as "link lost" with its charge, and offered to be continued.
+  const std::optional<BatteryRunInfo> lost = FindInterruptedRun(RecordsFilePath(bench.recordsFolder(), QStringLiteral("Sample1")));
+  ASSERT_TRUE(lost.has_value());
+  EXPECT_EQ(lost->ended, QStringLiteral("link lost"));
+  EXPECT_NEAR(lost->totals.ampereHours, measured, 1e-9);
+}
+
+TEST(BatteryController, ALinkThatStaysLostEndsAfterItsBoundSayingTheInputMayStillBeOn) {
+  testing::TestClock clock;
+  clock.speed = 20;  // the 60 s bound in three seconds
+  BatteryBench bench(kLargeBattery, clock.clock());
+  BatteryController& battery = bench.battery();
+  BatterySettings settings = TimeLimit(0);
+  settings.minutes = 30;
+  ASSERT_EQ(battery.Start(settings, {{1.0, 1}}), StartOutcome::Started);
+  ASSERT_TRUE(bench.waitFor([&] { return battery.totals().elapsedMs > 0; }));
+  bench.loads().setAnswering(1, false);
+  ASSERT_TRUE(bench.waitFor([&] { return !battery.running(); }, 15000));
+  EXPECT_EQ(battery.lastEnd(), BatteryEnd::LinkLost);
+  EXPECT_TRUE(battery.message().startsWith(QStringLiteral("the load could not be reached for 60 s: its input may still be on")))
+      << battery.message().toStdString();
+  EXPECT_TRUE(battery.message().contains(QStringLiteral("the load guards nothing itself")));
+  // The engine goes on asking for the input off: once the load answers, it is off.
+  bench.loads().setAnswering(1, true);
+  EXPECT_TRUE(bench.waitFor([&] { return !bench.load().settings().inputOn; }, 10000));
 }
 
 TEST(BatteryController, RefusesAMinimumVoltageThatIsNoPlainNumberBelowTheBatteryAndSendsNothing) {
