@@ -21,6 +21,16 @@ constexpr int kSampleTickMs = 20;
 constexpr qint64 kResistanceSettleMs = 500;
 constexpr int kLinkWatchMs = 250;
 
+// A run is continued only by a discharge of the same load in the same mode.
+bool SameDischarge(const BatteryRunInfo& run, const BatterySettings& settings, QString& error) {
+  const QString port = SettingsValue(run.settings, QStringLiteral("Port"));
+  if (port == settings.port && run.mode == ModeName(settings.mode)) return true;
+  error = QStringLiteral("the interrupted discharge ran on %1 in %2; it is not continued on %3 in %4")
+              .arg(port.isEmpty() ? QStringLiteral("another port") : port, run.mode,
+                   settings.port.isEmpty() ? QStringLiteral("another port") : settings.port, ModeName(settings.mode));
+  return false;
+}
+
 int StepMilliseconds(const DischargeStep& step) {
   return static_cast<int>(std::clamp(std::lround(step.Duration * 1000.0), 1L, 2147483647L));
 }
@@ -82,9 +92,11 @@ StartOutcome BatteryController::Start(const BatterySettings& settings, const QVe
   run_ = resume.value_or(BatteryRunInfo{});
   if (sampling_) {
     QString error;
-    if (!CheckRecorderName(settings.recorderName, error) ||
-        !records_.Open(RecordsFilePath(settings.recordsFolder, settings.recorderName), error)) {
-      message_ = error;
+    const QString path = RecordsFilePath(settings.recordsFolder, settings.recorderName);
+    if (!CheckRecorderName(settings.recorderName, error) || !owner_.Acquire(path, settings.port, error) ||
+        !(resume ? SameDischarge(*resume, settings, error) : true) || !records_.Open(path, error)) {
+      owner_.Release();
+      message_ = QStringLiteral("Recorder %1: %2").arg(settings.recorderName, error);
       return StartOutcome::RecordsError;
     }
     if (!resume) {
@@ -94,8 +106,9 @@ StartOutcome BatteryController::Start(const BatterySettings& settings, const QVe
       run_.settings = SettingsText(settings_);
       if (settings_.safetyNet) run_.settings += SafetyNetText(plan_);
     }
-    if (!records_.BeginRun(run_, error)) {
+    if (!records_.BeginRun(run_, clock_.now(), error)) {
       records_.Close();
+      owner_.Release();
       message_ = error;
       return StartOutcome::RecordsError;
     }
@@ -365,6 +378,7 @@ void BatteryController::finish(BatteryEnd end) {
     QString error;
     if (!records_.EndRun(run_, recordedEnd(end), error) && message_.isEmpty()) message_ = error;
     records_.Close();
+    owner_.Release();
     sampling_ = false;
   }
   lastEnd_ = end;

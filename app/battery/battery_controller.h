@@ -10,6 +10,7 @@
 #include "app/battery/discharge_meter.h"
 #include "app/battery/discharge_step.h"
 #include "app/battery/load_cut_off.h"
+#include "app/battery/recorder_owner.h"
 #include "app/battery/safety_net.h"
 #include "app/core/mode_rules.h"
 #include "app/core/poll_engine.h"
@@ -45,7 +46,8 @@ class BatteryController {
   void setSteps(const QVector<DischargeStep>& steps) { steps_ = steps; }
 
   // Starts a discharge of `steps` (durations in `settings.unit`), or continues `resume`, an
-  // interrupted run of the same records file. The message of a refusal is in message(); a
+  // interrupted run of the same records file on the same port in the same mode. A sampled
+  // discharge owns its records file until it ends; one owned by another process is refused. The message of a refusal is in message(); a
   // minimum voltage that is no plain positive number, or is not below the battery's present
   // voltage, is refused with "Setting Voltage Error!" and the reason.
   StartOutcome Start(const BatterySettings& settings, const QVector<DischargeStep>& steps,
@@ -128,6 +130,7 @@ class BatteryController {
   qint64 lostSinceMs_ = 0;
   bool linkWasDown_ = false;
   BatteryRecordsWriter records_;
+  RecorderOwner owner_;  // held from Start to the end of a sampled discharge
   BatteryRunInfo run_;
   bool sampling_ = false;
   qint64 samplingStartMs_ = 0;

@@ -18,6 +18,7 @@ namespace veldar {
 inline constexpr char kBatteryRecordsFolder[] = "BatteryRecorder";
 inline constexpr char kBatterySamplesTable[] = "BatteryRecords";
 inline constexpr char kBatteryRunsTable[] = "BatteryRuns";
+inline constexpr char kBatteryGapsTable[] = "BatteryGaps";
 
 struct BatterySample {
   QDateTime at;
@@ -48,8 +49,9 @@ class BatteryRecordsWriter {
  public:
   // Opens `path` and creates the tables; false with the reason in `error`.
   bool Open(const QString& path, QString& error);
-  // A new run, or (with `info.run` set) the continuation of an interrupted one.
-  bool BeginRun(BatteryRunInfo& info, QString& error);
+  // A new run, or (with `info.run` set) the continuation of an interrupted one, whose time from its
+  // last sample to `now` is recorded as not watched.
+  bool BeginRun(BatteryRunInfo& info, const QDateTime& now, QString& error);
   void Append(const BatterySample& sample) { pending_.push_back(sample); }
   int pendingSamples() const { return static_cast<int>(pending_.size()); }
   // Writes the pending samples and the run's totals in one transaction.
@@ -64,6 +66,14 @@ class BatteryRecordsWriter {
   RecordsDatabase database_;
   QVector<BatterySample> pending_;
 };
+
+// A time a run was not watched: from its last sample before a crash or a lost link to its
+// continuation. The load may have drawn meanwhile; that charge is not known.
+struct BatteryGap {
+  QDateTime from;
+  QDateTime until;
+};
+QVector<BatteryGap> ReadBatteryGaps(QSqlDatabase& db, qint64 run, QString& error);
 
 // Every run of an open records file, by run number.
 QVector<BatteryRunInfo> ReadBatteryRuns(QSqlDatabase& db, QString& error);

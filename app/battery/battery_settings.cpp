@@ -37,6 +37,7 @@ QString EndConditionName(EndCondition condition) {
 QString SettingsText(const BatterySettings& s) {
   QString text;
   auto line = [&text](const QString& name, const QString& value) { text += name + QLatin1Char('=') + value + QLatin1Char('\n'); };
+  if (!s.port.isEmpty()) line(QStringLiteral("Port"), s.port);
   line(QStringLiteral("Mode"), ModeName(s.mode));
   line(QStringLiteral("EndCondition"), EndConditionName(s.endCondition));
   line(QStringLiteral("MinimumVoltage"), s.minimumVoltageText);
@@ -51,6 +52,13 @@ QString SettingsText(const BatterySettings& s) {
     line(QStringLiteral("PassPercent"), FormatDecimal(s.passPercent));
   }
   return text;
+}
+
+QString SettingsValue(const QString& text, const QString& name) {
+  const QString prefix = name + QLatin1Char('=');
+  for (const QString& line : text.split(QLatin1Char('\n')))
+    if (line.startsWith(prefix)) return line.mid(prefix.size());
+  return {};
 }
 
 QString EndText(BatteryEnd end) {

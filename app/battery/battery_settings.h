@@ -25,6 +25,7 @@ struct BatterySettings {
   int samplePeriodMs = 1000;
   QString recorderName = QStringLiteral("Sample1");
   QString recordsFolder;  // the "BatteryRecorder" folder of the data directory
+  QString port;           // the load's port ("COM3"), recorded with the run
   // Beyond the window's own settings.
   DischargeMode mode = DischargeMode::ConstantCurrent;
   bool safetyNet = false;  // the load's own minimum voltage and load-on timer, set before Start
@@ -39,8 +40,9 @@ struct BatterySettings {
 int LoadModeOf(DischargeMode mode);
 QString ModeName(DischargeMode mode);            // "CC", "CP", "CR"
 QString EndConditionName(EndCondition condition);  // "SafetyVoltage", "Time", "Capacity"
-// The settings as "name=value" lines, as a run's record keeps them.
+// The settings as "name=value" lines, as a run's record keeps them, and one line's value back.
 QString SettingsText(const BatterySettings& settings);
+QString SettingsValue(const QString& text, const QString& name);
 
 enum class BatteryEnd { MinimumVoltage, TimeLimit, CapacityLimit, Stopped, Closed, Refused, RecordsFailed, LoadCutOff,
                         LinkLost };

@@ -1,7 +1,9 @@
 #include "app/battery/recorder_owner.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -27,6 +29,7 @@ QString HolderText(int fd) {
 
 bool RecorderOwner::Acquire(const QString& recordsPath, const QString& port, QString& error) {
   Release();
+  QDir().mkpath(QFileInfo(recordsPath).absolutePath());  // the records folder is made at the first start
   const int fd = open(OwnerPath(recordsPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) {
     error = QStringLiteral("cannot open the owner lock of %1: %2").arg(recordsPath, QString::fromLocal8Bit(std::strerror(errno)));

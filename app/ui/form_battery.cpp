@@ -264,6 +264,7 @@ BatterySettings TFormBattery::settings() const {
   s.samplePeriodMs = period_->value();
   s.recorderName = recorder_->text();
   s.recordsFolder = recordsFolder_;
+  s.port = port_;
   s.mode = static_cast<DischargeMode>(mode_->currentIndex());
   s.safetyNet = safetyNet_->isChecked();
   s.measureResistance = resistance_->isChecked();

@@ -1,5 +1,6 @@
 // The battery window during a discharge: Start and Stop, the displays and the plot.
 #include "app/battery/battery_grade.h"
+#include "app/battery/recorder_owner.h"
 #include "app/records/recorder_name.h"
 #include "app/ui/battery_report.h"
 #include "app/ui/form_battery.h"
@@ -48,6 +49,12 @@ void TFormBattery::tbStartClick() {
   std::optional<BatteryRunInfo> resume;
   if (s.sampling) {
     const QString path = RecordsFilePath(s.recordsFolder, s.recorderName);
+    // Another process writing this recorder keeps its run.
+    if (const QString holder = RecorderHolder(path); !holder.isEmpty()) {
+      ShowMessage(this, QStringLiteral("The recorder %1 is in use by a discharge of %2.").arg(s.recorderName, holder));
+      start_->setChecked(false);
+      return;
+    }
     if (std::optional<BatteryRunInfo> interrupted = FindInterruptedRun(path)) {
       const bool resumeIt = resumeChooser_ ? resumeChooser_(*interrupted) : AskToContinue(this, *interrupted);
       QString error;

@@ -4,6 +4,7 @@
 #include "app/battery/battery_grade.h"
 #include "app/battery/battery_records.h"
 #include "app/battery/minimum_voltage.h"
+#include "app/battery/recorder_owner.h"
 #include "app/core/event_wait.h"
 #include "app/core/program_directory.h"
 #include "app/core/text_helpers.h"
@@ -147,9 +148,13 @@ BatteryRun ParseRun(const std::vector<std::string>& args) {
 }
 
 // The interrupted run to continue, if one is asked for; an interrupted run not continued is closed.
+// A records file another process is writing is left alone: its run is alive.
 std::optional<veldar::BatteryRunInfo> InterruptedRun(const BatteryRun& run, std::FILE* out) {
   if (!run.settings.sampling) return std::nullopt;
   const QString path = veldar::RecordsFilePath(run.settings.recordsFolder, run.settings.recorderName);
+  if (const QString holder = veldar::RecorderHolder(path); !holder.isEmpty())
+    throw LinkError("the recorder " + run.settings.recorderName.toStdString() + " is in use by a discharge of " +
+                    holder.toStdString());
   std::optional<veldar::BatteryRunInfo> found = veldar::FindInterruptedRun(path);
   if (!found || run.resume) return found;
   QString error;
@@ -173,6 +178,14 @@ void CheckRunValues(const BatteryRun& run, const veldar::PollEngine& engine) {
   }
 }
 
+// The load's port as the run records it: the device, or the COM numbers.
+QString PortName(const Options& options) {
+  if (!options.device.empty()) return QString::fromStdString(options.device);
+  QStringList names;
+  for (std::int32_t port : options.ports) names << QStringLiteral("COM%1").arg(port);
+  return names.join(QLatin1Char(','));
+}
+
 void PrintProgress(std::FILE* out, const veldar::BatteryController& battery) {
   if (!battery.startVoltage()) return;  // nothing measured yet
   const qint64 s = battery.totals().elapsedMs / 1000;
@@ -189,6 +202,7 @@ int RunBattery(const Options& options, std::FILE* out) {
   PollHost host(options);  // sets the data directory from the options
   run.settings.recordsFolder =
       veldar::RecordsFolder(veldar::ProgramDirectory(), QString::fromLatin1(veldar::kBatteryRecordsFolder));
+  run.settings.port = PortName(options);
   host.Connect();
   CheckRunValues(run, host.engine());
   veldar::BatteryController battery(host.engine());

@@ -333,7 +333,8 @@ TEST_F(FormBatteryTest, OffersToContinueAnInterruptedDischargeOrClosesIt) {
       QString error;
       ASSERT_TRUE(writer.Open(path, error)) << error.toStdString();
       BatteryRunInfo run;
-      ASSERT_TRUE(writer.BeginRun(run, error)) << error.toStdString();
+      run.mode = QStringLiteral("CC");
+      ASSERT_TRUE(writer.BeginRun(run, QDateTime::currentDateTime(), error)) << error.toStdString();
       run.totals = {0.5, 6.0, 150000};
       ASSERT_TRUE(writer.Commit(run, error)) << error.toStdString();
     }

@@ -176,6 +176,31 @@ TEST_F(BatteryCommand, ALinkLostMidRunSwitchesTheInputOffWhenTheLoadAnswersAgain
   EXPECT_NE(Out().find("ended: time limit reached"), std::string::npos) << Out();
 }
 
+TEST_F(BatteryCommand, TwoProcessesOnOneRecorderDoNotMixTheirRuns) {
+  StartSimulator({"--load", "COM4", "--source", "battery:10Ah,12.6V-10.5V,0.05ohm"});
+  const pid_t first = Start({"--current", "1", "--end", "time:00:00:06", "--min-voltage", "10", "--recorder", "Line1"});
+  for (int i = 0; i < 400 && Out().find(" Ah ") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The second rig, on COM4, names the same recorder: refused, nothing discharged there.
+  const std::vector<std::string> second = {LOADCTL_PATH, "--data-dir", dir().string(), "--port", "COM4", "battery", "run",
+                                           "--current", "1", "--end", "time:00:00:02", "--min-voltage", "10",
+                                           "--recorder", "Line1"};
+  for (const bool resume : {false, true}) {
+    std::vector<std::string> args = second;
+    if (resume) args.push_back("--resume");
+    EXPECT_EQ(Wait(Spawn(args, dir() / "second.out", dir() / "second.err")), 1);
+    const std::string err = ReadAll(dir() / "second.err");
+    EXPECT_NE(err.find("the recorder Line1 is in use by a discharge of process " + std::to_string(first) + " on COM3"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(ReadAll(dir() / "second.out").find(" Ah "), std::string::npos);
+  }
+  // The first run goes on to its own end.
+  EXPECT_EQ(Wait(first), 0) << Err();
+  EXPECT_NE(Out().find("ended: time limit reached"), std::string::npos) << Out();
+  EXPECT_EQ(Out().find("interrupted"), std::string::npos) << Out();
+}
+
 TEST_F(BatteryCommand, CtrlCStopsTheDischarge) {
   const pid_t loadctl = Start({"--current", "0.5", "--end", "time:00:10:00", "--no-safety"});
   for (int i = 0; i < 400 && Out().find(" Ah ") == std::string::npos; ++i)
