@@ -171,6 +171,7 @@ QVector<BatteryRunInfo> ReadBatteryRuns(QSqlDatabase& db, QString& error) {
     return runs;
   }
   while (query.next()) runs.push_back(RunOf(query));
+  for (BatteryRunInfo& run : runs) run.gaps = ReadBatteryGaps(db, run.run, error);
   return runs;
 }
 

@@ -28,6 +28,13 @@ struct BatterySample {
   double wattHours = 0;
 };
 
+// A time a run was not watched: from its last sample before a crash or a lost link to its
+// continuation. The load may have drawn meanwhile; that charge is not known.
+struct BatteryGap {
+  QDateTime from;
+  QDateTime until;
+};
+
 // What a run records about itself besides its samples.
 struct BatteryRunInfo {
   qint64 run = 0;
@@ -40,6 +47,7 @@ struct BatteryRunInfo {
   QString ended;  // empty while the run is going on (or was interrupted)
   std::optional<double> internalResistance;
   std::optional<double> startVoltage;
+  QVector<BatteryGap> gaps;  // filled by ReadBatteryRuns
 };
 
 // The file's two tables, created when missing. False with the reason in `error`.
@@ -67,12 +75,6 @@ class BatteryRecordsWriter {
   QVector<BatterySample> pending_;
 };
 
-// A time a run was not watched: from its last sample before a crash or a lost link to its
-// continuation. The load may have drawn meanwhile; that charge is not known.
-struct BatteryGap {
-  QDateTime from;
-  QDateTime until;
-};
 QVector<BatteryGap> ReadBatteryGaps(QSqlDatabase& db, qint64 run, QString& error);
 
 // Every run of an open records file, by run number.

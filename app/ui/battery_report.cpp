@@ -96,6 +96,10 @@ ReportDocument BatteryReport(const QString& recorderName, const QVector<BatteryR
     summary += Row(QStringLiteral("Ended"), run->ended.isEmpty() ? QStringLiteral("interrupted") : run->ended);
     summary += Row(QStringLiteral("Duration (s)"), QString::number(run->totals.elapsedMs / 1000.0, 'f', 1));
     if (run->startVoltage) summary += Row(QStringLiteral("Start voltage (V)"), QString::number(*run->startVoltage, 'f', 3));
+    for (const BatteryGap& gap : run->gaps)
+      summary += Row(QStringLiteral("Not watched"),
+                     QStringLiteral("%1 to %2: the charge drawn meanwhile is unknown and not in the totals")
+                         .arg(gap.from.toString(Qt::ISODate), gap.until.toString(Qt::ISODate)));
   }
   summary += Row(QStringLiteral("Capacity (Ah)"), QString::number(capacity, 'f', 4));
   if (run) summary += Row(QStringLiteral("Energy (Wh)"), QString::number(run->totals.wattHours, 'f', 4));

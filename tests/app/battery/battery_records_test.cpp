@@ -197,7 +197,9 @@ TEST(BatteryRecords, ASecondProcessLeavesAnOwnedRunAloneAndContinuesItOnlyOnceIt
   RecordsDatabase db;
   QString error;
   ASSERT_TRUE(db.Open(path, error)) << error.toStdString();
-  const QVector<BatteryGap> gaps = ReadBatteryGaps(db.db(), orphan->run, error);
+  const QVector<BatteryRunInfo> runs = ReadBatteryRuns(db.db(), error);
+  ASSERT_EQ(runs.size(), 1) << error.toStdString();
+  const QVector<BatteryGap>& gaps = runs[0].gaps;
   ASSERT_EQ(gaps.size(), 1) << error.toStdString();
   EXPECT_TRUE(gaps[0].from.isValid());
   EXPECT_LT(gaps[0].from, gaps[0].until);
