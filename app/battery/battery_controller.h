@@ -58,6 +58,8 @@ class BatteryController {
   void End(BatteryEnd end, const QString& message);
   // The load's protection is being set and read back; the input is not on yet.
   bool arming() const { return phase_ == Phase::Arming; }
+  // The load stopped answering; its input-off request is repeated until it answers.
+  bool waitingForLink() const { return phase_ == Phase::LinkLost; }
   // The window closes: a running discharge gets the close batch; the list keeps the window's unit.
   void Close();
 

@@ -233,7 +233,8 @@ int RunBattery(const Options& options, std::FILE* out) {
   PollHost::Outcome outcome = PollHost::Outcome::Done;
   while (battery.running()) {
     outcome = host.RunUntil([&] {
-      if (sincePrint.elapsed() >= 1000) {
+      // Without the load's answers there is no progress to print.
+      if (sincePrint.elapsed() >= 1000 && !battery.waitingForLink()) {
         sincePrint.restart();
         PrintProgress(out, battery);
       }
