@@ -156,6 +156,11 @@ void BatteryController::checkSafetyNet() {
   finish(BatteryEnd::Refused);
 }
 
+QString BatteryController::armedText() const {
+  return armed_.timerSeconds ? QStringLiteral("its own battery minimum or load-on timer")
+                             : QStringLiteral("its own battery minimum");
+}
+
 std::optional<double> BatteryController::disarm() const {
   // The timer off and the battery minimum as it was before, once the load has told it.
   return netInstalled_ ? answers_.previousMinimum : std::nullopt;
@@ -196,7 +201,7 @@ void BatteryController::watchLink() {
   if (clock_.monotonicMs() - lostSinceMs_ >= kLinkLostRetryMs) {
     message_ = QStringLiteral("the load could not be reached for %1 s: its input may still be on%2")
                    .arg(kLinkLostRetryMs / 1000)
-                   .arg(armed_.minimumVolts ? QStringLiteral(" until its own battery minimum or load-on timer stops it")
+                   .arg(armed_.minimumVolts ? QStringLiteral(" until %1 stops it").arg(armedText())
                                             : QStringLiteral(", and the load guards nothing itself"));
     finish(BatteryEnd::LinkLost);
     return;
@@ -238,7 +243,7 @@ void BatteryController::linkLost() {
                             "off%3")
                  .arg(QString::number(meter_.totals().ampereHours, 'f', 4))
                  .arg(kLinkLostRetryMs / 1000)
-                 .arg(armed_.minimumVolts ? QStringLiteral(" (meanwhile its own battery minimum and load-on timer stop it)")
+                 .arg(armed_.minimumVolts ? QStringLiteral(" (meanwhile %1 stops it)").arg(armedText())
                                           : QStringLiteral(" (the load guards nothing itself meanwhile)"));
   if (notice) notice(message_);
   installInputOffAfterLoss();

@@ -103,6 +103,7 @@ class BatteryController {
   QString recordedEnd(BatteryEnd end) const;
   std::optional<BatteryEnd> endReached() const;
   std::optional<double> disarm() const;
+  QString armedText() const;  // what the load guards itself, for the messages
 
   PollEngine& poll_;
   BatteryClock clock_;

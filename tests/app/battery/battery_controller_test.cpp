@@ -419,7 +419,8 @@ TEST(BatteryController, ALostLinkKeepsAskingForTheInputOffAndEndsResumablyWhenTh
   ASSERT_TRUE(bench.waitFor([&] { return !notices.isEmpty(); }, 8000));
   EXPECT_TRUE(notices.last().startsWith(QStringLiteral("the link to the load was lost at 0.00"))) << notices.last().toStdString();
   EXPECT_TRUE(notices.last().contains(QStringLiteral("trying to reach it for 60 s")));
-  EXPECT_TRUE(notices.last().contains(QStringLiteral("its own battery minimum and load-on timer stop it")));
+  EXPECT_TRUE(notices.last().contains(QStringLiteral("(meanwhile its own battery minimum or load-on timer stops it)")))
+      << notices.last().toStdString();
   EXPECT_TRUE(battery.running()) << "the run waits for the load";
   EXPECT_TRUE(bench.load().settings().inputOn);
   const double measured = battery.totals().ampereHours;
