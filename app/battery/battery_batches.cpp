@@ -1,5 +1,7 @@
 #include "app/battery/battery_batches.h"
 
+#include "link/protocol/frame_codec.h"
+
 namespace veldar {
 
 namespace {
@@ -32,22 +34,72 @@ PollBatch DischargeStartBatch(int mode, double setpoint, std::function<void()> i
 
 PollBatch DischargeNextStepBatch(int mode, double setpoint) { return {Setpoint(mode, setpoint), Readings()}; }
 
-PollBatch DischargeStopBatch() { return {Input(false), Readings()}; }
+namespace {
 
-PollBatch DischargeCloseBatch() { return {Mode(0), Input(false), Readings()}; }
+int ProtectionPort(LoadLink& link) { return link.GetCommPortCur(); }
 
-PollBatch SafetyNetBatch(const SafetyNetSettings& settings, std::function<void(int step)> accepted) {
-  auto onAccepted = [accepted](int step) { return [accepted, step] { accepted(step); }; };
+PollStep SetMinimum(double volts, std::function<void()> accepted = {}) {
   // The minimum voltage request names the port; with one load that is the port answering last.
-  return {PollStep([v = settings.minimumVoltage](LoadLink& link,
-                                                 std::int16_t index) { link.SetLoadBatteriesMinVoltage(link.GetCommPortCur(), index, v); },
-                   onAccepted(0)),
-          PollStep([s = settings.loadOnSeconds](LoadLink& link, std::int16_t index) { link.SetLoadOnValue(index, s); },
-                   onAccepted(1)),
-          PollStep([armed = settings.timerArmed](LoadLink& link,
-                                                 std::int16_t index) { link.SetLoadOnState(index, armed ? 1 : 0); },
-                   onAccepted(2)),
-          Readings()};
+  return PollStep([volts](LoadLink& link, std::int16_t index) {
+    link.SetLoadBatteriesMinVoltage(static_cast<std::int16_t>(ProtectionPort(link)), index, volts);
+  }, std::move(accepted));
+}
+
+PollStep TimerState(bool armed, std::function<void()> accepted = {}) {
+  return PollStep([armed](LoadLink& link, std::int16_t index) { link.SetLoadOnState(index, armed ? 1 : 0); },
+                  std::move(accepted));
+}
+
+void AppendDisarm(PollBatch& batch, std::optional<double> previousMinimum) {
+  if (!previousMinimum) return;
+  batch.push_back(TimerState(false));
+  batch.push_back(SetMinimum(*previousMinimum));
+}
+
+}  // namespace
+
+PollBatch DischargeStopBatch(std::optional<double> disarm, std::function<void()> inputOff) {
+  PollBatch batch{Input(false, std::move(inputOff))};
+  AppendDisarm(batch, disarm);
+  batch.push_back(Readings());
+  return batch;
+}
+
+PollBatch DischargeCloseBatch(std::optional<double> disarm) {
+  PollBatch batch{Input(false), Mode(0)};
+  AppendDisarm(batch, disarm);
+  batch.push_back(Readings());
+  return batch;
+}
+
+PollBatch SafetyNetBatch(const SafetyNetSettings& settings, SafetyNetAnswers& answers) {
+  answers = {};
+  SafetyNetAnswers* a = &answers;
+  auto readMinimum = [](std::optional<double>& into) {
+    return PollStep(
+        [](LoadLink& link, std::int16_t index) {
+          link.SetGetLoadBatteriesMinVoltage(static_cast<std::int16_t>(ProtectionPort(link)), index);
+        },
+        loadlink::code::ReadBatteryMinVoltage,
+        [&into](LoadLink& link) { into = link.GetLoadBatteriesMinVoltage(static_cast<std::int16_t>(ProtectionPort(link))); });
+  };
+  return {
+      readMinimum(a->previousMinimum),
+      SetMinimum(settings.minimumVoltage, [a] { a->accepted |= 1; }),
+      readMinimum(a->minimumVoltage),
+      PollStep([s = settings.loadOnSeconds](LoadLink& link, std::int16_t index) { link.SetLoadOnValue(index, s); },
+               [a] { a->accepted |= 2; }),
+      PollStep([](LoadLink& link,
+                  std::int16_t index) { link.SetGetLoadOnValue(static_cast<std::int16_t>(ProtectionPort(link)), index); },
+               loadlink::code::ReadLoadOnValue,
+               [a](LoadLink& link) { a->loadOnSeconds = link.GetLoadOnValue(static_cast<std::int16_t>(ProtectionPort(link))); }),
+      TimerState(settings.timerArmed, [a] { a->accepted |= 4; }),
+      PollStep([](LoadLink& link,
+                  std::int16_t index) { link.SetGetLoadOnState(static_cast<std::int16_t>(ProtectionPort(link)), index); },
+               loadlink::code::ReadLoadOnState,
+               [a](LoadLink& link) { a->timerState = link.GetLoadOnState(static_cast<std::int16_t>(ProtectionPort(link))); }),
+      Readings(),
+  };
 }
 
 }  // namespace veldar

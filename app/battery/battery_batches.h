@@ -5,6 +5,7 @@
 #include "app/core/poll_batch.h"
 
 #include <functional>
+#include <optional>
 
 namespace veldar {
 
@@ -13,20 +14,33 @@ namespace veldar {
 PollBatch DischargeStartBatch(int mode, double setpoint, std::function<void()> inputOn);
 // 0 the next step's setpoint, 1 readings.
 PollBatch DischargeNextStepBatch(int mode, double setpoint);
-// 0 input off, 1 readings.
-PollBatch DischargeStopBatch();
-// Closing the window during a discharge: 0 constant current, 1 input off, 2 readings.
-PollBatch DischargeCloseBatch();
-
-// The load's own protection, set before the input goes on: 0 its battery minimum voltage, 1 its
-// load-on time in seconds, 2 the load-on timer armed or not, 3 readings. `accepted` gets the step
-// number of each setting the load accepts.
+// The load's own protection for a battery test: its battery minimum voltage and its load-on timer.
 struct SafetyNetSettings {
   double minimumVoltage = 0;
   int loadOnSeconds = 0;
   bool timerArmed = false;
 };
-inline constexpr int kSafetyNetSettingCount = 3;
-PollBatch SafetyNetBatch(const SafetyNetSettings& settings, std::function<void(int step)> accepted);
+
+// What the load answered to the protection batch.
+struct SafetyNetAnswers {
+  std::optional<double> previousMinimum;  // its battery minimum before this discharge set it
+  int accepted = 0;                       // bit per setting accepted: 1 minimum, 2 time, 4 timer state
+  std::optional<double> minimumVoltage;   // read back after setting
+  std::optional<double> loadOnSeconds;
+  std::optional<int> timerState;
+};
+inline constexpr int kSafetyNetAllAccepted = 7;
+
+// 0 input off (`inputOff` runs when the load accepts it), then (when `disarm` is given) the load-on timer switched off and the battery
+// minimum put back as it was, then readings.
+PollBatch DischargeStopBatch(std::optional<double> disarm = std::nullopt, std::function<void()> inputOff = {});
+// Closing the window during a discharge: input off first, then constant current, the disarming
+// as above, readings.
+PollBatch DischargeCloseBatch(std::optional<double> disarm = std::nullopt);
+
+// Set before the input goes on, each setting read back: 0 read the battery minimum (as it was),
+// 1 set it, 2 read it, 3 set the load-on time, 4 read it, 5 arm the timer or not, 6 read its state,
+// 7 readings. The answers go into `answers`, which must outlive the batch.
+PollBatch SafetyNetBatch(const SafetyNetSettings& settings, SafetyNetAnswers& answers);
 
 }  // namespace veldar

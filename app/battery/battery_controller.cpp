@@ -1,5 +1,8 @@
 #include "app/battery/battery_controller.h"
 
+#include "app/battery/load_cut_off.h"
+#include "app/battery/minimum_voltage.h"
+#include "app/battery/safety_net.h"
 #include "app/core/poll_engine.h"
 #include "app/core/text_helpers.h"
 #include "app/records/recorder_name.h"
@@ -14,14 +17,19 @@ namespace {
 // Records are committed at least this often while sampling faster.
 constexpr qint64 kCommitEveryMs = 200;
 constexpr int kSampleTickMs = 20;
-// The load's own minimum lies this fraction below the program's, so the program's end condition
-// comes first and the load's stays the net beneath it.
-constexpr double kSafetyNetVoltageMargin = 0.02;
-// The load-on timer runs this much longer than the time limit.
-constexpr int kSafetyNetTimeMarginSeconds = 10;
-constexpr int kLoadOnSecondsMaximum = 65535;
 // Each current of the resistance measurement is held this long before its reading counts.
 constexpr qint64 kResistanceSettleMs = 500;
+constexpr int kLinkWatchMs = 250;
+
+// A run is continued only by a discharge of the same load in the same mode.
+bool SameDischarge(const BatteryRunInfo& run, const BatterySettings& settings, QString& error) {
+  const QString port = SettingsValue(run.settings, QStringLiteral("Port"));
+  if (port == settings.port && run.mode == ModeName(settings.mode)) return true;
+  error = QStringLiteral("the interrupted discharge ran on %1 in %2; it is not continued on %3 in %4")
+              .arg(port.isEmpty() ? QStringLiteral("another port") : port, run.mode,
+                   settings.port.isEmpty() ? QStringLiteral("another port") : settings.port, ModeName(settings.mode));
+  return false;
+}
 
 int StepMilliseconds(const DischargeStep& step) {
   return static_cast<int>(std::clamp(std::lround(step.Duration * 1000.0), 1L, 2147483647L));
@@ -39,6 +47,7 @@ BatteryController::BatteryController(PollEngine& poll, BatteryClock clock) : pol
   sampleTimer_.setTimerType(Qt::PreciseTimer);
   QObject::connect(&stepTimer_, &QTimer::timeout, &stepTimer_, [this] { nextStep(); });
   QObject::connect(&sampleTimer_, &QTimer::timeout, &sampleTimer_, [this] { sampleTick(); });
+  QObject::connect(&linkWatch_, &QTimer::timeout, &linkWatch_, [this] { watchLink(); });
 }
 
 void BatteryController::Open() {
@@ -68,25 +77,36 @@ StartOutcome BatteryController::Start(const BatterySettings& settings, const QVe
     message_ = poll_.lockout().refusal();
     return StartOutcome::Busy;
   }
-  const std::optional<double> minimum = ParseNumber(settings.minimumVoltageText);
-  if (!minimum) {
-    message_ = QString::fromLatin1(kVoltageErrorText);
-    return StartOutcome::VoltageError;
+  // The minimum voltage ends a voltage discharge and is the load's own cut-off under every end;
+  // given with another end without the load's protection, it still ends the discharge.
+  std::optional<double> minimum;
+  if (settings.endCondition == EndCondition::SafetyVoltage || settings.safetyNet ||
+      !settings.minimumVoltageText.trimmed().isEmpty()) {
+    const MinimumVoltage checked = CheckMinimumVoltage(settings.minimumVoltageText, resume ? std::nullopt : present_);
+    if (!checked.volts) {
+      message_ = QString::fromLatin1(kVoltageErrorText) + QLatin1Char(' ') + checked.problem;
+      return StartOutcome::VoltageError;
+    }
+    minimum = checked.volts;
   }
   if (steps.isEmpty()) return StartOutcome::EmptyList;
   settings_ = settings;
   settings_.samplePeriodMs = std::max(1, settings.samplePeriodMs);
-  minimumVoltage_ = *minimum;
+  minimumVoltage_ = minimum.value_or(0);
   steps_ = steps;
   running_ = StepsInSeconds(steps, settings.unit);
 
+  carried_ = resume ? resume->totals : DischargeTotals{};
+  if (settings_.safetyNet) plan_ = PlanSafetyNet(settings_, minimumVoltage_, running_, carried_, present_);
   sampling_ = settings.sampling;
   run_ = resume.value_or(BatteryRunInfo{});
   if (sampling_) {
     QString error;
-    if (!CheckRecorderName(settings.recorderName, error) ||
-        !records_.Open(RecordsFilePath(settings.recordsFolder, settings.recorderName), error)) {
-      message_ = error;
+    const QString path = RecordsFilePath(settings.recordsFolder, settings.recorderName);
+    if (!CheckRecorderName(settings.recorderName, error) || !owner_.Acquire(path, settings.port, error) ||
+        !(resume ? SameDischarge(*resume, settings, error) : true) || !records_.Open(path, error)) {
+      owner_.Release();
+      message_ = QStringLiteral("Recorder %1: %2").arg(settings.recorderName, error);
       return StartOutcome::RecordsError;
     }
     if (!resume) {
@@ -94,14 +114,15 @@ StartOutcome BatteryController::Start(const BatterySettings& settings, const QVe
       run_.mode = ModeName(settings.mode);
       run_.endCondition = EndConditionName(settings.endCondition);
       run_.settings = SettingsText(settings_);
+      if (settings_.safetyNet) run_.settings += SafetyNetText(plan_);
     }
-    if (!records_.BeginRun(run_, error)) {
+    if (!records_.BeginRun(run_, clock_.now(), error)) {
       records_.Close();
+      owner_.Release();
       message_ = error;
       return StartOutcome::RecordsError;
     }
   }
-  carried_ = resume ? resume->totals : DischargeTotals{};
   position_ = resume ? std::clamp(resume->listPosition, 0, static_cast<int>(running_.size()) - 1) : 0;
   startVoltage_ = resume ? resume->startVoltage : std::nullopt;
   meter_.Start(carried_, clock_.monotonicMs());
@@ -115,10 +136,14 @@ StartOutcome BatteryController::Start(const BatterySettings& settings, const QVe
                          : ResistanceStage::Off;
 
   poll_.lockout().take(RunProcedure::BatteryTest);
+  armed_ = {};
+  netInstalled_ = false;
+  linkWatch_.start(kLinkWatchMs);
   if (settings_.safetyNet) {
+    if (!plan_.timerNote.isEmpty() && notice) notice(plan_.timerNote);
     phase_ = Phase::Arming;
-    safetyAccepted_ = 0;
-    poll_.Install(SafetyNetBatch(safetyNetSettings(), [this](int) { ++safetyAccepted_; }));
+    netInstalled_ = true;
+    poll_.Install(SafetyNetBatch(plan_.settings, answers_));
     poll_.SendFirstStepNow();
   } else {
     beginDischarge();
@@ -126,25 +151,30 @@ StartOutcome BatteryController::Start(const BatterySettings& settings, const QVe
   return StartOutcome::Started;
 }
 
-SafetyNetSettings BatteryController::safetyNetSettings() const {
-  SafetyNetSettings net;
-  net.minimumVoltage = std::max(0.0, minimumVoltage_ * (1.0 - kSafetyNetVoltageMargin));
-  const qint64 remaining = settings_.timeLimitSeconds() - carried_.elapsedMs / 1000 + kSafetyNetTimeMarginSeconds;
-  net.timerArmed = settings_.endCondition == EndCondition::Time && remaining <= kLoadOnSecondsMaximum;
-  net.loadOnSeconds = net.timerArmed ? static_cast<int>(remaining) : 0;
-  return net;
-}
-
 void BatteryController::checkSafetyNet() {
   // Only the readings step's own answer tells that every setting has been answered.
   if (poll_.stepIndex() != poll_.batchLength() - 1) return;
-  if (safetyAccepted_ == kSafetyNetSettingCount) {
+  const QString problem = SafetyNetProblem(plan_.settings, answers_);
+  if (problem.isEmpty()) {
+    armed_.minimumVolts = plan_.settings.minimumVoltage;
+    if (plan_.settings.timerArmed) armed_.timerSeconds = plan_.settings.loadOnSeconds;
     beginDischarge();
     return;
   }
-  message_ = QStringLiteral("The load refused its battery protection (minimum voltage or load-on timer); "
-                            "the discharge was not started.");
+  message_ = QStringLiteral("The load's own protection could not be set: %1. The discharge was not started; "
+                            "it can run without that protection only when the protection is switched off.")
+                 .arg(problem);
   finish(BatteryEnd::Refused);
+}
+
+QString BatteryController::armedText() const {
+  return armed_.timerSeconds ? QStringLiteral("its own battery minimum or load-on timer")
+                             : QStringLiteral("its own battery minimum");
+}
+
+std::optional<double> BatteryController::disarm() const {
+  // The timer off and the battery minimum as it was before, once the load has told it.
+  return netInstalled_ ? answers_.previousMinimum : std::nullopt;
 }
 
 void BatteryController::beginDischarge() {
@@ -152,6 +182,7 @@ void BatteryController::beginDischarge() {
   const int mode = LoadModeOf(settings_.mode);
   poll_.Install(DischargeStartBatch(mode, running_[position_].Current, [this] {
     inputOn_ = true;
+    inputOnSinceMs_ = lastReadingMs_ = clock_.monotonicMs();
     meter_.Start(carried_, clock_.monotonicMs());
     stageSinceMs_ = clock_.monotonicMs();
     // The list's steps are timed from the moment the load draws the first one.
@@ -165,6 +196,68 @@ void BatteryController::beginDischarge() {
   }));
   poll_.SendFirstStepNow();
   if (stepChanged) stepChanged(position_);
+}
+
+void BatteryController::watchLink() {
+  if (phase_ == Phase::Running && inputOn_ && !poll_.linkUp()) {
+    linkLost();
+    return;
+  }
+  if (phase_ == Phase::Arming && !poll_.linkUp()) {
+    message_ = QStringLiteral("the load stopped answering before its input went on");
+    finish(BatteryEnd::LinkLost);
+    return;
+  }
+  if (phase_ != Phase::LinkLost) return;
+  if (clock_.monotonicMs() - lostSinceMs_ >= kLinkLostRetryMs) {
+    message_ = QStringLiteral("the load could not be reached for %1 s: its input may still be on%2")
+                   .arg(kLinkLostRetryMs / 1000)
+                   .arg(armed_.minimumVolts ? QStringLiteral(" until %1 stops it").arg(armedText())
+                                            : QStringLiteral(", and the load guards nothing itself"));
+    finish(BatteryEnd::LinkLost);
+    return;
+  }
+  // Back after a reconnection that may have replaced the batch: the input-off request again.
+  if (!poll_.linkUp()) {
+    linkWasDown_ = true;
+  } else if (linkWasDown_) {
+    linkWasDown_ = false;
+    installInputOffAfterLoss();
+  }
+}
+
+void BatteryController::installInputOffAfterLoss() {
+  // The end is taken after the answer has been dispatched: the batch must not change under it.
+  poll_.Install(DischargeStopBatch(disarm(), [this] {
+    QMetaObject::invokeMethod(&linkWatch_, [this] {
+      if (phase_ != Phase::LinkLost) return;
+      message_ = QStringLiteral("the link to the load was lost; it answered again and its input was switched off");
+      finish(BatteryEnd::LinkLost);
+    }, Qt::QueuedConnection);
+  }));
+  poll_.SendFirstStepNow();
+}
+
+void BatteryController::linkLost() {
+  // The samples up to the last reading are kept; none are made up for the time without readings.
+  if (sampling_) {
+    sampleTick();
+    if (phase_ == Phase::Idle) return;
+    commitRecords();
+  }
+  stepTimer_.stop();
+  sampleTimer_.stop();
+  phase_ = Phase::LinkLost;
+  lostSinceMs_ = clock_.monotonicMs();
+  linkWasDown_ = true;
+  message_ = QStringLiteral("the link to the load was lost at %1 Ah; trying to reach it for %2 s to switch its input "
+                            "off%3")
+                 .arg(QString::number(meter_.totals().ampereHours, 'f', 4))
+                 .arg(kLinkLostRetryMs / 1000)
+                 .arg(armed_.minimumVolts ? QStringLiteral(" (meanwhile %1 stops it)").arg(armedText())
+                                          : QStringLiteral(" (the load guards nothing itself meanwhile)"));
+  if (notice) notice(message_);
+  installInputOffAfterLoss();
 }
 
 void BatteryController::nextStep() {
@@ -184,23 +277,33 @@ void BatteryController::nextStep() {
   if (stepChanged) stepChanged(position_);
 }
 
-void BatteryController::ReadingStep(const Reading& reading) {
+void BatteryController::ReadingStep(const LoadReadings& readings) {
+  const Reading& reading = readings.reading;
+  present_ = reading.volts;
   if (phase_ == Phase::Arming) {
     checkSafetyNet();
     return;
   }
   if (phase_ != Phase::Running || !inputOn_) return;
   const qint64 now = clock_.monotonicMs();
+  const double voltsBefore = startVoltage_ ? last_.volts : reading.volts;
+  const qint64 unwatched = now - lastReadingMs_;
+  if (const std::optional<QString> why =
+          LoadCutOffReason(readings, voltsBefore, unwatched, now - inputOnSinceMs_, armed_)) {
+    meter_.Add(reading, now);
+    last_ = reading;
+    message_ = QStringLiteral("the load cut off at %1 V: %2").arg(FormatDecimal(Shown(voltsBefore, 3)), *why);
+    if (changed) changed();
+    finish(BatteryEnd::LoadCutOff);
+    return;
+  }
   meter_.Add(reading, now);
   last_ = reading;
+  lastReadingMs_ = now;
   measureResistance(reading, now);
   if (!startVoltage_) startVoltage_ = reading.volts;
   if (changed) changed();
-  if (!endReached()) return;
-  const BatteryEnd end = settings_.endCondition == EndCondition::SafetyVoltage ? BatteryEnd::MinimumVoltage
-                         : settings_.endCondition == EndCondition::Time        ? BatteryEnd::TimeLimit
-                                                                               : BatteryEnd::CapacityLimit;
-  finish(end);
+  if (const std::optional<BatteryEnd> end = endReached()) finish(*end);
 }
 
 void BatteryController::measureResistance(const Reading& reading, qint64 now) {
@@ -224,13 +327,18 @@ void BatteryController::measureResistance(const Reading& reading, qint64 now) {
   poll_.SendFirstStepNow();
 }
 
-bool BatteryController::endReached() const {
+std::optional<BatteryEnd> BatteryController::endReached() const {
+  if (minimumVoltage_ > 0 && minimumVoltage_ >= last_.volts) return BatteryEnd::MinimumVoltage;
   switch (settings_.endCondition) {
-    case EndCondition::SafetyVoltage: return minimumVoltage_ >= last_.volts;
-    case EndCondition::Time: return meter_.totals().elapsedMs >= settings_.timeLimitSeconds() * 1000;
-    case EndCondition::Capacity: return meter_.totals().ampereHours >= settings_.capacityLimitAh;
+    case EndCondition::SafetyVoltage: break;
+    case EndCondition::Time:
+      if (meter_.totals().elapsedMs >= settings_.timeLimitSeconds() * 1000) return BatteryEnd::TimeLimit;
+      break;
+    case EndCondition::Capacity:
+      if (meter_.totals().ampereHours >= settings_.capacityLimitAh) return BatteryEnd::CapacityLimit;
+      break;
   }
-  return false;
+  return std::nullopt;
 }
 
 void BatteryController::sampleTick() {
@@ -262,33 +370,48 @@ bool BatteryController::commitRecords() {
 void BatteryController::stopTimers() {
   stepTimer_.stop();
   sampleTimer_.stop();
+  linkWatch_.stop();
 }
 
 void BatteryController::finish(BatteryEnd end) {
-  const bool inputWasOn = phase_ == Phase::Running;
+  const bool inputWasOn = phase_ == Phase::Running || phase_ == Phase::LinkLost;
   // The samples due up to the end are taken before the discharge stops.
-  if (inputWasOn && sampling_ && end != BatteryEnd::RecordsFailed) {
+  if (phase_ == Phase::Running && sampling_ && end != BatteryEnd::RecordsFailed) {
     sampleTick();
     if (phase_ == Phase::Idle) return;  // the records failed and ended the discharge already
   }
   stopTimers();
   phase_ = Phase::Idle;
   poll_.lockout().release(RunProcedure::BatteryTest);
-  if (inputWasOn) {
-    poll_.Install(end == BatteryEnd::Closed ? DischargeCloseBatch() : DischargeStopBatch());
+  if (inputWasOn || netInstalled_) {
+    poll_.Install(end == BatteryEnd::Closed ? DischargeCloseBatch(disarm()) : DischargeStopBatch(disarm()));
     poll_.SendFirstStepNow();
   }
+  netInstalled_ = false;
   if (sampling_) {
     run_.totals = meter_.totals();
     run_.listPosition = position_;
     run_.startVoltage = startVoltage_;
     QString error;
-    if (!records_.EndRun(run_, EndText(end), error) && message_.isEmpty()) message_ = error;
+    if (!records_.EndRun(run_, recordedEnd(end), error) && message_.isEmpty()) message_ = error;
     records_.Close();
+    owner_.Release();
     sampling_ = false;
   }
   lastEnd_ = end;
   if (ended) ended(end);
+}
+
+QString BatteryController::recordedEnd(BatteryEnd end) const {
+  // An end the load or the link decided is recorded with what was seen.
+  return (end == BatteryEnd::LoadCutOff || end == BatteryEnd::Refused) && !message_.isEmpty() ? message_
+                                                                                                : EndText(end);
+}
+
+void BatteryController::End(BatteryEnd end, const QString& message) {
+  if (!running()) return;
+  message_ = message;
+  finish(end);
 }
 
 void BatteryController::Stop() {

@@ -1,5 +1,7 @@
 #include "app/battery/battery_records.h"
 
+#include "app/battery/battery_settings.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -73,6 +75,9 @@ bool CreateBatteryTables(QSqlDatabase& db, QString& error) {
                              "Mode TEXT, EndCondition TEXT, Settings TEXT, Ah REAL, Wh REAL, ElapsedMs INTEGER, "
                              "ListPosition INTEGER, Ended TEXT, InternalResistance REAL, StartVoltage REAL)")
                   .arg(Table(kBatteryRunsTable)),
+              error) &&
+         Exec(db,
+              QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Run INTEGER, Since TEXT, Until TEXT)").arg(Table(kBatteryGapsTable)),
               error);
 }
 
@@ -81,8 +86,18 @@ bool BatteryRecordsWriter::Open(const QString& path, QString& error) {
   return database_.Open(path, error) && CreateBatteryTables(database_.db(), error);
 }
 
-bool BatteryRecordsWriter::BeginRun(BatteryRunInfo& info, QString& error) {
-  if (info.run != 0) return Commit(info, error);
+bool BatteryRecordsWriter::BeginRun(BatteryRunInfo& info, const QDateTime& now, QString& error) {
+  if (info.run != 0) {
+    QSqlQuery gap(database_.db());
+    gap.prepare(QStringLiteral("INSERT INTO %1 (Run, Since, Until) SELECT ?, COALESCE((SELECT MAX(CurrentDate || 'T' || "
+                               "CurrentTime) FROM %2 WHERE Run = ?), ?), ?")
+                    .arg(Table(kBatteryGapsTable), Table(kBatterySamplesTable)));
+    gap.addBindValue(info.run);
+    gap.addBindValue(info.run);
+    gap.addBindValue(info.started.toString(Qt::ISODateWithMs));
+    gap.addBindValue(now.toString(Qt::ISODateWithMs));
+    return Run(gap, error) && Commit(info, error);
+  }
   QSqlQuery query(database_.db());
   query.prepare(QStringLiteral("INSERT INTO %1 (Started, Mode, EndCondition, Settings, Ah, Wh, ElapsedMs, ListPosition) "
                                "VALUES (?, ?, ?, ?, 0, 0, 0, 0)")
@@ -133,6 +148,21 @@ bool BatteryRecordsWriter::EndRun(BatteryRunInfo& info, const QString& reason, Q
   return Commit(info, error);
 }
 
+QVector<BatteryGap> ReadBatteryGaps(QSqlDatabase& db, qint64 run, QString& error) {
+  QVector<BatteryGap> gaps;
+  QSqlQuery query(db);
+  query.prepare(QStringLiteral("SELECT Since, Until FROM %1 WHERE Run = ? ORDER BY Since").arg(Table(kBatteryGapsTable)));
+  query.addBindValue(run);
+  if (!query.exec()) {
+    error = query.lastError().text();
+    return gaps;
+  }
+  while (query.next())
+    gaps.push_back({QDateTime::fromString(query.value(0).toString(), Qt::ISODateWithMs),
+                    QDateTime::fromString(query.value(1).toString(), Qt::ISODateWithMs)});
+  return gaps;
+}
+
 QVector<BatteryRunInfo> ReadBatteryRuns(QSqlDatabase& db, QString& error) {
   QVector<BatteryRunInfo> runs;
   QSqlQuery query(db);
@@ -141,6 +171,7 @@ QVector<BatteryRunInfo> ReadBatteryRuns(QSqlDatabase& db, QString& error) {
     return runs;
   }
   while (query.next()) runs.push_back(RunOf(query));
+  for (BatteryRunInfo& run : runs) run.gaps = ReadBatteryGaps(db, run.run, error);
   return runs;
 }
 
@@ -149,11 +180,16 @@ std::optional<BatteryRunInfo> FindInterruptedRun(const QString& path) {
   QString error;
   if (!database.Open(path, error) || !CreateBatteryTables(database.db(), error)) return std::nullopt;
   QSqlQuery query(database.db());
-  if (!query.exec(QStringLiteral("SELECT %1 FROM %2 WHERE Ended IS NULL ORDER BY Run DESC LIMIT 1")
-                      .arg(kRunColumns, Table(kBatteryRunsTable))) ||
-      !query.next())
-    return std::nullopt;
+  // A run whose link was lost is continued as one its process never ended.
+  query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE Ended IS NULL OR Ended = ? ORDER BY Run DESC LIMIT 1")
+                    .arg(kRunColumns, Table(kBatteryRunsTable)));
+  query.addBindValue(QString::fromLatin1(kLinkLostEnd));
+  if (!query.exec() || !query.next()) return std::nullopt;
   return RunOf(query);
+}
+
+QString NotContinuedEnd(const BatteryRunInfo& run) {
+  return run.ended.isEmpty() ? QStringLiteral("interrupted") : run.ended + QStringLiteral(", not continued");
 }
 
 bool CloseInterruptedRun(const QString& path, qint64 run, const QString& reason, QString& error) {

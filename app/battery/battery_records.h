@@ -18,6 +18,7 @@ namespace veldar {
 inline constexpr char kBatteryRecordsFolder[] = "BatteryRecorder";
 inline constexpr char kBatterySamplesTable[] = "BatteryRecords";
 inline constexpr char kBatteryRunsTable[] = "BatteryRuns";
+inline constexpr char kBatteryGapsTable[] = "BatteryGaps";
 
 struct BatterySample {
   QDateTime at;
@@ -25,6 +26,13 @@ struct BatterySample {
   double amps = 0;   // as shown, 3 decimals
   QString ampereHours;  // as shown, 4 decimals
   double wattHours = 0;
+};
+
+// A time a run was not watched: from its last sample before a crash or a lost link to its
+// continuation. The load may have drawn meanwhile; that charge is not known.
+struct BatteryGap {
+  QDateTime from;
+  QDateTime until;
 };
 
 // What a run records about itself besides its samples.
@@ -39,6 +47,7 @@ struct BatteryRunInfo {
   QString ended;  // empty while the run is going on (or was interrupted)
   std::optional<double> internalResistance;
   std::optional<double> startVoltage;
+  QVector<BatteryGap> gaps;  // filled by ReadBatteryRuns
 };
 
 // The file's two tables, created when missing. False with the reason in `error`.
@@ -48,8 +57,9 @@ class BatteryRecordsWriter {
  public:
   // Opens `path` and creates the tables; false with the reason in `error`.
   bool Open(const QString& path, QString& error);
-  // A new run, or (with `info.run` set) the continuation of an interrupted one.
-  bool BeginRun(BatteryRunInfo& info, QString& error);
+  // A new run, or (with `info.run` set) the continuation of an interrupted one, whose time from its
+  // last sample to `now` is recorded as not watched.
+  bool BeginRun(BatteryRunInfo& info, const QDateTime& now, QString& error);
   void Append(const BatterySample& sample) { pending_.push_back(sample); }
   int pendingSamples() const { return static_cast<int>(pending_.size()); }
   // Writes the pending samples and the run's totals in one transaction.
@@ -65,10 +75,15 @@ class BatteryRecordsWriter {
   QVector<BatterySample> pending_;
 };
 
+QVector<BatteryGap> ReadBatteryGaps(QSqlDatabase& db, qint64 run, QString& error);
+
 // Every run of an open records file, by run number.
 QVector<BatteryRunInfo> ReadBatteryRuns(QSqlDatabase& db, QString& error);
-// The last run of the file at `path` that never ended, if any.
+// The last run of the file at `path` that never ended (or ended as "link lost"), if any.
 std::optional<BatteryRunInfo> FindInterruptedRun(const QString& path);
+// How an interrupted run not continued is closed: "interrupted", or how it ended and that it was
+// not continued.
+QString NotContinuedEnd(const BatteryRunInfo& run);
 // Marks an interrupted run ended with `reason`.
 bool CloseInterruptedRun(const QString& path, qint64 run, const QString& reason, QString& error);
 

@@ -3,9 +3,7 @@
 #include "app/core/mode_rules.h"
 #include "app/core/text_helpers.h"
 
-#include <QElapsedTimer>
-
-#include <memory>
+#include <time.h>
 
 namespace veldar {
 
@@ -39,6 +37,7 @@ QString EndConditionName(EndCondition condition) {
 QString SettingsText(const BatterySettings& s) {
   QString text;
   auto line = [&text](const QString& name, const QString& value) { text += name + QLatin1Char('=') + value + QLatin1Char('\n'); };
+  if (!s.port.isEmpty()) line(QStringLiteral("Port"), s.port);
   line(QStringLiteral("Mode"), ModeName(s.mode));
   line(QStringLiteral("EndCondition"), EndConditionName(s.endCondition));
   line(QStringLiteral("MinimumVoltage"), s.minimumVoltageText);
@@ -55,6 +54,13 @@ QString SettingsText(const BatterySettings& s) {
   return text;
 }
 
+QString SettingsValue(const QString& text, const QString& name) {
+  const QString prefix = name + QLatin1Char('=');
+  for (const QString& line : text.split(QLatin1Char('\n')))
+    if (line.startsWith(prefix)) return line.mid(prefix.size());
+  return {};
+}
+
 QString EndText(BatteryEnd end) {
   switch (end) {
     case BatteryEnd::MinimumVoltage: return QStringLiteral("minimum voltage reached");
@@ -64,14 +70,21 @@ QString EndText(BatteryEnd end) {
     case BatteryEnd::Closed: return QStringLiteral("window closed during the test");
     case BatteryEnd::Refused: return QStringLiteral("the load refused its protection settings");
     case BatteryEnd::RecordsFailed: return QStringLiteral("the records file could not be written");
+    case BatteryEnd::LoadCutOff: return QStringLiteral("the load cut off");
+    case BatteryEnd::LinkLost: return QString::fromLatin1(kLinkLostEnd);
   }
   return {};
 }
 
+qint64 BootClockMs() {
+  timespec now{};
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  return static_cast<qint64>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 BatteryClock BatteryClock::System() {
-  auto timer = std::make_shared<QElapsedTimer>();
-  timer->start();
-  return {[timer] { return timer->elapsed(); }, [] { return QDateTime::currentDateTime(); }};
+  // The time since boot counts the time the computer was suspended, while the load went on drawing.
+  return {BootClockMs, [] { return QDateTime::currentDateTime(); }};
 }
 
 }  // namespace veldar

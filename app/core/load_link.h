@@ -91,6 +91,10 @@ class LoadLink {
   virtual double GetLoadPower() = 0;
   virtual std::int16_t GetLoadOperation() = 0;
   virtual std::int16_t GetLoadQuery() = 0;
+  // The battery-test protection as last read back (answers 79, 81, 83).
+  virtual double GetLoadBatteriesMinVoltage(std::int16_t Port) = 0;
+  virtual double GetLoadOnValue(std::int16_t Port) = 0;
+  virtual std::int16_t GetLoadOnState(std::int16_t Port) = 0;
 };
 
 }  // namespace veldar

@@ -16,8 +16,14 @@ using StepWriter = std::function<void(LoadLink& link, std::int16_t index)>;
 struct PollStep {
   PollStep(StepWriter writer, std::function<void()> onAccepted = {})
       : write(std::move(writer)), accepted(std::move(onAccepted)) {}
+  // A read request whose answer has the code `answerCode`: that answer moves the batch on and is
+  // handed to `answered`, when the link's getters hold what the load read back.
+  PollStep(StepWriter writer, int answerCode, std::function<void(LoadLink&)> answered)
+      : write(std::move(writer)), readAnswerCode(answerCode), readAnswered(std::move(answered)) {}
   StepWriter write;
   std::function<void()> accepted;  // run when the load answers the step with status 0x80
+  int readAnswerCode = 0;
+  std::function<void(LoadLink&)> readAnswered;
 };
 
 using PollBatch = std::vector<PollStep>;

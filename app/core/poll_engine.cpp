@@ -334,6 +334,8 @@ void PollEngine::dispatch(bool ofReplacedBatch) {
       // The limits batch follows the identification it belongs to; a batch installed since (a
       // click during identification) is kept.
       if (!ofReplacedBatch) SetLoadMaxValue();
+    } else if (stepIndex_ < batchLength_ && batch_[stepIndex_].readAnswerCode == code) {
+      if (!ofReplacedBatch && !stepAnswered_ && batch_[stepIndex_].readAnswered) batch_[stepIndex_].readAnswered(link_);
     } else if (code != kBarCodeAnswer) {
       advance = false;
     }

@@ -60,4 +60,7 @@ double TavrixLink::GetLoadCurrent() { return control_.GetLoadCurrent(); }
 double TavrixLink::GetLoadPower() { return control_.GetLoadPower(); }
 std::int16_t TavrixLink::GetLoadOperation() { return control_.GetLoadOperation(); }
 std::int16_t TavrixLink::GetLoadQuery() { return control_.GetLoadQuery(); }
+double TavrixLink::GetLoadBatteriesMinVoltage(std::int16_t Port) { return control_.GetLoadBatteriesMinVoltage(Port); }
+double TavrixLink::GetLoadOnValue(std::int16_t Port) { return control_.GetLoadOnValue(Port); }
+std::int16_t TavrixLink::GetLoadOnState(std::int16_t Port) { return control_.GetLoadOnState(Port); }
 }  // namespace veldar

@@ -71,6 +71,9 @@ class TavrixLink final : public LoadLink {
   double GetLoadPower() override;
   std::int16_t GetLoadOperation() override;
   std::int16_t GetLoadQuery() override;
+  double GetLoadBatteriesMinVoltage(std::int16_t Port) override;
+  double GetLoadOnValue(std::int16_t Port) override;
+  std::int16_t GetLoadOnState(std::int16_t Port) override;
  private:
   tavrix::CTavrixCtrl control_;
 };

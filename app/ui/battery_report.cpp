@@ -1,6 +1,7 @@
 #include "app/ui/battery_report.h"
 
 #include "app/battery/battery_grade.h"
+#include "app/battery/battery_settings.h"
 
 #include <qcustomplot.h>
 
@@ -95,14 +96,21 @@ ReportDocument BatteryReport(const QString& recorderName, const QVector<BatteryR
     summary += Row(QStringLiteral("Ended"), run->ended.isEmpty() ? QStringLiteral("interrupted") : run->ended);
     summary += Row(QStringLiteral("Duration (s)"), QString::number(run->totals.elapsedMs / 1000.0, 'f', 1));
     if (run->startVoltage) summary += Row(QStringLiteral("Start voltage (V)"), QString::number(*run->startVoltage, 'f', 3));
+    for (const BatteryGap& gap : run->gaps)
+      summary += Row(QStringLiteral("Not watched"),
+                     QStringLiteral("%1 to %2: the charge drawn meanwhile is unknown and not in the totals")
+                         .arg(gap.from.toString(Qt::ISODate), gap.until.toString(Qt::ISODate)));
   }
   summary += Row(QStringLiteral("Capacity (Ah)"), QString::number(capacity, 'f', 4));
   if (run) summary += Row(QStringLiteral("Energy (Wh)"), QString::number(run->totals.wattHours, 'f', 4));
   if (run && run->internalResistance)
     summary += Row(QStringLiteral("Internal resistance (mOhm)"), QString::number(*run->internalResistance * 1000, 'f', 1));
   const QMap<QString, QString> settings = run ? SettingsOf(run->settings) : QMap<QString, QString>();
+  // Graded only when the run went down to its minimum voltage.
+  const bool gradable = run && run->ended == EndText(BatteryEnd::MinimumVoltage);
   if (const auto grade = GradeBattery(capacity, settings.value(QStringLiteral("RatedAh")).toDouble(),
-                                      settings.value(QStringLiteral("PassPercent"), QStringLiteral("80")).toDouble()))
+                                      settings.value(QStringLiteral("PassPercent"), QStringLiteral("80")).toDouble());
+      grade && gradable)
     summary += Row(QStringLiteral("State of health"),
                    QStringLiteral("%1 % (%2)").arg(grade->healthPercent, 0, 'f', 1).arg(grade->pass ? "PASS" : "FAIL"));
   QString settingsRows;

@@ -19,9 +19,14 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QSettings>
 #include <QVBoxLayout>
 
 namespace veldar::ui {
+
+namespace {
+constexpr char kSafetyNetSetting[] = "Battery/safetyNet";
+}  // namespace
 
 QString LanguageText(const TLoadSource& language, int number, const char* fallback) {
   const QString text = language.GetText(number);
@@ -77,6 +82,7 @@ TFormBattery::TFormBattery(BatteryController& battery, const TLoadSource& langua
     if (row < grid_->rowCount()) grid_->selectRow(row);
   };
   battery_.ended = [this](BatteryEnd end) { ended(end); };
+  battery_.notice = [this](const QString& text) { notice_->setText(text); };
   resize(1000, 620);
 }
 
@@ -84,6 +90,7 @@ TFormBattery::~TFormBattery() {
   battery_.changed = {};
   battery_.stepChanged = {};
   battery_.ended = {};
+  battery_.notice = {};
 }
 
 void TFormBattery::buildSettings(QWidget* page) {
@@ -97,7 +104,9 @@ void TFormBattery::buildSettings(QWidget* page) {
     endLayout->addWidget(endChoices_[i], i, 0);
   }
   endChoices_[0]->setChecked(true);
-  minimumVoltage_ = Named(new QLineEdit(QStringLiteral("0.000"), endGroup), "iAnalogOutputVoltageMin");
+  // Empty until the user types the battery's minimum: Start refuses it empty.
+  minimumVoltage_ = Named(new QLineEdit(endGroup), "iAnalogOutputVoltageMin");
+  minimumVoltage_->setPlaceholderText(QStringLiteral("required"));
   endLayout->addWidget(minimumVoltage_, 0, 1);
   endLayout->addWidget(new QLabel(QStringLiteral("V"), endGroup), 0, 2);
   auto* time = new QHBoxLayout;
@@ -126,6 +135,9 @@ void TFormBattery::buildSettings(QWidget* page) {
   extrasLayout->addRow(QStringLiteral("Discharge mode"), mode_);
   safetyNet_ = Named(new QCheckBox(QStringLiteral("Let the load guard the minimum voltage and time itself"), extras),
                      "cbSafetyNet");
+  // On unless this user switched it off.
+  safetyNet_->setChecked(QSettings().value(QLatin1String(kSafetyNetSetting), true).toBool());
+  connect(safetyNet_, &QCheckBox::toggled, this, [](bool on) { QSettings().setValue(QLatin1String(kSafetyNetSetting), on); });
   extrasLayout->addRow(safetyNet_);
   resistance_ = Named(new QCheckBox(QStringLiteral("Measure the internal resistance at start"), extras),
                       "cbInternalResistance");
@@ -182,6 +194,9 @@ void TFormBattery::buildDisplays(QWidget* page) {
     (*d.label)->setFont(font);
     layout->addWidget(*d.label, 1, column++);
   }
+  notice_ = Named(new QLabel(page), "StaticTextNotice");
+  notice_->setWordWrap(true);
+  layout->addWidget(notice_, 2, 0, 1, column);
   resetDisplays();
 }
 
@@ -211,6 +226,7 @@ void TFormBattery::resetDisplays() {
   depleteTime_->setText(QStringLiteral("00:00:00"));
   grade_->setText(QStringLiteral("-"));
   resistanceShown_->setText(QStringLiteral("-"));
+  notice_->clear();
 }
 
 void TFormBattery::showEvent(QShowEvent* event) {
@@ -248,6 +264,7 @@ BatterySettings TFormBattery::settings() const {
   s.samplePeriodMs = period_->value();
   s.recorderName = recorder_->text();
   s.recordsFolder = recordsFolder_;
+  s.port = port_;
   s.mode = static_cast<DischargeMode>(mode_->currentIndex());
   s.safetyNet = safetyNet_->isChecked();
   s.measureResistance = resistance_->isChecked();

@@ -56,6 +56,8 @@ class TFormBattery : public QDialog {
   void setTimeUnit(int index);
   // The configured maxima of CV and CC: a reading above them is not plotted.
   void setPlotLimits(double maximumVolts, double maximumAmps);
+  // The load's port, recorded with each run ("COM3").
+  void setPort(const QString& port) { port_ = port; }
 
   // The grid as entered, an empty cell as `emptyCell`, durations in the selected unit.
   QVector<DischargeStep> gridSteps(double emptyCell = 0) const;
@@ -105,6 +107,7 @@ class TFormBattery : public QDialog {
   std::function<bool(const BatteryRunInfo&)> resumeChooser_;
   SleepInhibitor awake_;  // held while a discharge runs
   int shownUnit_ = 1;
+  QString port_;
 
   QRadioButton* endChoices_[3];
   QLineEdit* minimumVoltage_;
@@ -133,6 +136,7 @@ class TFormBattery : public QDialog {
   QLabel* depleteTime_;
   QLabel* grade_;
   QLabel* resistanceShown_;
+  QLabel* notice_;  // what the discharge has to say while it runs, and how it ended
   QCustomPlot* plot_;
   PlotToolButtons plotTools_{};
   ChartMarkers* markers_ = nullptr;

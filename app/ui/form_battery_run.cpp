@@ -1,5 +1,6 @@
 // The battery window during a discharge: Start and Stop, the displays and the plot.
 #include "app/battery/battery_grade.h"
+#include "app/battery/recorder_owner.h"
 #include "app/records/recorder_name.h"
 #include "app/ui/battery_report.h"
 #include "app/ui/form_battery.h"
@@ -48,11 +49,17 @@ void TFormBattery::tbStartClick() {
   std::optional<BatteryRunInfo> resume;
   if (s.sampling) {
     const QString path = RecordsFilePath(s.recordsFolder, s.recorderName);
+    // Another process writing this recorder keeps its run.
+    if (const QString holder = RecorderHolder(path); !holder.isEmpty()) {
+      ShowMessage(this, QStringLiteral("The recorder %1 is in use by a discharge of %2.").arg(s.recorderName, holder));
+      start_->setChecked(false);
+      return;
+    }
     if (std::optional<BatteryRunInfo> interrupted = FindInterruptedRun(path)) {
       const bool resumeIt = resumeChooser_ ? resumeChooser_(*interrupted) : AskToContinue(this, *interrupted);
       QString error;
       if (resumeIt) resume = interrupted;
-      else CloseInterruptedRun(path, interrupted->run, QStringLiteral("interrupted"), error);
+      else CloseInterruptedRun(path, interrupted->run, NotContinuedEnd(*interrupted), error);
     }
   }
   if (!resume) {
@@ -92,7 +99,9 @@ void TFormBattery::showProgress() {
   capacityShown_->setText(QString::asprintf("%3.4f", totals.ampereHours));
   energy_->setText(QString::asprintf("%3.4f", totals.wattHours));
   depleteTime_->setText(Clock(totals.elapsedMs));
-  if (const auto grade = GradeBattery(totals.ampereHours, ratedAh_->value(), passPercent_->value()))
+  // Only a discharge down to the minimum voltage is graded.
+  const bool gradable = settings().endCondition == EndCondition::SafetyVoltage;
+  if (const auto grade = GradeBattery(totals.ampereHours, ratedAh_->value(), passPercent_->value()); grade && gradable)
     grade_->setText(QString::asprintf("%.1f %%", grade->healthPercent));
   if (battery_.internalResistance())
     resistanceShown_->setText(QString::asprintf("%.1f", *battery_.internalResistance() * 1000.0));
@@ -102,9 +111,15 @@ void TFormBattery::showProgress() {
 void TFormBattery::ended(BatteryEnd end) {
   awake_.Release();
   setControlsEnabled(true);
-  if (const auto grade = GradeBattery(battery_.totals().ampereHours, ratedAh_->value(), passPercent_->value()))
+  const auto grade = GradeBattery(battery_.totals().ampereHours, ratedAh_->value(), passPercent_->value());
+  if (grade && Gradable(end))
     grade_->setText(QString::asprintf("%.1f %% %s", grade->healthPercent, grade->pass ? "PASS" : "FAIL"));
-  if (end == BatteryEnd::Refused || end == BatteryEnd::RecordsFailed) ShowMessage(this, battery_.message());
+  else if (grade)
+    grade_->setText(QStringLiteral("-"));
+  if (!battery_.message().isEmpty()) notice_->setText(battery_.message());
+  if (end == BatteryEnd::Refused || end == BatteryEnd::RecordsFailed || end == BatteryEnd::LoadCutOff ||
+      end == BatteryEnd::LinkLost)
+    ShowMessage(this, battery_.message());
 }
 
 }  // namespace veldar::ui

@@ -95,6 +95,7 @@ void TFormMain::tbBatteryClick() {
   TParamBlock& block = sequencers_->store().block;
   window.setRepeat(block.BatteryRepeat() != 0);
   window.setTimeUnit(block.BatteryTimeUnit());
+  window.setPort(QStringLiteral("COM%1").arg(files_.config.record.portIndex() + 1));
   const TLoadType& model = poll_->panel().model();
   window.setPlotLimits(ModeRangeFor(kModeCv, model, files_.config.record).maximum,
                        ModeRangeFor(kModeCc, model, files_.config.record).maximum);

@@ -46,7 +46,7 @@ void TFormMain::ShowReadings(const LoadReadings& readings) {
   const double cvMaximum = files_.config.record.step(kModeCv, StepKind::Maximum);
   const bool voltageInRange = cvMaximum <= 0 || reading.volts <= cvMaximum;
   plots_->AppendReading(reading.volts, !voltageInRange, reading.amps, ohms, reading.watts);
-  if (battery_->running()) battery_->ReadingStep(reading);
+  battery_->ReadingStep(readings);
 }
 
 void TFormMain::ShowSetpoint(double value) {

@@ -28,10 +28,18 @@ struct LoadValues {
   std::string model;
   std::string version;
   std::string barCode;
+  // The load's own protection for a battery test as read back: replies 79 (battery minimum
+  // voltage), 81 (load-on time, seconds) and 83 (load-on timer armed, 1, or not, 0).
+  double batteriesMinVoltage = 0;
+  double loadOnValue = 0;
+  std::int16_t loadOnState = 0;
 };
 
 // The readings of reply 95 as one load's reply state keeps them.
 void TakeReadings(LoadValues& values, const ReplyState& state);
+
+// Replies 79, 81 and 83 as one load's reply state keeps them; false (nothing taken) for other codes.
+bool TakeProtectionReadBack(LoadValues& values, int replyCode, const ReplyState& state);
 
 // Whether `code` is the read-back of a setpoint (CC current, CV voltage, CW power, CR resistance).
 bool IsSetpointReadBack(int code);

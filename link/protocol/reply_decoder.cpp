@@ -84,7 +84,10 @@ int DecodeReply(const FrameBuffer& buffer, ReplyState& state) {
       std::copy(barCode.begin(), barCode.end(), state.bytes.begin());
       return decode_result::Accepted;
     }
-    case 51: case 53: case 55: case 57: case 65: case 67: case 69: case 71: case 73: case 81: case 110: case 111:
+    case code::ReadLoadOnValue:  // seconds, as command 80 sets them
+      state.value1 = DataU16(f, 0);
+      return decode_result::Accepted;
+    case 51: case 53: case 55: case 57: case 65: case 67: case 69: case 71: case 73: case 110: case 111:
       return decode_result::Accepted;
     case 77: case 87: case 92:  // replies to requests this system never sends
       return decode_result::Ignored;

@@ -151,6 +151,14 @@ std::int16_t CSenvoroCtrl::GetLoadOperationMode(std::int16_t Port) {
   return ValueOf(impl_->SlotOf(Port), &PortValues::operationMode);
 }
 
+double CSenvoroCtrl::GetLoadBatteriesMinVoltage(std::int16_t Port) {
+  return ValueOf(impl_->SlotOf(Port), &PortValues::batteriesMinVoltage);
+}
+double CSenvoroCtrl::GetLoadOnValue(std::int16_t Port) { return ValueOf(impl_->SlotOf(Port), &PortValues::loadOnValue); }
+std::int16_t CSenvoroCtrl::GetLoadOnState(std::int16_t Port) {
+  return ValueOf(impl_->SlotOf(Port), &PortValues::loadOnState);
+}
+
 double CSenvoroCtrl::GetLoadMaxVoltage(std::int16_t Port) { return ValueOf(impl_->SlotOf(Port), &PortValues::maxVoltage); }
 double CSenvoroCtrl::GetLoadMaxCurrent(std::int16_t Port) { return ValueOf(impl_->SlotOf(Port), &PortValues::maxCurrent); }
 double CSenvoroCtrl::GetLoadMaxPower(std::int16_t Port) { return ValueOf(impl_->SlotOf(Port), &PortValues::maxPower); }

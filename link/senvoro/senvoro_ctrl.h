@@ -146,6 +146,12 @@ class SENVORO_API CSenvoroCtrl {
   std::int16_t GetLoadListOperationMode(std::int16_t Port);
   void SetLoadCommBaudrate(std::int16_t Port, std::int32_t Value);
   std::int16_t GetLoadAddress();
+  // Beyond the 73 methods: the port's battery-test protection as last read back (replies 79, 81
+  // and 83, each raising ReceiveData): battery minimum voltage in volts, load-on time in seconds,
+  // load-on timer armed (1) or not (0). 0 for a port without a slot or before the first answer.
+  double GetLoadBatteriesMinVoltage(std::int16_t Port);
+  double GetLoadOnValue(std::int16_t Port);
+  std::int16_t GetLoadOnState(std::int16_t Port);
 
  private:
   struct Impl;

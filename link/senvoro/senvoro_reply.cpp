@@ -57,6 +57,9 @@ void ApplyReply(PortValues& values, int replyCode, const SlotReply& reply) {
     case code::ReadMaxPower: values.maxPower = state.value1; break;
     case code::ReadMode: values.operationMode = state.bytes[0]; break;
     case code::ReadModel: ApplyModel(values, reply); break;
+    case code::ReadBatteryMinVoltage: case code::ReadLoadOnValue: case code::ReadLoadOnState:
+      loadlink::TakeProtectionReadBack(values, replyCode, state);
+      break;
     default:
       if (loadlink::IsSetpointReadBack(replyCode)) values.operationModeValue = state.value1;
       break;

@@ -17,7 +17,7 @@ enum class Whole { Sum, Average, Parallel };
 
 Whole WholeOf(int replyCode) {
   switch (replyCode) {
-    case code::ReadMaxVoltage: case code::ReadCvVoltage: return Whole::Average;
+    case code::ReadMaxVoltage: case code::ReadCvVoltage: case code::ReadBatteryMinVoltage: return Whole::Average;
     case code::ReadCrResistance: return Whole::Parallel;
     default: return Whole::Sum;  // currents and powers
   }
@@ -90,6 +90,8 @@ std::optional<std::int64_t> ReadBack(int replyCode, const ReplyState& r) {
     case code::ReadMaxVoltage: case code::ReadMaxCurrent: case code::ReadMaxPower: case code::ReadCcCurrent:
     case code::ReadCvVoltage: case code::ReadCwPower: case code::ReadCrResistance: case code::ReadBatteryMinVoltage:
       return std::llround(r.value1 * FactorOf(replyCode));
+    case code::ReadLoadOnValue:
+      return std::llround(r.value1);
     default:
       return std::nullopt;
   }
@@ -152,7 +154,11 @@ void ApplyNotification(LoadValues& values, const Notification& n, bool multi, st
       ApplyMaximum(values, n, multi, list);
       break;
     case code::ReadBatteryMinVoltage:
-      values.operationModeValue = 0;  // its value is not exposed
+      values.operationModeValue = 0;  // its value has its own getter
+      values.batteriesMinVoltage = CombinedValue1(n, multi, list);
+      break;
+    case code::ReadLoadOnValue: case code::ReadLoadOnState:
+      loadlink::TakeProtectionReadBack(values, n.code, ReplyOfPort(n, n.port));
       break;
     case code::ReadCcCurrent: case code::ReadCvVoltage: case code::ReadCwPower: case code::ReadCrResistance:
       values.operationModeValue = CombinedValue1(n, multi, list);

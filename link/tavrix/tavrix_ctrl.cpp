@@ -162,6 +162,12 @@ double CTavrixCtrl::GetLoadMaxVoltage(std::int16_t) { return impl_->HasEngine() 
 double CTavrixCtrl::GetLoadMaxCurrent(std::int16_t) { return impl_->HasEngine() ? impl_->values.maxCurrent : 0.0; }
 double CTavrixCtrl::GetLoadMaxPower(std::int16_t) { return impl_->HasEngine() ? impl_->values.maxPower : 0.0; }
 
+double CTavrixCtrl::GetLoadBatteriesMinVoltage(std::int16_t) {
+  return impl_->HasEngine() ? impl_->values.batteriesMinVoltage : 0.0;
+}
+double CTavrixCtrl::GetLoadOnValue(std::int16_t) { return impl_->HasEngine() ? impl_->values.loadOnValue : 0.0; }
+std::int16_t CTavrixCtrl::GetLoadOnState(std::int16_t) { return impl_->HasEngine() ? impl_->values.loadOnState : 0; }
+
 double CTavrixCtrl::GetLoadOperationModeValue() {
   return impl_->HasEngine() ? impl_->values.operationModeValue : 0.0;
 }

@@ -63,6 +63,15 @@ class TAVRIX_API CTavrixCtrl {
   // GetLoadReturnParam(Port) for byte replies.
   std::int16_t GetLoadReadBackMismatch(std::int16_t Code);
 
+  // The load's own protection for a battery test as last read back, beyond the 76 methods (the
+  // replies to SetGetLoadBatteriesMinVoltage, SetGetLoadOnValue and SetGetLoadOnState raise
+  // ReceiveData with codes 79, 81 and 83): its battery minimum voltage (volts; with several ports
+  // the average), its load-on time (seconds) and whether the load-on timer is armed (1) or not (0),
+  // of the port that answered last. 0 without an engine or before the first answer.
+  double GetLoadBatteriesMinVoltage(std::int16_t Port);
+  double GetLoadOnValue(std::int16_t Port);
+  std::int16_t GetLoadOnState(std::int16_t Port);
+
   // Window state kept in place of drawing.
   bool IsWindowVisible() const;
   bool SendIndicator() const;     // toggled on every send

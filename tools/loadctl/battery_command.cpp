@@ -3,6 +3,9 @@
 #include "app/battery/battery_controller.h"
 #include "app/battery/battery_grade.h"
 #include "app/battery/battery_records.h"
+#include "app/battery/minimum_voltage.h"
+#include "app/battery/recorder_owner.h"
+#include "app/core/event_wait.h"
 #include "app/core/program_directory.h"
 #include "app/core/text_helpers.h"
 #include "app/power/sleep_inhibitor.h"
@@ -22,7 +25,7 @@ namespace loadctl {
 const char kBatteryUsage[] =
     "          battery run --current A | --step A:SECONDS ... | --list FILE.Par  [--repeat]\n"
     "              [--mode cc|cp|cr] [--dcir]\n"
-    "              --end voltage:V|time:HH:MM:SS|capacity:AH [--min-voltage V] [--safety]\n"
+    "              --end voltage:V|time:HH:MM:SS|capacity:AH [--min-voltage V] [--no-safety]\n"
     "              [--recorder NAME [--sample MS] [--resume]] [--rated AH [--pass PCT]]\n";
 
 namespace {
@@ -33,13 +36,20 @@ double Number(const std::string& text, const char* what) {
   return *value;
 }
 
+// The minimum voltage as typed; its check against the battery's present voltage follows at Start.
+QString MinimumVoltageText(const std::string& text) {
+  const QString typed = QString::fromStdString(text);
+  const veldar::MinimumVoltage checked = veldar::CheckMinimumVoltage(typed);
+  if (!checked.volts) throw UsageError(std::string(veldar::kVoltageErrorText) + " " + checked.problem.toStdString());
+  return typed;
+}
+
 void ParseEnd(const std::string& text, veldar::BatterySettings& s) {
   const auto colon = text.find(':');
   const std::string kind = text.substr(0, colon), value = colon == std::string::npos ? "" : text.substr(colon + 1);
-  if (kind == "voltage" && !value.empty()) {
+  if (kind == "voltage") {
     s.endCondition = veldar::EndCondition::SafetyVoltage;
-    s.minimumVoltageText = QString::fromStdString(value);
-    Number(value, "--end voltage:");
+    s.minimumVoltageText = MinimumVoltageText(value);
   } else if (kind == "capacity" && !value.empty()) {
     s.endCondition = veldar::EndCondition::Capacity;
     s.capacityLimitAh = Number(value, "--end capacity:");
@@ -70,12 +80,14 @@ BatteryRun ParseRun(const std::vector<std::string>& args) {
   if (args.empty() || args[0] != "run") throw UsageError("battery needs \"run\"");
   BatteryRun run;
   veldar::BatterySettings& s = run.settings;
+  s.safetyNet = true;
   bool haveEnd = false, haveMinimum = false;
   std::optional<double> current;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& name = args[i];
     if (name == "--repeat") { s.repeat = true; continue; }
-    if (name == "--safety") { s.safetyNet = true; continue; }
+    if (name == "--safety") { s.safetyNet = true; continue; }  // the default
+    if (name == "--no-safety") { s.safetyNet = false; continue; }
     if (name == "--resume") { run.resume = true; continue; }
     if (name == "--dcir") { s.measureResistance = true; continue; }
     if (i + 1 >= args.size()) throw UsageError(name + " needs a value");
@@ -99,8 +111,7 @@ BatteryRun ParseRun(const std::vector<std::string>& args) {
       ParseEnd(value, s);
       haveEnd = true;
     } else if (name == "--min-voltage") {
-      Number(value, "--min-voltage");
-      s.minimumVoltageText = QString::fromStdString(value);
+      s.minimumVoltageText = MinimumVoltageText(value);
       haveMinimum = true;
     } else if (name == "--mode") {
       if (value == "cc") s.mode = veldar::DischargeMode::ConstantCurrent;
@@ -128,17 +139,24 @@ BatteryRun ParseRun(const std::vector<std::string>& args) {
   if (run.steps.isEmpty()) throw UsageError("battery run needs --current or --step");
   if (s.endCondition == veldar::EndCondition::SafetyVoltage && haveMinimum)
     throw UsageError("--min-voltage goes with the time or capacity end; --end voltage: sets it already");
+  if (s.endCondition != veldar::EndCondition::SafetyVoltage && !haveMinimum && s.safetyNet)
+    throw UsageError("the load's own protection needs the battery's minimum: --min-voltage V (or --no-safety to "
+                     "discharge without it)");
   return run;
 }
 
 // The interrupted run to continue, if one is asked for; an interrupted run not continued is closed.
+// A records file another process is writing is left alone: its run is alive.
 std::optional<veldar::BatteryRunInfo> InterruptedRun(const BatteryRun& run, std::FILE* out) {
   if (!run.settings.sampling) return std::nullopt;
   const QString path = veldar::RecordsFilePath(run.settings.recordsFolder, run.settings.recorderName);
+  if (const QString holder = veldar::RecorderHolder(path); !holder.isEmpty())
+    throw LinkError("the recorder " + run.settings.recorderName.toStdString() + " is in use by a discharge of " +
+                    holder.toStdString());
   std::optional<veldar::BatteryRunInfo> found = veldar::FindInterruptedRun(path);
   if (!found || run.resume) return found;
   QString error;
-  veldar::CloseInterruptedRun(path, found->run, QStringLiteral("interrupted"), error);
+  veldar::CloseInterruptedRun(path, found->run, veldar::NotContinuedEnd(*found), error);
   std::fprintf(out, "an interrupted discharge in %s was closed as ended (--resume continues it)\n",
                run.settings.recorderName.toUtf8().constData());
   return std::nullopt;
@@ -152,9 +170,18 @@ void CheckRunValues(const BatteryRun& run, const veldar::PollEngine& engine) {
     const QString problem = engine.checkSetpoint(mode, run.steps[i].Current);
     if (!problem.isEmpty()) throw UsageError("discharge step " + std::to_string(i + 1) + ": " + problem.toStdString());
   }
-  const std::optional<double> minimum = veldar::ParseNumber(run.settings.minimumVoltageText);
-  if (const QString problem = engine.checkSetpoint(veldar::kModeCv, minimum.value_or(0)); !problem.isEmpty())
-    throw UsageError("minimum voltage: " + problem.toStdString());
+  if (const std::optional<double> minimum = veldar::CheckMinimumVoltage(run.settings.minimumVoltageText).volts) {
+    if (const QString problem = engine.checkSetpoint(veldar::kModeCv, *minimum); !problem.isEmpty())
+      throw UsageError("minimum voltage: " + problem.toStdString());
+  }
+}
+
+// The load's port as the run records it: the device, or the COM numbers.
+QString PortName(const Options& options) {
+  if (!options.device.empty()) return QString::fromStdString(options.device);
+  QStringList names;
+  for (std::int32_t port : options.ports) names << QStringLiteral("COM%1").arg(port);
+  return names.join(QLatin1Char(','));
 }
 
 void PrintProgress(std::FILE* out, const veldar::BatteryController& battery) {
@@ -174,14 +201,21 @@ int RunBattery(const Options& options, std::FILE* out) {
   SafeExit safeExit(host, options);
   run.settings.recordsFolder =
       veldar::RecordsFolder(veldar::ProgramDirectory(), QString::fromLatin1(veldar::kBatteryRecordsFolder));
+  run.settings.port = PortName(options);
   host.Connect();
   CheckRunValues(run, host.engine());
   veldar::BatteryController battery(host.engine());
   host.poll().readingsShown = [&battery](const veldar::LoadReadings& readings) {
-    if (battery.running()) battery.ReadingStep(readings.reading);
+    battery.ReadingStep(readings);
+  };
+  battery.ReadingStep(host.poll().lastReadings());  // the battery's voltage before the discharge
+  battery.notice = [out](const QString& text) {
+    std::fprintf(out, "note: %s\n", text.toUtf8().constData());
+    std::fflush(out);
   };
   const std::optional<veldar::BatteryRunInfo> resume = InterruptedRun(run, out);
   const veldar::StartOutcome started = battery.Start(run.settings, run.steps, resume);
+  if (started == veldar::StartOutcome::VoltageError) throw UsageError(battery.message().toStdString());
   if (started != veldar::StartOutcome::Started) {
     std::fprintf(stderr, "loadctl: %s\n",
                  battery.message().isEmpty() ? "the discharge list is empty" : battery.message().toUtf8().constData());
@@ -195,18 +229,36 @@ int RunBattery(const Options& options, std::FILE* out) {
   if (resume) std::fprintf(out, "continuing the interrupted discharge at %.4f Ah\n", resume->totals.ampereHours);
   QElapsedTimer sincePrint;
   sincePrint.start();
-  const PollHost::Outcome outcome = host.RunUntil([&] {
-    if (sincePrint.elapsed() >= 1000) {
-      sincePrint.restart();
-      PrintProgress(out, battery);
+  PollHost::Outcome outcome = PollHost::Outcome::Done;
+  while (battery.running()) {
+    outcome = host.RunUntil([&] {
+      // Without the load's answers there is no progress to print.
+      if (sincePrint.elapsed() >= 1000 && !battery.waitingForLink()) {
+        sincePrint.restart();
+        PrintProgress(out, battery);
+      }
+      return !battery.running();
+    });
+    // A refusal of the load's protection is the controller's to judge; one during the discharge
+    // ends it as refused.
+    if (outcome == PollHost::Outcome::Refused && battery.arming()) continue;
+    // A lost link is the controller's too: it keeps asking for the input off for a while.
+    if (outcome == PollHost::Outcome::LinkLost) continue;
+    if (outcome == PollHost::Outcome::Refused) {
+      battery.End(veldar::BatteryEnd::Refused, QString::fromLatin1(OutcomeMessage(outcome)));
+      outcome = PollHost::Outcome::Done;
     }
-    return !battery.running();
-  });
+    break;
+  }
   if (battery.running()) battery.Stop();
   PrintProgress(out, battery);
   const std::optional<veldar::BatteryEnd> end = battery.lastEnd();
+  if (outcome == PollHost::Outcome::Done && end == veldar::BatteryEnd::LoadCutOff) {
+    std::fprintf(out, "ended: %s\n", battery.message().toUtf8().constData());
+    return 1;
+  }
   if (outcome != PollHost::Outcome::Done || !end || *end == veldar::BatteryEnd::Refused ||
-      *end == veldar::BatteryEnd::RecordsFailed) {
+      *end == veldar::BatteryEnd::RecordsFailed || *end == veldar::BatteryEnd::LinkLost) {
     const std::string why = outcome != PollHost::Outcome::Done ? OutcomeMessage(outcome)
                                                                : battery.message().toStdString();
     std::fprintf(stderr, "loadctl: discharge ended: %s\n", why.c_str());
@@ -215,8 +267,11 @@ int RunBattery(const Options& options, std::FILE* out) {
   std::fprintf(out, "ended: %s\n", veldar::EndText(*end).toUtf8().constData());
   if (battery.internalResistance())
     std::fprintf(out, "internal resistance %.1f mOhm\n", *battery.internalResistance() * 1000.0);
-  if (const auto grade = veldar::GradeBattery(battery.totals().ampereHours, run.settings.ratedAh, run.settings.passPercent))
+  const auto grade = veldar::GradeBattery(battery.totals().ampereHours, run.settings.ratedAh, run.settings.passPercent);
+  if (grade && veldar::Gradable(*end))
     std::fprintf(out, "state of health %.1f %%: %s\n", grade->healthPercent, grade->pass ? "PASS" : "FAIL");
+  else if (grade)
+    std::fprintf(out, "no state of health: only a discharge to the minimum voltage is graded\n");
   return safeExit.Finish(0);
 }
 

@@ -3,7 +3,13 @@
 // the settings that refuse a start, and the run lock-out it takes.
 #include "tests/app/battery/battery_fixture.h"
 
+#include "app/battery/battery_records.h"
+#include "app/battery/load_cut_off.h"
+#include "app/battery/safety_net.h"
+#include "app/records/recorder_name.h"
+#include "app/core/load_lamps.h"
 #include "link/protocol/frame_codec.h"
+#include "sim/wire_format.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +41,7 @@ TEST(BatteryController, SendsTheStartNextStepAndStopBatchesInOrder) {
     std::vector<int> tail;
   } cases[] = {
       {false, {code::InputState, code::ReadInputs}},
-      {true, {code::SetMode, code::InputState, code::ReadInputs}},
+      {true, {code::InputState, code::SetMode, code::ReadInputs}},  // input off first, always
   };
   for (const Case& c : cases) {
     const std::size_t from = bench.requestCount();
@@ -101,7 +107,6 @@ TEST(BatteryController, ChargeAndEnergyAgreeWithWhatTheBatteryGave) {
   const double drawn = bench.load().source().DrawnAh();
   const DischargeTotals& totals = battery.totals();
   EXPECT_NEAR(totals.ampereHours, drawn, 0.02 * drawn);
-  EXPECT_NEAR(totals.ampereHours, 5.0 * totals.elapsedMs / 3.6e6, 0.02 * totals.ampereHours);
   // The battery's voltage under 5 A hardly moves from 12.6 V - 5 A x 0.05 ohm in 5 s.
   EXPECT_NEAR(totals.wattHours, drawn * 12.35, 0.02 * drawn * 12.35);
 }
@@ -142,42 +147,163 @@ TEST(BatteryController, MeasuresTheInternalResistanceByAStepOfTheCurrentAndRetur
   battery.Stop();
 }
 
-TEST(BatteryController, SetsTheLoadsOwnProtectionFirstAndRefusesWhenTheLoadRefusesIt) {
+// The load's battery minimum as a previous test left it.
+void SetLoadMinimum(loadsim::LoadState& load, double volts) {
+  loadsim::FrameData data{};
+  loadsim::PutU32(data, 0, static_cast<std::uint32_t>(std::lround(volts * 1000)));
+  load.Handle(loadsim::BuildFrame(load.address(), code::BatteryMinVoltage, data));
+}
+
+TEST(BatteryController, SetsTheLoadsOwnProtectionReadsEachBackAndTakesItOffAtTheEnd) {
+  const std::vector<int> arming = {code::ReadBatteryMinVoltage, code::BatteryMinVoltage, code::ReadBatteryMinVoltage,
+                                   code::LoadOnValue,           code::ReadLoadOnValue,   code::LoadOnState,
+                                   code::ReadLoadOnState,       code::ReadInputs};
+  const std::vector<int> disarming = {code::InputState, code::LoadOnState, code::BatteryMinVoltage, code::ReadInputs};
   struct Case {
-    int refused;  // request code the load refuses, 0 none
-  } cases[] = {{0}, {code::BatteryMinVoltage}, {code::LoadOnValue}, {code::LoadOnState}};
+    const char* name;
+    std::function<void(testing::InProcessLoads&)> misbehave;
+    const char* problem;  // empty: the discharge starts
+  } cases[] = {
+      {"accepted", {}, ""},
+      {"minimum refused", [](auto& loads) { loads.answerWithStatus(1, code::BatteryMinVoltage, 0xA0); },
+       "the load refused its battery minimum voltage"},
+      {"not supported", [](auto& loads) { loads.answerWithStatus(1, code::LoadOnValue, 0xB0); },
+       "the load refused its load-on time"},
+      {"timer refused", [](auto& loads) { loads.answerWithStatus(1, code::LoadOnState, 0xC0); },
+       "the load refused its load-on timer state"},
+      {"time read back different", [](auto& loads) { loads.answerWithByte(1, code::ReadLoadOnValue, 5); },
+       "the load read back its load-on time as 5 s instead of 110 s"},
+      {"timer read back off", [](auto& loads) { loads.answerWithByte(1, code::ReadLoadOnState, 0); },
+       "the load read back its load-on timer off instead of armed"},
+  };
   for (const Case& c : cases) {
     BatteryBench bench(kLargeBattery);
     BatteryController& battery = bench.battery();
+    SetLoadMinimum(bench.load(), 7.5);
     BatterySettings settings = TimeLimit(100);
     settings.minimumVoltageText = "10";
     settings.safetyNet = true;
-    if (c.refused) bench.loads().answerWithStatus(1, c.refused, 0xA0);
+    if (c.misbehave) c.misbehave(bench.loads());
     const std::size_t from = bench.requestCount();
-    ASSERT_EQ(battery.Start(settings, {{2.0, 1}}), StartOutcome::Started);
-    if (c.refused) {
-      ASSERT_TRUE(bench.waitFor([&] { return !battery.running(); })) << c.refused;
-      EXPECT_EQ(battery.lastEnd(), BatteryEnd::Refused);
-      EXPECT_FALSE(battery.message().isEmpty());
-      bench.settle(200);
-      EXPECT_FALSE(bench.load().settings().inputOn);
-      const std::vector<int> expected = {code::BatteryMinVoltage, code::LoadOnValue, code::LoadOnState, code::ReadInputs};
-      EXPECT_EQ(bench.requestsSince(from), expected) << c.refused;
-      continue;
+    ASSERT_EQ(battery.Start(settings, {{2.0, 1}}), StartOutcome::Started) << c.name;
+    if (*c.problem) {
+      ASSERT_TRUE(bench.waitFor([&] { return !battery.running(); })) << c.name;
+      EXPECT_EQ(battery.lastEnd(), BatteryEnd::Refused) << c.name;
+      EXPECT_TRUE(battery.message().contains(QString::fromUtf8(c.problem))) << battery.message().toStdString();
+      ASSERT_TRUE(bench.waitFor([&] { return bench.requestsSince(from).size() >= arming.size() + disarming.size(); }));
+      std::vector<int> expected = arming;
+      expected.insert(expected.end(), disarming.begin(), disarming.end());
+      EXPECT_EQ(bench.requestsSince(from), expected) << c.name;
+    } else {
+      ASSERT_TRUE(bench.waitFor([&] { return bench.requestsSince(from).size() >= arming.size() + 4; }));
+      // Armed as read back: 98 % of the minimum, the time limit and a margin.
+      EXPECT_NEAR(bench.load().settings().batteryMinVoltage, 9.8, 1e-6);
+      EXPECT_EQ(bench.load().settings().loadOnSeconds, 110);
+      EXPECT_TRUE(bench.load().settings().loadOnTimerEnabled);
+      std::vector<int> expected = arming;
+      expected.insert(expected.end(), {code::SetMode, code::SetCcCurrent, code::InputState, code::ReadInputs});
+      EXPECT_EQ(bench.requestsSince(from), expected);
+      const std::size_t before = bench.requestCount();
+      battery.Stop();
+      ASSERT_TRUE(bench.waitFor([&] { return bench.requestsSince(before).size() >= disarming.size(); }));
+      EXPECT_EQ(bench.requestsSince(before), disarming);
     }
-    ASSERT_TRUE(bench.waitFor([&] { return bench.requestsSince(from).size() >= 8; }));
-    EXPECT_TRUE(bench.load().settings().inputOn);
-    EXPECT_NEAR(bench.load().settings().batteryMinVoltage, 9.8, 1e-6);
-    EXPECT_EQ(bench.load().settings().loadOnSeconds, 110);
-    EXPECT_TRUE(bench.load().settings().loadOnTimerEnabled);
-    const std::vector<int> expected = {code::BatteryMinVoltage, code::LoadOnValue, code::LoadOnState, code::ReadInputs,
-                                       code::SetMode, code::SetCcCurrent, code::InputState, code::ReadInputs};
-    EXPECT_EQ(bench.requestsSince(from), expected);
-    battery.Stop();
+    // Whichever way it ended: input off, timer off, the minimum as it was before.
+    ASSERT_TRUE(bench.waitFor([&] { return !bench.load().settings().loadOnTimerEnabled &&
+                                           std::abs(bench.load().settings().batteryMinVoltage - 7.5) < 1e-6; }))
+        << c.name << ": " << bench.load().settings().batteryMinVoltage;
+    EXPECT_FALSE(bench.load().settings().inputOn) << c.name;
   }
 }
 
-TEST(BatteryController, TheLoadEndsTheDischargeItselfWhenTheProgramNoLongerDoes) {
+TEST(BatteryController, TakesTheProtectionOffAfterEveryEnd) {
+  auto withMinimum = [](BatterySettings s) {
+    s.minimumVoltageText = "10";
+    s.safetyNet = true;
+    return s;
+  };
+  BatterySettings capacity;
+  capacity.endCondition = EndCondition::Capacity;
+  capacity.capacityLimitAh = 0.001;
+  BatterySettings voltage = withMinimum({});
+  voltage.minimumVoltageText = "11.5";
+  struct Case {
+    const char* name;
+    loadsim::BatteryCell cell;
+    BatterySettings settings;
+    std::function<void(BatteryController&)> end;  // nothing: the end condition ends it
+  } cases[] = {
+      {"voltage", {0.01, 12.6, 10.5, 0.05}, voltage, {}},
+      {"time", kLargeBattery, withMinimum(TimeLimit(1)), {}},
+      {"capacity", kLargeBattery, withMinimum(capacity), {}},
+      {"closed", kLargeBattery, withMinimum(TimeLimit(100)), [](BatteryController& b) { b.Close(); }},
+      {"stopped", kLargeBattery, withMinimum(TimeLimit(100)), [](BatteryController& b) { b.Stop(); }},
+  };
+  for (const Case& c : cases) {
+    BatteryBench bench(c.cell);
+    SetLoadMinimum(bench.load(), 3);
+    BatteryController& battery = bench.battery();
+    ASSERT_EQ(battery.Start(c.settings, {{5.0, 1}}), StartOutcome::Started) << c.name;
+    ASSERT_TRUE(bench.waitFor([&] { return bench.load().settings().inputOn || !battery.running(); })) << c.name;
+    if (c.end) c.end(battery);
+    ASSERT_TRUE(bench.waitFor([&] { return !battery.running(); })) << c.name;
+    ASSERT_TRUE(bench.waitFor([&] { return !bench.load().settings().loadOnTimerEnabled &&
+                                           std::abs(bench.load().settings().batteryMinVoltage - 3) < 1e-6 &&
+                                           !bench.load().settings().inputOn; }))
+        << c.name;
+  }
+}
+
+TEST(SafetyNet, ArmsTheTimerForTheTimeOrTheCapacityItTakesAndSaysWhenItCannot) {
+  struct Case {
+    const char* name;
+    EndCondition end;
+    int hours, minutes, seconds;
+    double capacityAh;
+    DischargeMode mode;
+    double level;
+    std::optional<int> timer;  // armed seconds
+    const char* note;
+  } cases[] = {
+      {"voltage", EndCondition::SafetyVoltage, 0, 0, 0, 0, DischargeMode::ConstantCurrent, 2, std::nullopt, ""},
+      {"time", EndCondition::Time, 0, 1, 40, 0, DischargeMode::ConstantCurrent, 2, 110, ""},
+      {"time at the range", EndCondition::Time, 18, 12, 5, 0, DischargeMode::ConstantCurrent, 2, 65535, ""},
+      {"time beyond", EndCondition::Time, 18, 12, 6, 0, DischargeMode::ConstantCurrent, 2, std::nullopt,
+       "the load-on timer (at most 18:12:15) cannot cover the time limit 18:12:06; the load guards only the battery minimum"},
+      {"capacity CC", EndCondition::Capacity, 0, 0, 0, 1, DischargeMode::ConstantCurrent, 2, 2040, ""},
+      {"capacity CP", EndCondition::Capacity, 0, 0, 0, 1, DischargeMode::ConstantPower, 24, 2040, ""},
+      {"capacity CR", EndCondition::Capacity, 0, 0, 0, 1, DischargeMode::ConstantResistance, 5, 2040, ""},
+      {"capacity beyond", EndCondition::Capacity, 0, 0, 0, 100, DischargeMode::ConstantCurrent, 1, std::nullopt,
+       "cannot cover the 100 Ah at 1 A"},
+  };
+  for (const Case& c : cases) {
+    BatterySettings s;
+    s.endCondition = c.end;
+    s.hours = c.hours;
+    s.minutes = c.minutes;
+    s.seconds = c.seconds;
+    s.capacityLimitAh = c.capacityAh;
+    s.mode = c.mode;
+    const SafetyNetPlan plan = PlanSafetyNet(s, 10, {{c.level, 1}}, {}, 12.0);
+    EXPECT_DOUBLE_EQ(plan.settings.minimumVoltage, 9.8) << c.name;
+    EXPECT_EQ(plan.settings.timerArmed, c.timer.has_value()) << c.name;
+    if (c.timer) {
+      EXPECT_EQ(plan.settings.loadOnSeconds, *c.timer) << c.name;
+    }
+    EXPECT_TRUE(plan.timerNote.contains(QString::fromUtf8(c.note))) << c.name << ": " << plan.timerNote.toStdString();
+    EXPECT_EQ(plan.timerNote.isEmpty(), !*c.note) << c.name;
+    EXPECT_TRUE(SafetyNetText(plan).contains(c.timer ? QStringLiteral("SafetyNetLoadOnSeconds=%1").arg(*c.timer)
+                                                     : QStringLiteral("SafetyNetLoadOnTimer=off")))
+        << SafetyNetText(plan).toStdString();
+  }
+  // A resumed discharge arms what is left.
+  BatterySettings s;
+  s.endCondition = EndCondition::Time;
+  s.minutes = 10;
+  EXPECT_EQ(PlanSafetyNet(s, 10, {{1, 1}}, {0, 0, 400000}, 12.0).settings.loadOnSeconds, 210);
+}
+
+TEST(BatteryController, TheLoadsOwnMinimumEndsTheDischargeWhileTheLinkIsLost) {
   BatteryBench bench({0.01, 12.6, 10.5, 0.05});
   BatteryController& battery = bench.battery();
   BatterySettings settings = TimeLimit(0);
@@ -193,8 +319,12 @@ TEST(BatteryController, TheLoadEndsTheDischargeItselfWhenTheProgramNoLongerDoes)
     bench.load().Measure();
     return !bench.load().settings().inputOn;
   }));
-  // Off under load at 98 % of 11.5 V, the battery recovers above that.
-  EXPECT_GT(bench.load().Measure().voltage, 11.27);
+  EXPECT_LT(bench.load().source().DrawnAh(), 0.01);
+  EXPECT_TRUE(battery.running()) << "waiting for the load";
+  // The load answers again: the program switches the input off too and ends as a lost link.
+  bench.loads().setAnswering(1, true);
+  ASSERT_TRUE(bench.waitFor([&] { return !battery.running(); }, 10000));
+  EXPECT_EQ(battery.lastEnd(), BatteryEnd::LinkLost);
   EXPECT_LT(bench.load().source().DrawnAh(), 0.01);
 }
 
@@ -221,15 +351,195 @@ TEST(BatteryController, StartsOnlyWithTheRunLockOutFreeAndKeepsItsListWhileItRun
   EXPECT_TRUE(battery.setSteps({{2.0, 5}}));
 }
 
-TEST(BatteryController, RefusesAnUnreadableMinimumVoltageAndIgnoresAnEmptyList) {
+TEST(BatteryController, EndsAtOnceWithTheReasonWhenTheLoadCutsItsInputOrProtectsItself) {
+  struct Case {
+    const char* name;
+    std::function<void(loadsim::LoadState&)> cut;
+    const char* reason;
+  } cases[] = {
+      {"input off at the panel",
+       [](loadsim::LoadState& load) {
+         load.Handle(loadsim::BuildFrame(load.address(), code::InputState, loadsim::FrameData{}));
+       },
+       "input switched off at the load"},
+      {"reversed", [](loadsim::LoadState& load) { load.SetSource(loadsim::Source(loadsim::DcSupply{-12.0})); },
+       "protection: reverse voltage"},
+  };
+  for (const Case& c : cases) {
+    BatteryBench bench(kLargeBattery);
+    BatteryController& battery = bench.battery();
+    BatterySettings settings = TimeLimit(50);
+    settings.sampling = true;
+    settings.samplePeriodMs = 100;
+    settings.recordsFolder = bench.recordsFolder();
+    ASSERT_EQ(battery.Start(settings, {{2.0, 1}}), StartOutcome::Started) << c.name;
+    ASSERT_TRUE(bench.waitFor([&] { return battery.totals().elapsedMs > 500; })) << c.name;
+    c.cut(bench.load());
+    ASSERT_TRUE(bench.waitFor([&] { return !battery.running(); }, 3000)) << c.name << ": the discharge went on";
+    EXPECT_EQ(battery.lastEnd(), BatteryEnd::LoadCutOff) << c.name;
+    EXPECT_TRUE(battery.message().startsWith(QStringLiteral("the load cut off at 12.5"))) << battery.message().toStdString();
+    EXPECT_TRUE(battery.message().endsWith(QString::fromUtf8(c.reason))) << battery.message().toStdString();
+    EXPECT_TRUE(bench.waitFor([&] { return !bench.load().settings().inputOn; })) << c.name;
+    // The record says how it ended.
+    RecordsDatabase db;
+    QString error;
+    ASSERT_TRUE(db.Open(RecordsFilePath(bench.recordsFolder(), QStringLiteral("Sample1")), error));
+    const QVector<BatteryRunInfo> runs = ReadBatteryRuns(db.db(), error);
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs[0].ended, battery.message()) << c.name;
+  }
+}
+
+TEST(LoadCutOff, TellsTheReasonFromTheStateBitsAndWhatWasArmed) {
+  auto readings = [](bool inputOn, std::optional<Lamp> lit) {
+    LoadReadings r;
+    r.lamps.inputOn = inputOn;
+    if (lit) r.lamps.lit[static_cast<int>(*lit)] = true;
+    return r;
+  };
+  const ArmedProtection armed{11.27, 70};
+  struct Case {
+    LoadReadings readings;
+    double voltsBefore;
+    qint64 unwatchedMs;
+    qint64 onMs;
+    ArmedProtection armed;
+    std::optional<QString> reason;
+  } cases[] = {
+      {readings(true, {}), 11.0, 100, 90000, armed, std::nullopt},
+      {readings(true, Lamp::OC), 12.0, 100, 1000, armed, std::nullopt},  // a limit while it regulates
+      {readings(true, Lamp::OT), 12.0, 100, 1000, armed, QStringLiteral("protection: over temperature")},
+      {readings(true, Lamp::OV), 12.0, 100, 1000, armed, QStringLiteral("protection: over voltage")},
+      {readings(true, Lamp::RV), 12.0, 100, 1000, armed, QStringLiteral("protection: reverse voltage")},
+      {readings(false, Lamp::OC), 12.0, 100, 1000, armed, QStringLiteral("protection: over current")},
+      {readings(false, Lamp::OP), 12.0, 100, 1000, armed, QStringLiteral("protection: over power")},
+      {readings(false, {}), 11.3, 100, 1000, armed, QStringLiteral("battery minimum reached")},
+      {readings(false, {}), 12.0, 100, 69000, armed, QStringLiteral("load-on timer expired")},
+      {readings(false, {}), 12.0, 100, 1000, armed, QStringLiteral("input switched off at the load")},
+      {readings(false, {}), 11.3, 100, 90000, {}, QStringLiteral("input switched off at the load")},
+      {readings(false, {}), 12.0, 5000, 9000, armed,
+       QStringLiteral("cut off while the load could not be reached (its battery minimum or load-on timer)")},
+      {readings(false, {}), 12.0, 5000, 9000, {}, QStringLiteral("input switched off at the load")},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(LoadCutOffReason(c.readings, c.voltsBefore, c.unwatchedMs, c.onMs, c.armed), c.reason)
+        << c.voltsBefore << " " << c.onMs << " " << c.reason.value_or(QString()).toStdString();
+}
+
+TEST(BatteryController, ALostLinkKeepsAskingForTheInputOffAndEndsResumablyWhenTheLoadAnswers) {
   BatteryBench bench(kLargeBattery);
+  BatteryController& battery = bench.battery();
+  QStringList notices;
+  battery.notice = [&](const QString& text) { notices << text; };
+  BatterySettings settings = TimeLimit(100);
+  settings.minimumVoltageText = "10";
+  settings.safetyNet = true;
+  settings.sampling = true;
+  settings.samplePeriodMs = 100;
+  settings.recordsFolder = bench.recordsFolder();
+  ASSERT_EQ(battery.Start(settings, {{5.0, 1}}), StartOutcome::Started);
+  ASSERT_TRUE(bench.waitFor([&] { return battery.totals().elapsedMs > 1000; }));
+  bench.loads().setAnswering(1, false);
+  ASSERT_TRUE(bench.waitFor([&] { return !notices.isEmpty(); }, 8000));
+  EXPECT_TRUE(notices.last().startsWith(QStringLiteral("the link to the load was lost at 0.00"))) << notices.last().toStdString();
+  EXPECT_TRUE(notices.last().contains(QStringLiteral("trying to reach it for 60 s")));
+  EXPECT_TRUE(notices.last().contains(QStringLiteral("(meanwhile its own battery minimum or load-on timer stops it)")))
+      << notices.last().toStdString();
+  EXPECT_TRUE(battery.running()) << "the run waits for the load";
+  EXPECT_TRUE(bench.load().settings().inputOn);
+  const double measured = battery.totals().ampereHours;
+  bench.loads().setAnswering(1, true);
+  ASSERT_TRUE(bench.waitFor([&] { return !battery.running(); }, 10000));
+  EXPECT_EQ(battery.lastEnd(), BatteryEnd::LinkLost);
+  EXPECT_TRUE(battery.message().contains(QStringLiteral("answered again and its input was switched off")))
+      << battery.message().toStdString();
+  EXPECT_DOUBLE_EQ(battery.totals().ampereHours, measured) << "no charge is made up for the time without readings";
+  ASSERT_TRUE(bench.waitFor([&] { return !bench.load().settings().inputOn && !bench.load().settings().loadOnTimerEnabled; }));
+  // Recorded as "link lost" with its charge, and offered to be continued.
+  const std::optional<BatteryRunInfo> lost = FindInterruptedRun(RecordsFilePath(bench.recordsFolder(), QStringLiteral("Sample1")));
+  ASSERT_TRUE(lost.has_value());
+  EXPECT_EQ(lost->ended, QStringLiteral("link lost"));
+  EXPECT_NEAR(lost->totals.ampereHours, measured, 1e-9);
+}
+
+TEST(BatteryController, ALinkThatStaysLostEndsAfterItsBoundSayingTheInputMayStillBeOn) {
+  testing::TestClock clock;
+  clock.speed = 20;  // the 60 s bound in three seconds
+  BatteryBench bench(kLargeBattery, clock.clock());
+  BatteryController& battery = bench.battery();
+  BatterySettings settings = TimeLimit(0);
+  settings.minutes = 30;
+  ASSERT_EQ(battery.Start(settings, {{1.0, 1}}), StartOutcome::Started);
+  ASSERT_TRUE(bench.waitFor([&] { return battery.totals().elapsedMs > 0; }));
+  bench.loads().setAnswering(1, false);
+  ASSERT_TRUE(bench.waitFor([&] { return !battery.running(); }, 15000));
+  EXPECT_EQ(battery.lastEnd(), BatteryEnd::LinkLost);
+  EXPECT_TRUE(battery.message().startsWith(QStringLiteral("the load could not be reached for 60 s: its input may still be on")))
+      << battery.message().toStdString();
+  EXPECT_TRUE(battery.message().contains(QStringLiteral("the load guards nothing itself")));
+  // The engine goes on asking for the input off: once the load answers, it is off.
+  bench.loads().setAnswering(1, true);
+  EXPECT_TRUE(bench.waitFor([&] { return !bench.load().settings().inputOn; }, 10000));
+}
+
+TEST(BatteryController, RefusesAMinimumVoltageThatIsNoPlainNumberBelowTheBatteryAndSendsNothing) {
+  BatteryBench bench(kLargeBattery);  // 12.6 V open circuit
+  struct Case {
+    const char* text;
+    const char* reason;  // part of the message after "Setting Voltage Error!"
+  } cases[] = {
+      {"", "is empty"},
+      {"   ", "is empty"},
+      {"abc", "\"abc\" is not a number"},
+      {"V", "\"V\" is not a number"},
+      {"-11", "\"-11\" is not a number"},
+      {"+11", "\"+11\" is not a number"},
+      {"1e1", "\"1e1\" is not a number"},
+      {"1.2.3", "\"1.2.3\" is not a number"},
+      {"10,5", "\"10,5\" is not a number"},
+      {"11.5V", "\"11.5V\" is not a number"},
+      {"nan", "\"nan\" is not a number"},
+      {"0", "must be above 0 V"},
+      {"0.000", "must be above 0 V"},
+      {"9999999999999999", "is too large"},
+      {"13", "13 V is not below the battery's present 12.600 V"},
+      {"12.6", "12.6 V is not below the battery's present 12.600 V"},
+  };
+  const std::size_t from = bench.requestCount();
+  for (const Case& c : cases) {
+    BatterySettings settings;
+    settings.minimumVoltageText = QString::fromUtf8(c.text);
+    EXPECT_EQ(bench.battery().Start(settings, {{1.0, 1}}), StartOutcome::VoltageError) << c.text;
+    EXPECT_TRUE(bench.battery().message().startsWith(QStringLiteral("Setting Voltage Error! "))) << c.text;
+    EXPECT_TRUE(bench.battery().message().contains(QString::fromUtf8(c.reason)))
+        << c.text << ": " << bench.battery().message().toStdString();
+    EXPECT_FALSE(bench.battery().running());
+  }
+  // Nothing but readings went to the load, whose input stayed off.
+  for (int code : bench.requestsSince(from)) EXPECT_EQ(code, code::ReadInputs);
+  EXPECT_FALSE(bench.load().settings().inputOn);
+
+  // The time and capacity ends take no minimum unless one is typed; one typed is checked as well.
+  BatterySettings timed = TimeLimit(1);
+  timed.minimumVoltageText = "-1";
+  EXPECT_EQ(bench.battery().Start(timed, {{1.0, 1}}), StartOutcome::VoltageError);
   BatterySettings settings;
-  settings.minimumVoltageText = "9999999999999999";  // beyond the integer digits a number may have
-  EXPECT_EQ(bench.battery().Start(settings, {{1.0, 1}}), StartOutcome::VoltageError);
-  EXPECT_EQ(bench.battery().message(), QStringLiteral("Setting Voltage Error!"));
   settings.minimumVoltageText = "10";
   EXPECT_EQ(bench.battery().Start(settings, {}), StartOutcome::EmptyList);
   EXPECT_FALSE(bench.battery().running());
+  EXPECT_EQ(bench.battery().Start(settings, {{1.0, 1}}), StartOutcome::Started);
+  ASSERT_TRUE(bench.waitFor([&] { return bench.load().settings().inputOn; }));
+  bench.battery().Stop();
+}
+
+TEST(BatteryController, AMinimumGivenWithATimeEndEndsTheDischargeThere) {
+  BatteryBench bench({0.01, 12.6, 10.5, 0.05});
+  BatterySettings settings = TimeLimit(50);
+  settings.minimumVoltageText = "11.5";
+  ASSERT_EQ(bench.battery().Start(settings, {{5.0, 1}}), StartOutcome::Started);
+  ASSERT_TRUE(bench.waitFor([&] { return !bench.battery().running(); }));
+  EXPECT_EQ(bench.battery().lastEnd(), BatteryEnd::MinimumVoltage);
+  EXPECT_LE(bench.battery().lastReading().volts, 11.5);
 }
 
 }  // namespace

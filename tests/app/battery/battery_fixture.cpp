@@ -21,7 +21,7 @@ BatteryBench::BatteryBench(const loadsim::BatteryCell& battery, BatteryClock clo
   rig_.engine().SetFastPolling(true, 2);
   battery_ = std::make_unique<BatteryController>(rig_.engine(), std::move(clock));
   rig_.poll().readingsShown = [this](const LoadReadings& shown) {
-    if (battery_->running()) battery_->ReadingStep(shown.reading);
+    battery_->ReadingStep(shown);
   };
   EXPECT_TRUE(rig_.Start());
 }

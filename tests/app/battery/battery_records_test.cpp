@@ -3,11 +3,14 @@
 #include "tests/app/battery/battery_fixture.h"
 
 #include "app/battery/battery_records_query.h"
+#include "app/battery/recorder_owner.h"
 #include "app/records/recorder_name.h"
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QProcess>
+#include <QThread>
 #include <QSqlQuery>
 #include <QTime>
 
@@ -129,6 +132,80 @@ TEST(BatteryRecords, ADischargeKilledWithItsProcessContinuesWithItsTotals) {
   EXPECT_FALSE(FindInterruptedRun(path).has_value());
 }
 
+constexpr char kHolderPathVariable[] = "VELDAR_BATTERY_HELD_RECORDS";
+
+// Run by the next test in a child process: a discharge on COM1 that owns its records file until
+// the child is killed.
+TEST(BatteryRecords, ChildProcessHoldingADischarge) {
+  const QString path = qEnvironmentVariable(kHolderPathVariable);
+  if (path.isEmpty()) GTEST_SKIP() << "runs only as the child of the two-process test";
+  BatteryBench bench(kLargeBattery);
+  BatterySettings settings = Sampled(QFileInfo(path).absolutePath(), 100);
+  settings.recorderName = QFileInfo(path).completeBaseName();
+  settings.minutes = 10;
+  settings.port = QStringLiteral("COM1");
+  ASSERT_EQ(bench.battery().Start(settings, {{5.0, 1}}), StartOutcome::Started);
+  bench.settle(60000);
+}
+
+TEST(BatteryRecords, ASecondProcessLeavesAnOwnedRunAloneAndContinuesItOnlyOnceItsOwnerIsGone) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath(QStringLiteral("BatteryRecorder"));
+  const QString path = RecordsFilePath(folder, QStringLiteral("Line1"));
+  testing::TestApplication();
+  QProcess child;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QString::fromLatin1(kHolderPathVariable), path);
+  child.setProcessEnvironment(environment);
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=BatteryRecords.ChildProcessHoldingADischarge")});
+  ASSERT_TRUE(child.waitForStarted());
+  QDeadlineTimer deadline(30000);
+  while (!(FindInterruptedRun(path) && FindInterruptedRun(path)->totals.ampereHours > 0) && !deadline.hasExpired())
+    QThread::msleep(50);
+  const QString holder = RecorderHolder(path);
+  EXPECT_EQ(holder, QStringLiteral("process %1 on COM1").arg(child.processId()));
+
+  // Another process on the same recorder: refused, and the live run is neither closed nor adopted.
+  BatteryBench bench(kLargeBattery);
+  BatterySettings settings = Sampled(folder, 100);
+  settings.recorderName = QStringLiteral("Line1");
+  settings.port = QStringLiteral("COM1");
+  EXPECT_EQ(bench.battery().Start(settings, {{5.0, 1}}), StartOutcome::RecordsError);
+  EXPECT_EQ(bench.battery().message(), QStringLiteral("Recorder Line1: the recorder is in use by a discharge of ") + holder);
+  const std::optional<BatteryRunInfo> live = FindInterruptedRun(path);
+  ASSERT_TRUE(live.has_value());
+  EXPECT_EQ(bench.battery().Start(settings, {{5.0, 1}}, live), StartOutcome::RecordsError);
+  EXPECT_TRUE(FindInterruptedRun(path)->ended.isEmpty());
+  EXPECT_FALSE(bench.load().settings().inputOn);
+
+  child.kill();  // the owner dies: the operating system drops its lock
+  ASSERT_TRUE(child.waitForFinished(10000));
+  EXPECT_TRUE(RecorderHolder(path).isEmpty());
+  const std::optional<BatteryRunInfo> orphan = FindInterruptedRun(path);
+  ASSERT_TRUE(orphan.has_value());
+  // Continued only on the port and in the mode it ran.
+  BatterySettings elsewhere = settings;
+  elsewhere.port = QStringLiteral("COM4");
+  EXPECT_EQ(bench.battery().Start(elsewhere, {{5.0, 1}}, orphan), StartOutcome::RecordsError);
+  EXPECT_TRUE(bench.battery().message().contains(QStringLiteral("ran on COM1 in CC; it is not continued on COM4 in CC")))
+      << bench.battery().message().toStdString();
+  ASSERT_EQ(bench.battery().Start(settings, {{5.0, 1}}, orphan), StartOutcome::Started) << bench.battery().message().toStdString();
+  ASSERT_TRUE(bench.waitFor([&] { return bench.battery().totals().ampereHours > orphan->totals.ampereHours; }));
+  bench.battery().Stop();
+  // The time nobody watched is recorded: from the owner's last sample to the continuation.
+  RecordsDatabase db;
+  QString error;
+  ASSERT_TRUE(db.Open(path, error)) << error.toStdString();
+  const QVector<BatteryRunInfo> runs = ReadBatteryRuns(db.db(), error);
+  ASSERT_EQ(runs.size(), 1) << error.toStdString();
+  const QVector<BatteryGap>& gaps = runs[0].gaps;
+  ASSERT_EQ(gaps.size(), 1) << error.toStdString();
+  EXPECT_TRUE(gaps[0].from.isValid());
+  EXPECT_LT(gaps[0].from, gaps[0].until);
+  EXPECT_LE(gaps[0].from.msecsTo(gaps[0].until), 30000);
+}
+
 TEST(BatteryRecords, SearchAndDeleteTakeTheirDateAndTimeRanges) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("Ranges.db"));
@@ -136,7 +213,7 @@ TEST(BatteryRecords, SearchAndDeleteTakeTheirDateAndTimeRanges) {
   QString error;
   ASSERT_TRUE(writer.Open(path, error)) << error.toStdString();
   BatteryRunInfo run;
-  ASSERT_TRUE(writer.BeginRun(run, error)) << error.toStdString();
+  ASSERT_TRUE(writer.BeginRun(run, QDateTime::currentDateTime(), error)) << error.toStdString();
   const QDate day(2026, 3, 1);
   for (int d = 0; d < 3; ++d)
     for (int h : {8, 12, 16}) writer.Append({QDateTime(day.addDays(d), QTime(h, 0, 30)), 12.0, 1.0, QStringLiteral("0.1000"), 1.2});

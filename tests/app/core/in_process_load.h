@@ -110,6 +110,9 @@ class InProcessLoads final : public LoadLink {
   double GetLoadPower() override;
   std::int16_t GetLoadOperation() override;
   std::int16_t GetLoadQuery() override;
+  double GetLoadBatteriesMinVoltage(std::int16_t) override { return values_.batteriesMinVoltage; }
+  double GetLoadOnValue(std::int16_t) override { return values_.loadOnValue; }
+  std::int16_t GetLoadOnState(std::int16_t) override { return values_.loadOnState; }
 
  private:
   struct Port {

@@ -25,7 +25,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QSettings>
 #include <QSqlTableModel>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTableWidget>
 
@@ -42,7 +44,11 @@ using ui::TFormBatteryRecorder;
 // the SQL driver registry it cleans up after still exists.
 class ApplicationEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override { app_ = std::make_unique<QApplication>(argc_, argv_); }
+  void SetUp() override {
+    QStandardPaths::setTestModeEnabled(true);  // the per-user settings go to a test folder
+    app_ = std::make_unique<QApplication>(argc_, argv_);
+    QSettings().clear();
+  }
   void TearDown() override { app_.reset(); }
 
  private:
@@ -91,6 +97,7 @@ TEST_F(FormBatteryTest, ShowsADischargeAsItRunsAndRecordsItForTheViewerReportAnd
   window.AppendLine();
   SetCell(window, 0, 1, QStringLiteral("5"));
   Child<QRadioButton>(window, "radio2")->setChecked(true);
+  Child<QLineEdit>(window, "iAnalogOutputVoltageMin")->setText(QStringLiteral("10"));
   Child<QSpinBox>(window, "Edit2")->setValue(0);
   Child<QSpinBox>(window, "Edit4")->setValue(3);
   Child<QCheckBox>(window, "TeThemeCheckBox1")->setChecked(true);
@@ -162,6 +169,7 @@ TEST_F(FormBatteryTest, ThePlotLeavesOutReadingsAboveTheMaximaAndItsToolsZoomMar
   window.AppendLine();
   SetCell(window, 0, 1, QStringLiteral("5"));
   Child<QRadioButton>(window, "radio2")->setChecked(true);
+  Child<QLineEdit>(window, "iAnalogOutputVoltageMin")->setText(QStringLiteral("10"));
   Child<QSpinBox>(window, "Edit2")->setValue(0);
   Child<QSpinBox>(window, "Edit4")->setValue(2);
   Child<QPushButton>(window, "tbStart")->click();
@@ -231,11 +239,24 @@ TEST_F(FormBatteryTest, TheListGridKeepsItsUnitThroughUnitChangesImportExportAnd
 
   // Closed mid-test in minutes: the list keeps minutes, as the unit selector does.
   unit->setCurrentIndex(2);
-  // An integer part beyond what the number parser takes.
-  Child<QLineEdit>(window, "iAnalogOutputVoltageMin")->setText(QStringLiteral("9999999999999999"));
-  Child<QPushButton>(window, "tbStart")->click();
-  EXPECT_EQ(messages_.last(), QStringLiteral("Setting Voltage Error!"));
-  EXPECT_FALSE(bench_.battery().running());
+  // The minimum starts empty and is required; what is no plain number below the battery is refused
+  // with its reason, and the focus goes to the field.
+  auto* minimum = Child<QLineEdit>(window, "iAnalogOutputVoltageMin");
+  const struct {
+    const char* text;
+    const char* reason;
+  } refused[] = {{"", "is empty"}, {"abc", "is not a number"}, {"-11", "is not a number"},
+                 {"0", "must be above 0 V"}, {"9999999999999999", "is too large"}, {"20", "nothing to discharge"}};
+  EXPECT_TRUE(minimum->text().isEmpty());
+  for (const auto& c : refused) {
+    minimum->setText(QString::fromUtf8(c.text));
+    Child<QPushButton>(window, "tbStart")->click();
+    EXPECT_TRUE(messages_.last().startsWith(QStringLiteral("Setting Voltage Error! "))) << c.text;
+    EXPECT_TRUE(messages_.last().contains(QString::fromUtf8(c.reason))) << messages_.last().toStdString();
+    EXPECT_FALSE(bench_.battery().running()) << c.text;
+    EXPECT_FALSE(Child<QPushButton>(window, "tbStart")->isChecked());
+    EXPECT_TRUE(Child<QTableWidget>(window, "TeThemeStringGridList")->isEnabled());
+  }
   Child<QLineEdit>(window, "iAnalogOutputVoltageMin")->setText(QStringLiteral("1"));
   const QVector<DischargeStep> inMinutes = window.gridSteps();
   Child<QPushButton>(window, "tbStart")->click();
@@ -245,6 +266,33 @@ TEST_F(FormBatteryTest, TheListGridKeepsItsUnitThroughUnitChangesImportExportAnd
   EXPECT_EQ(bench_.battery().steps(), inMinutes);
   EXPECT_EQ(window.timeUnit(), 2);
   ASSERT_TRUE(bench_.waitFor([&] { return !bench_.load().settings().inputOn; }));
+}
+
+// The load's own protection is on unless this user switched it off, and stays as the user left it;
+// a time end beyond the load-on timer's range is said.
+TEST_F(FormBatteryTest, TheLoadsProtectionIsOnByDefaultAndRememberedPerUser) {
+  for (const bool on : {true, false, true}) {
+    TFormBattery window(bench_.battery(), language_, bench_.recordsFolder(), nullptr);
+    auto* net = Child<QCheckBox>(window, "cbSafetyNet");
+    EXPECT_EQ(net->isChecked(), on);
+    EXPECT_EQ(window.settings().safetyNet, on);
+    net->setChecked(!on);
+  }
+  TFormBattery window(bench_.battery(), language_, bench_.recordsFolder(), nullptr);
+  window.show();
+  window.AppendLine();
+  Child<QCheckBox>(window, "cbSafetyNet")->setChecked(true);
+  Child<QRadioButton>(window, "radio2")->setChecked(true);
+  Child<QSpinBox>(window, "Edit5")->setValue(20);
+  Child<QLineEdit>(window, "iAnalogOutputVoltageMin")->setText(QStringLiteral("10"));
+  Child<QPushButton>(window, "tbStart")->click();
+  ASSERT_TRUE(bench_.waitFor([&] { return bench_.load().settings().inputOn; }));
+  EXPECT_TRUE(Child<QLabel>(window, "StaticTextNotice")->text().contains(QStringLiteral("cannot cover the time limit 20:03:00")))
+      << Child<QLabel>(window, "StaticTextNotice")->text().toStdString();
+  EXPECT_FALSE(bench_.load().settings().loadOnTimerEnabled);
+  EXPECT_NEAR(bench_.load().settings().batteryMinVoltage, 9.8, 1e-6);
+  Child<QPushButton>(window, "tbStart")->click();  // stop
+  window.reject();
 }
 
 // An empty cell starts a test as 1 and closes an idle window as 0.
@@ -285,7 +333,8 @@ TEST_F(FormBatteryTest, OffersToContinueAnInterruptedDischargeOrClosesIt) {
       QString error;
       ASSERT_TRUE(writer.Open(path, error)) << error.toStdString();
       BatteryRunInfo run;
-      ASSERT_TRUE(writer.BeginRun(run, error)) << error.toStdString();
+      run.mode = QStringLiteral("CC");
+      ASSERT_TRUE(writer.BeginRun(run, QDateTime::currentDateTime(), error)) << error.toStdString();
       run.totals = {0.5, 6.0, 150000};
       ASSERT_TRUE(writer.Commit(run, error)) << error.toStdString();
     }
@@ -299,6 +348,7 @@ TEST_F(FormBatteryTest, OffersToContinueAnInterruptedDischargeOrClosesIt) {
     window.show();
     window.AppendLine();
     Child<QCheckBox>(window, "TeThemeCheckBox1")->setChecked(true);
+    Child<QLineEdit>(window, "iAnalogOutputVoltageMin")->setText(QStringLiteral("10"));
     Child<QPushButton>(window, "tbStart")->click();
     ASSERT_TRUE(bench_.waitFor([&] { return bench_.battery().totals().elapsedMs > 0; }));
     Child<QPushButton>(window, "tbStart")->click();  // Stop

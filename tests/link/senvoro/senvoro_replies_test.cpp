@@ -128,5 +128,29 @@ TEST_F(Maxima, EachMaximumReplyKeepsTheOtherTwo) {
   EXPECT_NEAR(ctrl->GetLoadMaxPower(7), settings.maxPower, 0.001);
 }
 
+using Protection = SenvoroFixture;
+
+// The load's battery minimum and load-on timer, set and read back through the simulated load.
+TEST_F(Protection, SetSettingsReadBackThroughTheirGetters) {
+  Load(7);
+  ASSERT_EQ(ctrl->SetLoadCommOpen(7, 9600, 0), 1);
+  ctrl->SetLoadStepsCount(7, 7);
+  ctrl->SetLoadControlMode(7, 0, 1);
+  ctrl->SetLoadBatteriesMinVoltage(7, 1, 10.75);
+  ctrl->SetLoadOnValue(7, 2, 1234);
+  ctrl->SetLoadOnState(7, 3, 1);
+  ctrl->SetGetLoadBatteriesMinVoltage(7, 4);
+  ctrl->SetGetLoadOnValue(7, 5);
+  ctrl->SetGetLoadOnState(7, 6);
+  for (std::int16_t step = 0; step < 4; ++step) ASSERT_TRUE(Exchange(7, step, code::Status)) << step;
+  ASSERT_TRUE(Exchange(7, 4, code::ReadBatteryMinVoltage));
+  ASSERT_TRUE(Exchange(7, 5, code::ReadLoadOnValue));
+  ASSERT_TRUE(Exchange(7, 6, code::ReadLoadOnState));
+  EXPECT_DOUBLE_EQ(ctrl->GetLoadBatteriesMinVoltage(7), 10.75);
+  EXPECT_DOUBLE_EQ(ctrl->GetLoadOnValue(7), 1234.0);
+  EXPECT_EQ(ctrl->GetLoadOnState(7), 1);
+  EXPECT_EQ(ctrl->GetLoadOnState(8), 0) << "a port without a slot";
+}
+
 }  // namespace
 }  // namespace senvorotest

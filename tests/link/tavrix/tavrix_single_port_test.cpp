@@ -152,7 +152,23 @@ TEST_F(SinglePort, SetpointRepliesAndBatteryMinimum) {
   EXPECT_DOUBLE_EQ(ctrl->GetLoadOperationModeValue(), 1.5);
   Answer(kCom, ValueReply(79, 10500));
   ASSERT_TRUE(WaitForNotifications(2));
-  EXPECT_DOUBLE_EQ(ctrl->GetLoadOperationModeValue(), 0.0) << "the battery minimum is not exposed";
+  EXPECT_DOUBLE_EQ(ctrl->GetLoadOperationModeValue(), 0.0) << "the battery minimum has its own getter";
+  EXPECT_DOUBLE_EQ(ctrl->GetLoadBatteriesMinVoltage(0), 10.5);
+}
+
+TEST_F(SinglePort, LoadOnTimerRepliesNotifyAndFillTheirGetters) {
+  Answer(kCom, Reply(81, {{0, 0x2C}, {1, 0x01}}));  // 300 s
+  ASSERT_TRUE(WaitForNotifications(1));
+  EXPECT_EQ(ctrl->GetLoadIsHaveNewData(), 81);
+  EXPECT_DOUBLE_EQ(ctrl->GetLoadOnValue(0), 300.0);
+  Answer(kCom, Reply(83, {{0, 1}}));
+  ASSERT_TRUE(WaitForNotifications(2));
+  EXPECT_EQ(ctrl->GetLoadIsHaveNewData(), 83);
+  EXPECT_EQ(ctrl->GetLoadOnState(0), 1);
+  EXPECT_DOUBLE_EQ(ctrl->GetLoadOnValue(0), 300.0) << "each reply keeps the other's value";
+  Answer(kCom, Reply(83, {{0, 0}}));
+  ASSERT_TRUE(WaitForNotifications(3));
+  EXPECT_EQ(ctrl->GetLoadOnState(0), 0);
 }
 
 TEST_F(SinglePort, ModelReplyThenBarCodeReply) {

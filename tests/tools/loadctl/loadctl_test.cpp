@@ -140,7 +140,9 @@ TEST_P(RawReads, ReportTheAnswerAndItsByte) {
   FakeLoad load({});
   const Outcome run = OnDevice(load, {"raw", std::to_string(GetParam())});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "code: " + std::to_string(GetParam()) + "\nreturn-param: 1\nwork-mode: 1\n");
+  // The load-on timer's state has its own getter too.
+  const std::string state = GetParam() == 83 ? "load-on-state: 1\n" : "";
+  EXPECT_EQ(run.out, "code: " + std::to_string(GetParam()) + "\n" + state + "return-param: 1\nwork-mode: 1\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Loadctl, RawReads, ::testing::Values(61, 63, 75, 83, 89));
