@@ -35,9 +35,7 @@ Figures Run(int periodMs, int seconds, const QString& folder) {
   rig.load().SetSource(loadsim::Source(loadsim::BatteryCell{100.0, 12.6, 10.5, 0.05}));
   rig.engine().SetFastPolling(true, 2);
   BatteryController battery(rig.engine());
-  rig.poll().readingsShown = [&](const LoadReadings& shown) {
-    if (battery.running()) battery.ReadingStep(shown.reading);
-  };
+  rig.poll().readingsShown = [&](const LoadReadings& shown) { battery.ReadingStep(shown); };
   if (!rig.Start()) {
     std::fprintf(stderr, "the simulated load did not answer\n");
     std::exit(1);
