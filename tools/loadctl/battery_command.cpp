@@ -30,6 +30,9 @@ const char kBatteryUsage[] =
 
 namespace {
 
+// How long the discharge's last batch may take on the line, four steps with room for resends.
+constexpr int kLastBatchMs = 3000;
+
 double Number(const std::string& text, const char* what) {
   const std::optional<double> value = veldar::ParseNumber(QString::fromStdString(text));
   if (!value || *value < 0) throw UsageError(std::string(what) + " needs a number, got \"" + text + "\"");
@@ -251,6 +254,10 @@ int RunBattery(const Options& options, std::FILE* out) {
     break;
   }
   if (battery.running()) battery.Stop();
+  // The discharge's own last batch (input off, the load's protection taken off) goes out before the
+  // safe stop takes the load over.
+  veldar::PollEngine& engine = host.engine();
+  host.Await([&engine] { return engine.stepIndex() == engine.batchLength() - 1; }, kLastBatchMs);
   PrintProgress(out, battery);
   const std::optional<veldar::BatteryEnd> end = battery.lastEnd();
   if (outcome == PollHost::Outcome::Done && end == veldar::BatteryEnd::LoadCutOff) {

@@ -83,7 +83,7 @@ std::vector<std::string> ProcedureArgs(Procedure procedure, const fs::path& dir,
       WriteList(dir / "list.Par", 1, longRun ? 60 : 0.5);
       return {"list", (dir / "list.Par").string(), "--mode", "cc"};
     case Procedure::Battery:
-      return {"battery", "run", "--current", "1", "--end", longRun ? "time:00:01:00" : "time:00:00:01"};
+      return {"battery", "run", "--current", "1", "--end", longRun ? "time:00:01:00" : "time:00:00:01", "--no-safety"};
   }
   return {};
 }
@@ -205,7 +205,7 @@ TEST_F(SafeExit, ErrorsFoundOnTheLoadLeaveItSafe) {
     int status;
     std::string error;
   } cases[] = {
-      {{"battery", "run", "--current", "1000000", "--end", "time:00:00:01"}, 2, "outside the CC range"},
+      {{"battery", "run", "--current", "1000000", "--end", "time:00:00:01", "--no-safety"}, 2, "outside the CC range"},
       {{"gong", "run", (dir_ / "huge.gng").string()}, 1, "outside the CC range"},
   };
   for (const Case& c : cases) {
