@@ -7,6 +7,7 @@
 #include "app/ui/message_box.h"
 #include "app/ui/setpoint_knob.h"
 #include "link/protocol/frame_codec.h"
+#include "link/protocol/reply_match.h"
 #include "tests/app/ui/window_fixture.h"
 #include "tests/support/pty_pair.h"
 
@@ -54,8 +55,9 @@ ConfigFile configWithSteps() {
   return config;
 }
 
-// A load played by the test on a pty, answering every request with a status reply: 0x90 to the
-// first request with `refusedCode`, 0x80 otherwise. Runs on the test's own event loop. While held,
+// A load played by the test on a pty, answering every request with an empty reply: a status 0x90
+// to the first request with `refusedCode`; otherwise a status 0x80 to a setting and a reply of its
+// own code, all zeros, to a read. Runs on the test's own event loop. While held,
 // it keeps its replies until the test sends them one at a time.
 class StatusOnlyLoad {
  public:
@@ -85,8 +87,8 @@ class StatusOnlyLoad {
       refused_ = refused_ || refuse;
       std::vector<std::uint8_t> reply(loadlink::kFrameLength, 0);
       reply[0] = loadlink::kStartByte;
-      reply[2] = loadlink::code::Status;
-      reply[3] = refuse ? 0x90 : 0x80;
+      reply[2] = static_cast<std::uint8_t>(refuse ? loadlink::code::Status : loadlink::AnswerCodeOf(code));
+      if (reply[2] == loadlink::code::Status) reply[3] = refuse ? 0x90 : 0x80;
       reply[25] = loadlink::Checksum(reply);
       if (holding_)
         held_.push_back(reply);
