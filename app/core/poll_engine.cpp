@@ -287,6 +287,9 @@ void PollEngine::LoadActiveXReceiveData() {
 
 void PollEngine::lateAnswer() {
   timers_.watchdog->stop();  // the load answers: the link is up
+  // The reply to the request on the line comes after this one: it is overdue only one overdue time
+  // from now, or a request merely queued behind a slow reply would go out twice.
+  if (inFlight_.waiting()) replyOverdue_.start(replyOverdueMs_);
   view_.EnableControls(true);
   dispatch(/*ofReplacedBatch=*/true);
 }

@@ -162,7 +162,8 @@ class PollEngine {
   void replyOverdue();
   void sendFirstStep();
   // An answer that does not answer the request on the line (a late one to an earlier request): it
-  // is shown, but the request on the line still waits for its own.
+  // is shown, but the request on the line still waits for its own, which is overdue one overdue
+  // time after this one.
   void lateAnswer();
   void reportLinkDown();
   std::int16_t statusPort();

@@ -139,6 +139,7 @@ int Run(const Options& options, std::FILE* out) {
     std::fprintf(out, "run %d: %s, recorded in %s\n", run,
                  outcome->linkError ? "ERROR (link error: retest the unit)" : outcome->passed ? "PASS" : "FAIL",
                  outcome->recorded ? qPrintable(outcome->recorderName) : qPrintable(QStringLiteral("nothing: ") + outcome->recordError));
+    std::fflush(out);
     linkError = linkError || outcome->linkError;
     failed = failed || !outcome->recorded || !(outcome->passed || outcome->linkError);
     // A link that stays down leaves nothing to test.

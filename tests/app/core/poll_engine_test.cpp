@@ -431,6 +431,36 @@ TEST_F(PollEngineTest, ASecondAnswerToARequestSentAgainDoesNotPassForTheNextStep
   timers_[0]->stop();
 }
 
+// A request sent while the reply to the one before is still on its way is answered after that
+// reply: its own is overdue one overdue time after the late one came, so it goes out only once.
+TEST_F(PollEngineTest, ARequestQueuedBehindALateReplyIsNotSentAgain) {
+  connect();
+  tickUntilReadings();
+  timers_[0]->start();
+  engine_->SetReplyTiming(false, 300);  // overdue after about a second: the event loop's latency does not count
+  const int overdueMs = engine_->replyOverdueMs();
+  const auto processEventsFor = [](int ms) {
+    const QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  };
+  loads_.setHolding(true);
+  const std::size_t before = requests().size();
+  engine_->TimerReadNewDataTimer();  // a read of the readings batch; its reply is slow
+  engine_->Install(SetpointBatch(engine_->modeIndex(), 1.0));
+  engine_->SendFirstStepNow();  // the setpoint goes out at once, behind it
+  ASSERT_EQ(requests().size(), before + 2);
+  const int setpoint = requests().back();
+  processEventsFor(overdueMs / 2);
+  loads_.releaseReply();  // the read's reply, late
+  processEventsFor(overdueMs * 3 / 4);  // past the setpoint's overdue time counted from its send
+  EXPECT_EQ(requests().size(), before + 2) << "the setpoint went out again";
+  loads_.releaseReply();
+  loads_.setHolding(false);
+  EXPECT_TRUE(processEventsUntil([&] { return engine_->stepIndex() == 1; }));
+  EXPECT_EQ(std::count(requests().begin() + long(before), requests().end(), setpoint), 1);
+  timers_[0]->stop();
+}
+
 // Identification goes on through lost replies: each is sent again once overdue.
 TEST_F(PollEngineTest, IdentificationSendsALostRequestAgain) {
   connect();

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "app/gong/gong_table_file.h"
 #include "app/sequencers/parameter_file.h"
@@ -26,6 +28,11 @@ long Frames(const loadsim::LoadSnapshot& load, int code) {
   return std::count(load.recentCodes.begin(), load.recentCodes.end(), code);
 }
 bool WholeTrace(const loadsim::LoadSnapshot& load) { return load.requestCount == load.recentCodes.size(); }
+std::string Codes(const std::vector<int>& codes) {
+  std::string text;
+  for (int code : codes) text += std::to_string(code) + ' ';
+  return text;
+}
 
 class SequencerCommands : public ::testing::Test {
  protected:
@@ -106,8 +113,17 @@ TEST_F(SequencerCommands, ASixStepListSendsEachSetpointOnceAtItsPace) {
   }
   const loadsim::LoadSnapshot load = load_->snapshot();
   ASSERT_TRUE(WholeTrace(load)) << load.requestCount << " requests";
-  EXPECT_EQ(Frames(load, 42), 6) << "every setpoint goes out exactly once";
-  EXPECT_EQ(Frames(load, 40), 1);
+  // The list's frames, then the safe stop's from its short open (93) on.
+  const auto stopStart = std::find(load.recentCodes.begin(), load.recentCodes.end(), 93);
+  const std::vector<int> list(load.recentCodes.begin(), stopStart), stop(stopStart, load.recentCodes.end());
+  EXPECT_EQ(std::count(list.begin(), list.end(), 42), 6) << "every setpoint goes out exactly once: " << Codes(list);
+  EXPECT_EQ(std::count(list.begin(), list.end(), 40), 1) << "the list's mode goes out once: " << Codes(list);
+  // Short open, input off and their read-back, each once on a healthy line; the readings may
+  // repeat until the command has exited.
+  const std::vector<int> safeStop = {93, 33, 94, 43, 95};
+  ASSERT_GE(stop.size(), safeStop.size()) << Codes(stop);
+  EXPECT_TRUE(std::equal(safeStop.begin(), safeStop.end(), stop.begin())) << Codes(stop);
+  EXPECT_TRUE(std::all_of(stop.begin() + safeStop.size(), stop.end(), [](int code) { return code == 95; })) << Codes(stop);
   EXPECT_EQ(load.settings.setpoints[0], 6.0);
 }
 
