@@ -113,12 +113,15 @@ foreach(library tavrix senvoro)
   configure_file(${CMAKE_SOURCE_DIR}/packaging/shlibs.in ${CMAKE_BINARY_DIR}/packaging/${library}/shlibs @ONLY)
   set(CPACK_DEBIAN_${upper}_PACKAGE_NAME lib${library}${PROJECT_VERSION_MAJOR})
   set(CPACK_DEBIAN_${upper}_PACKAGE_SECTION libs)
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/lib-postinst ${CMAKE_BINARY_DIR}/packaging/${library}/postinst COPYONLY)
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/lib-postrm ${CMAKE_BINARY_DIR}/packaging/${library}/postrm COPYONLY)
   set(CPACK_DEBIAN_${upper}_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/packaging/${library}/shlibs
-    ${CMAKE_SOURCE_DIR}/packaging/triggers)
+    ${CMAKE_SOURCE_DIR}/packaging/triggers ${CMAKE_BINARY_DIR}/packaging/${library}/postinst
+    ${CMAKE_BINARY_DIR}/packaging/${library}/postrm)
   set(CPACK_DEBIAN_${upper}_DESCRIPTION "${link_name_${library}} link library for DC electronic loads
-The ${link_name_${library}} library drives programmable DC electronic loads on serial
-ports (${link_summary_${library}}): it sends the load protocol's frames, decodes
-the replies and hands the host the load's readings and state.")
+The ${link_name_${library}} library drives programmable DC electronic loads on
+serial ports (${link_summary_${library}}): it sends the load protocol's
+frames, decodes the replies and hands the host the load's readings and state.")
   set(CPACK_DEBIAN_${upper}_DEV_PACKAGE_NAME lib${library}-dev)
   set(CPACK_DEBIAN_${upper}_DEV_PACKAGE_SECTION libdevel)
   set(CPACK_DEBIAN_${upper}_DEV_PACKAGE_DEPENDS "lib${library}${PROJECT_VERSION_MAJOR} (= ${PROJECT_VERSION})")

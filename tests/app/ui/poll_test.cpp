@@ -417,10 +417,10 @@ class PollTest : public QObject {
     const loadsim::LoadSnapshot after = load_->snapshot();
     QCOMPARE(int(after.settings.runMode), int(loadsim::RunMode::Normal));
     QVERIFY(!after.settings.inputOn);
+    // The close's requests (the two repeat until the window is gone) begin with the run mode.
     const std::vector<int> codes = after.recentCodes;
-    const auto runMode = std::find(codes.rbegin(), codes.rend(), 93);
-    const auto input = std::find(codes.rbegin(), codes.rend(), 33);
-    QVERIFY2(runMode != codes.rend() && input < runMode, qPrintable(joined(codes)));  // run mode first
+    const auto closing = std::find_if(codes.rbegin(), codes.rend(), [](int code) { return code != 93 && code != 33; });
+    QVERIFY2(closing != codes.rbegin() && *std::prev(closing) == 93, qPrintable(joined(codes)));
   }
 
   void goNgPanelShowingEndsACycleOnEveryReading() {
