@@ -5,7 +5,6 @@
 #include "app/battery/battery_records.h"
 #include "app/battery/minimum_voltage.h"
 #include "app/battery/recorder_owner.h"
-#include "app/core/event_wait.h"
 #include "app/core/program_directory.h"
 #include "app/core/text_helpers.h"
 #include "app/power/sleep_inhibitor.h"

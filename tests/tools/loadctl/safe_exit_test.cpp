@@ -19,6 +19,7 @@
 #include "app/sequencers/parameter_file.h"
 #include "sim/simulated_port.h"
 #include "tests/tools/loadctl/loadctl_process.h"
+#include "tests/tools/loadctl/simulated_load_test.h"
 
 namespace {
 
@@ -89,26 +90,10 @@ std::vector<std::string> ProcedureArgs(Procedure procedure, const fs::path& dir,
 }
 
 // A simulated load on a pseudo-terminal, under PC control, sinking from a 24 V supply limited to 20 A.
-class SafeExit : public ::testing::Test {
+class SafeExit : public loadctltest::SimulatedLoadTest {
  protected:
-  SafeExit() : dir_(fs::path(::testing::TempDir()) / ("loadctl-safe-" + std::to_string(::getpid()))) {
-    fs::create_directories(dir_);
-    fs::copy_file(fs::path(VELDAR_BUILT_DATA_DIR) / "LoadType.dat", dir_ / "LoadType.dat", fs::copy_options::overwrite_existing);
-    loadsim::SimulatedPortOptions options;
-    options.model = "VL150";
-    options.startUnderPcControl = true;
-    options.linkPath = dir_ / "load";
-    load_ = std::make_unique<loadsim::SimulatedPort>(options);
-  }
-  ~SafeExit() override {
-    load_.reset();
-    fs::remove_all(dir_);
-  }
+  SafeExit() : SimulatedLoadTest("loadctl-safe-") {}
 
-  std::vector<std::string> WithLoad(std::vector<std::string> args) const {
-    args.insert(args.begin(), {"--data-dir", dir_.string(), "--device", (dir_ / "load").string()});
-    return args;
-  }
   Outcome Loadctl(std::vector<std::string> args) { return RunLoadctlIn(dir_, WithLoad(std::move(args))); }
   pid_t Start(std::vector<std::string> args) {
     args = WithLoad(std::move(args));
@@ -134,9 +119,6 @@ class SafeExit : public ::testing::Test {
     EXPECT_EQ(settings.inputOn, on) << context;
     EXPECT_EQ(settings.runMode == loadsim::RunMode::Short, on) << context;
   }
-
-  fs::path dir_;
-  std::unique_ptr<loadsim::SimulatedPort> load_;
 };
 
 // A stop signal in the middle of a procedure's step.

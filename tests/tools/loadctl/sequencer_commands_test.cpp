@@ -15,6 +15,7 @@
 #include "app/sequencers/parameter_file.h"
 #include "sim/simulated_port.h"
 #include "tests/tools/loadctl/loadctl_process.h"
+#include "tests/tools/loadctl/simulated_load_test.h"
 
 namespace {
 
@@ -34,30 +35,14 @@ std::string Codes(const std::vector<int>& codes) {
   return text;
 }
 
-class SequencerCommands : public ::testing::Test {
+class SequencerCommands : public loadctltest::SimulatedLoadTest {
  protected:
-  SequencerCommands() : dir_(fs::path(::testing::TempDir()) / ("loadctl-seq-" + std::to_string(::getpid()))) {
-    fs::create_directories(dir_);
-    fs::copy_file(fs::path(VELDAR_BUILT_DATA_DIR) / "LoadType.dat", dir_ / "LoadType.dat", fs::copy_options::overwrite_existing);
-    loadsim::SimulatedPortOptions options;
-    options.model = "VL150";
-    options.startUnderPcControl = true;
-    options.linkPath = dir_ / "load";
-    load_ = std::make_unique<loadsim::SimulatedPort>(options);
-  }
-  ~SequencerCommands() override {
-    load_.reset();
-    fs::remove_all(dir_);
-  }
+  SequencerCommands() : SimulatedLoadTest("loadctl-seq-") {}
 
-  Outcome Loadctl(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--data-dir", dir_.string(), "--device", (dir_ / "load").string()});
-    return RunLoadctlIn(dir_, std::move(args));
-  }
+  Outcome Loadctl(std::vector<std::string> args) { return RunLoadctlIn(dir_, WithLoad(std::move(args))); }
   // The same, with the time each output line came, in seconds from the start.
   Outcome Timed(std::vector<std::string> args, std::vector<double>& lineSeconds) {
-    args.insert(args.begin(), {"--data-dir", dir_.string(), "--device", (dir_ / "load").string()});
-    return RunLoadctlTimed(dir_, std::move(args), lineSeconds);
+    return RunLoadctlTimed(dir_, WithLoad(std::move(args)), lineSeconds);
   }
 
   std::string ParFile(const veldar::ParameterFileContents& contents) {
@@ -66,9 +51,6 @@ class SequencerCommands : public ::testing::Test {
     EXPECT_TRUE(veldar::SaveParamFile(QString::fromStdString(path.string()), contents, error));
     return path.string();
   }
-
-  fs::path dir_;
-  std::unique_ptr<loadsim::SimulatedPort> load_;
 };
 
 // Intervals between consecutive lines from `first` on, in seconds.
