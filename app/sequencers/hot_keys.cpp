@@ -31,10 +31,7 @@ void HotKeys::HotKeyClick(int key) {
     pressedHotKey_ = -1;
   } else {
     poll_.clearIdentificationTrigger();
-    if (const QString refusal = poll_.lockout().refusal(); !refusal.isEmpty()) {
-      hooks_.refuseValue(refusal);
-      return;
-    }
+    if (hooks_.refusedWhileRunning(poll_.lockout().refusal())) return;
     const int mode = poll_.modeIndex();
     const double value = block_.Mode(mode).HotKey(key);
     if (const QString problem = poll_.checkSetpoint(mode, value); !problem.isEmpty()) {
@@ -57,10 +54,7 @@ void HotKeys::TransientClick(int key) {
     EndTransient();
     return;
   }
-  if (const QString refusal = poll_.lockout().refusal(); !refusal.isEmpty()) {
-    hooks_.refuseValue(refusal);
-    return;
-  }
+  if (hooks_.refusedWhileRunning(poll_.lockout().refusal())) return;
   const int mode = poll_.modeIndex();
   const auto [minimum, maximum] = levelRanges_[static_cast<std::size_t>(mode)];
   const TransientPreset preset = FitTransientPreset(mode, block_.Mode(mode).Tran(key), minimum, maximum);

@@ -54,10 +54,7 @@ void ListRunner::Step() {
   poll_.clearIdentificationTrigger();
   if (list().isEmpty()) return;
   // A hand step would put another setpoint under whatever runs.
-  if (const QString refusal = poll_.lockout().refusal(); !refusal.isEmpty()) {
-    hooks_.refuseValue(refusal);
-    return;
-  }
+  if (hooks_.refusedWhileRunning(poll_.lockout().refusal())) return;
   if (position_ >= stepCount()) position_ = 0;
   if (const QString problem = stepProblem(position_); !problem.isEmpty()) {
     hooks_.refuseValue(problem);
@@ -70,14 +67,7 @@ void ListRunner::Step() {
 }
 
 bool ListRunner::Run() {
-  if (const QString refusal = poll_.lockout().refusal(); !refusal.isEmpty()) {
-    hooks_.refuseValue(refusal);
-    return false;
-  }
-  if (!hooks_.underPcControl()) {
-    hooks_.refuse(kPanelControlText);
-    return false;
-  }
+  if (!hooks_.mayStart(poll_.lockout().refusal())) return false;
   passes_ = 0;
   if (!startPass()) return false;
   poll_.lockout().take(RunProcedure::ListProgram);

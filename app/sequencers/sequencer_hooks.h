@@ -8,6 +8,9 @@
 
 namespace veldar {
 
+inline constexpr int kPanelControlText = 38;
+inline constexpr int kListStepRefusedText = 164;
+
 struct SequencerHooks {
   // Whether the load is under PC control; empty means it is.
   std::function<bool()> pcControl;
@@ -29,12 +32,22 @@ struct SequencerHooks {
   void refuseValue(const QString& message) const {
     if (valueRefused) valueRefused(message);
   }
+  // True, with the lock-out's reason shown, while another procedure runs (`lockoutRefusal` not empty).
+  bool refusedWhileRunning(const QString& lockoutRefusal) const {
+    if (lockoutRefusal.isEmpty()) return false;
+    refuseValue(lockoutRefusal);
+    return true;
+  }
+  // Whether a run may start: nothing else runs and the load is under PC control (else #38).
+  bool mayStart(const QString& lockoutRefusal) const {
+    if (refusedWhileRunning(lockoutRefusal)) return false;
+    if (underPcControl()) return true;
+    refuse(kPanelControlText);
+    return false;
+  }
   static void notify(const std::function<void()>& hook) {
     if (hook) hook();
   }
 };
-
-inline constexpr int kPanelControlText = 38;
-inline constexpr int kListStepRefusedText = 164;
 
 }  // namespace veldar

@@ -23,22 +23,12 @@ SweepRunner::SweepRunner(PollEngine& poll, TParamBlock& block, const SequencerHo
 
 void SweepRunner::Step() {
   // A hand step would put another setpoint under whatever runs.
-  if (const QString refusal = poll_.lockout().refusal(); !refusal.isEmpty()) {
-    hooks_.refuseValue(refusal);
-    return;
-  }
+  if (hooks_.refusedWhileRunning(poll_.lockout().refusal())) return;
   sendPoint();
 }
 
 bool SweepRunner::Run() {
-  if (const QString refusal = poll_.lockout().refusal(); !refusal.isEmpty()) {
-    hooks_.refuseValue(refusal);
-    return false;
-  }
-  if (!hooks_.underPcControl()) {
-    hooks_.refuse(kPanelControlText);
-    return false;
-  }
+  if (!hooks_.mayStart(poll_.lockout().refusal())) return false;
   const int mode = poll_.modeIndex();
   if (const QString problem = settingsProblem(mode); !problem.isEmpty()) {
     hooks_.refuseValue(problem);
