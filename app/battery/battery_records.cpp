@@ -70,6 +70,8 @@ bool CreateBatteryTables(QSqlDatabase& db, QString& error) {
                              "Wh REAL, Run INTEGER)")
                   .arg(Table(kBatterySamplesTable)),
               error) &&
+         // A run's first and last samples are found at once.
+         Exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS BatteryRecordsRun ON %1 (Run)").arg(Table(kBatterySamplesTable)), error) &&
          Exec(db,
               QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Run INTEGER PRIMARY KEY AUTOINCREMENT, Started TEXT, "
                              "Mode TEXT, EndCondition TEXT, Settings TEXT, Ah REAL, Wh REAL, ElapsedMs INTEGER, "
