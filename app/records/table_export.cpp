@@ -36,7 +36,7 @@ QString DisplayText(const ExportColumn& column, const QVariant& value, bool isoD
       return value.toDateTime().toString(isoDateTime ? QStringLiteral("yyyy-MM-ddTHH:mm:ss")
                                                      : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     case Kind::Date: return value.toDate().toString(Qt::ISODate);
-    case Kind::Time: return TimeText(value.toTime());
+    case Kind::Time: return ShownTime(value.toTime());
     case Kind::Text: break;
   }
   return value.toString();
@@ -243,7 +243,7 @@ bool WriteWorkbook(ExportRows& rows, const QString& sheetName, const QByteArray&
 
 }  // namespace
 
-QString TimeText(const QTime& time) {
+QString ShownTime(const QTime& time) {
   return time.toString(time.msec() != 0 ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
 }
 

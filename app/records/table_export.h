@@ -25,7 +25,7 @@ struct ExportTable {
 
 // A time of day as the text formats and the viewers show it: "HH:mm:ss", with ".zzz" when it has
 // milliseconds.
-QString TimeText(const QTime& time);
+QString ShownTime(const QTime& time);
 
 // Rows handed to a writer one at a time, so that an export of any length holds one row at a time.
 class ExportRows {

@@ -2,6 +2,7 @@
 
 #include "app/core/text_helpers.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -10,6 +11,12 @@ namespace veldar::ui {
 namespace {
 
 enum Column { kKey, kDate, kTime, kVoltage, kCurrent, kAh, kWh, kRun };
+
+// A plain decimal (digits with at most one point) read with the program's number parser.
+std::optional<double> PlainNumber(const QString& text) {
+  static const QRegularExpression kPlain(QStringLiteral("^(\\d+\\.?\\d*|\\.\\d+)$"));
+  return kPlain.match(text.trimmed()).hasMatch() ? ParseNumber(text.trimmed()) : std::nullopt;
+}
 
 // A cell's text as its field stores it; null when the text is not a value of the field.
 QVariant Stored(int column, const QString& text) {
@@ -24,9 +31,9 @@ QVariant Stored(int column, const QString& text) {
           return time.toString(QStringLiteral("HH:mm:ss.zzz"));
       return {};
     }
-    case kAh: return ParseNumber(text) ? QVariant(text.trimmed()) : QVariant();
+    case kAh: return PlainNumber(text) ? QVariant(text.trimmed()) : QVariant();
     default: {
-      const std::optional<double> number = ParseNumber(text);
+      const std::optional<double> number = PlainNumber(text);
       return number ? QVariant(*number) : QVariant();
     }
   }

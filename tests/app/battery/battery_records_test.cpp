@@ -2,6 +2,7 @@
 // clock does, and a run that continues after the process writing it was killed.
 #include "tests/app/battery/battery_fixture.h"
 
+#include "app/battery/battery_curve.h"
 #include "app/battery/battery_records_query.h"
 #include "app/battery/recorder_owner.h"
 #include "app/records/recorder_name.h"
@@ -204,6 +205,54 @@ TEST(BatteryRecords, ASecondProcessLeavesAnOwnedRunAloneAndContinuesItOnlyOnceIt
   EXPECT_TRUE(gaps[0].from.isValid());
   EXPECT_LT(gaps[0].from, gaps[0].until);
   EXPECT_LE(gaps[0].from.msecsTo(gaps[0].until), 30000);
+}
+
+// A resumed run whose samples lie on both sides of another run's, with one high and one low
+// reading among tens of thousands: its curve stays within its buckets, keeps both readings, takes
+// none of the other run's, and is cut where the run was not watched.
+TEST(BatteryRecords, AReportCurveIsBoundedKeepsItsExtremesAndIsCutWhereTheRunWasNotWatched) {
+  QTemporaryDir dir;
+  BatteryRecordsWriter writer;
+  QString error;
+  ASSERT_TRUE(writer.Open(dir.filePath(QStringLiteral("Curve.db")), error)) << error.toStdString();
+  const QDateTime t0(QDate(2026, 3, 1), QTime(8, 0));
+  BatteryRunInfo resumed, other;
+  resumed.started = other.started = t0;
+  auto append = [&](BatteryRunInfo& run, int from, int count, double volts) {
+    for (int i = from; i < from + count; ++i)
+      writer.Append({t0.addMSecs(i), i == 12345 ? 20.0 : i == 61000 ? 1.0 : volts, 2.0,
+                     QString::number(i * 2.0 / 3.6e6, 'f', 4), 0});
+    ASSERT_TRUE(writer.Commit(run, error)) << error.toStdString();
+  };
+  ASSERT_TRUE(writer.BeginRun(resumed, t0, error)) << error.toStdString();
+  append(resumed, 0, 50000, 12.0);
+  ASSERT_TRUE(writer.BeginRun(other, t0, error)) << error.toStdString();
+  append(other, 0, 1000, 99.0);
+  ASSERT_TRUE(writer.BeginRun(resumed, t0.addSecs(60), error)) << error.toStdString();  // a minute not watched
+  append(resumed, 60000, 30000, 11.0);
+
+  const QVector<BatteryRunInfo> runs = ReadBatteryRuns(writer.db(), error);
+  ASSERT_EQ(runs.size(), 2) << error.toStdString();
+  BatteryCurve curve;
+  ASSERT_TRUE(ReadBatteryCurve(writer.db(), runs[0], 100, 60, curve, error)) << error.toStdString();
+  EXPECT_EQ(curve.samples, 80000);
+  ASSERT_EQ(curve.stretches.size(), 2);
+  EXPECT_LE(curve.stretches[0].size() + curve.stretches[1].size(), 102);
+  double highest = 0, lowest = 1e9, lastAh = -1;
+  for (const QVector<CurveBucket>& stretch : curve.stretches)
+    for (const CurveBucket& b : stretch) {
+      highest = std::max(highest, b.voltsHigh);
+      lowest = std::min(lowest, b.voltsLow);
+      EXPECT_GE(b.ahLow, lastAh);  // sorted by charge
+      lastAh = b.ahLow;
+    }
+  EXPECT_EQ(highest, 20.0);
+  EXPECT_EQ(lowest, 1.0);
+  EXPECT_LT(curve.stretches[0].back().secondsHigh, 50.0);
+  EXPECT_GE(curve.stretches[1].front().secondsLow, 60.0);
+  EXPECT_GE(curve.listed.size(), 55);
+  EXPECT_LE(curve.listed.size(), 65);
+  for (const BatteryRecordRow& row : curve.listed) EXPECT_EQ(row.run, runs[0].run);
 }
 
 TEST(BatteryRecords, SearchAndDeleteTakeTheirDateAndTimeRanges) {
