@@ -61,13 +61,24 @@ bool ReadBatteryCurve(QSqlDatabase& db, const BatteryRunInfo& run, int buckets, 
     if (!resumed.isNull() && resumed.toLongLong() > starts.back()) starts.push_back(resumed.toLongLong());
   }
 
-  QSqlQuery bucket(db);
+  // Per bucket the database scans its key range for the lowest and highest readings; the charge
+  // and time of the bucket are those of its first and last samples, looked up by their keys.
+  QSqlQuery bucket(db), edge(db);
   bucket.setForwardOnly(true);
-  if (!bucket.prepare(QStringLiteral("select count(*), min(CAST(Ah AS REAL)), max(CAST(Ah AS REAL)), min(%1), max(%1), "
-                                     "min(Voltage), max(Voltage), min(CurrentCurrent), max(CurrentCurrent) from %2 "
-                                     "where \"Key\" between ? and ? and +Run = ?")
-                          .arg(kStamp, Samples())))
+  edge.setForwardOnly(true);
+  if (!bucket.prepare(QStringLiteral("select count(*), min(Voltage), max(Voltage), min(CurrentCurrent), max(CurrentCurrent), "
+                                     "min(\"Key\"), max(\"Key\") from %1 where \"Key\" between ? and ? and +Run = ?")
+                          .arg(Samples())))
     return Fail(bucket, error);
+  if (!edge.prepare(QStringLiteral("select CAST(Ah AS REAL), %1 from %2 where \"Key\" = ?").arg(kStamp, Samples())))
+    return Fail(edge, error);
+  auto edgeOf = [&](const QVariant& key, double& ah, double& seconds) {
+    edge.addBindValue(key);
+    if (!edge.exec() || !edge.next()) return Fail(edge, error);
+    ah = edge.value(0).toDouble();
+    seconds = start.msecsTo(Stamp(edge.value(1))) / 1000.0;
+    return true;
+  };
   const qint64 width = std::max<qint64>(1, qint64(std::ceil(double(hi - lo + 1) / std::max(1, buckets))));
   for (int s = 0; s < starts.size(); ++s) {
     const qint64 from = starts[s], to = s + 1 < starts.size() ? starts[s + 1] - 1 : hi;
@@ -77,13 +88,22 @@ bool ReadBatteryCurve(QSqlDatabase& db, const BatteryRunInfo& run, int buckets, 
       bucket.addBindValue(std::min(to, b + width - 1));
       bucket.addBindValue(run.run);
       if (!bucket.exec() || !bucket.next()) return Fail(bucket, error);
-      const qint64 samples = bucket.value(0).toLongLong();
-      if (samples == 0) continue;
-      stretch.push_back({samples, bucket.value(1).toDouble(), bucket.value(2).toDouble(),
-                         start.msecsTo(Stamp(bucket.value(3))) / 1000.0, start.msecsTo(Stamp(bucket.value(4))) / 1000.0,
-                         bucket.value(5).toDouble(), bucket.value(6).toDouble(), bucket.value(7).toDouble(),
-                         bucket.value(8).toDouble()});
-      curve.samples += samples;
+      CurveBucket found;
+      found.samples = bucket.value(0).toLongLong();
+      if (found.samples == 0) continue;
+      found.voltsLow = bucket.value(1).toDouble();
+      found.voltsHigh = bucket.value(2).toDouble();
+      found.ampsLow = bucket.value(3).toDouble();
+      found.ampsHigh = bucket.value(4).toDouble();
+      double ahLast = 0, secondsLast = 0;
+      if (!edgeOf(bucket.value(5), found.ahLow, found.secondsLow) || !edgeOf(bucket.value(6), ahLast, secondsLast))
+        return false;
+      found.ahHigh = std::max(found.ahLow, ahLast);
+      found.ahLow = std::min(found.ahLow, ahLast);
+      found.secondsHigh = std::max(found.secondsLow, secondsLast);
+      found.secondsLow = std::min(found.secondsLow, secondsLast);
+      stretch.push_back(found);
+      curve.samples += found.samples;
     }
     std::stable_sort(stretch.begin(), stretch.end(),
                      [](const CurveBucket& a, const CurveBucket& b) { return a.ahLow < b.ahLow; });

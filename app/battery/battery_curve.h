@@ -9,7 +9,8 @@
 
 namespace veldar {
 
-// The samples of one bucket: their range of charge, time and readings.
+// The samples of one bucket: the charge and time from its first to its last sample, and the
+// lowest and highest readings among all of them.
 struct CurveBucket {
   qint64 samples = 0;
   double ahLow = 0, ahHigh = 0;
