@@ -94,6 +94,14 @@ TEST_F(BatteryCommand, RunsTheDischargeListOfAParameterFile) {
   EXPECT_EQ(Out().find("state of health "), std::string::npos) << Out();
   EXPECT_NE(Out().find("no state of health"), std::string::npos) << Out();
   EXPECT_EQ(Wait(Start({"--list", (dir() / "missing.Par").string(), "--end", "time:00:00:01"})), 2);
+
+  // A step given beside the file's list keeps its seconds: 4 A for 5 s, not 5 ms before the list.
+  ASSERT_EQ(Wait(Start({"--step", "4:5", "--list", par, "--end", "time:00:00:03", "--min-voltage", "10"})), 0) << Err();
+  const std::string out = Out();
+  const auto line = out.find("00:00:01 ");
+  ASSERT_NE(line, std::string::npos) << out;
+  const auto volts = out.find(" V ", line);
+  EXPECT_NEAR(std::stod(out.substr(volts + 3, out.find(" A ", volts) - volts - 3)), 4.0, 0.1) << out;
 }
 
 TEST_F(BatteryCommand, RefusesValuesOutsideTheRangeBeforeSendingAndExitsTwoOnAUsageError) {
