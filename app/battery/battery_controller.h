@@ -98,6 +98,8 @@ class BatteryController {
   void nextStep();
   void sampleTick();
   void measureResistance(const Reading& reading, qint64 now);
+  void sendSetpoint(double value);
+  void setpointTaken() { unconfirmedSetpoint_.reset(); }
   bool commitRecords();
   void finish(BatteryEnd end);
   void stopTimers();
@@ -120,6 +122,9 @@ class BatteryController {
   DischargeMeter meter_;
   DischargeTotals carried_;
   bool inputOn_ = false;
+  // A setpoint sent and not accepted yet: when its batch's readings come back first, the load
+  // refused it.
+  std::optional<double> unconfirmedSetpoint_;
   qint64 inputOnSinceMs_ = 0;
   qint64 lastReadingMs_ = 0;
   ArmedProtection armed_;  // what the load guards itself, as read back from it

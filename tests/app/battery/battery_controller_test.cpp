@@ -390,6 +390,33 @@ TEST(BatteryController, EndsAtOnceWithTheReasonWhenTheLoadCutsItsInputOrProtects
   }
 }
 
+// The load takes the first step's current, then its maximum is lowered at its panel: the next
+// step's setpoint is refused, and the discharge ends at once saying so, in the record too.
+TEST(BatteryController, ASetpointTheLoadRefusesEndsTheDischargeWithTheReason) {
+  BatteryBench bench(kLargeBattery);
+  BatteryController& battery = bench.battery();
+  BatterySettings settings = TimeLimit(30);
+  settings.sampling = true;
+  settings.samplePeriodMs = 100;
+  settings.recordsFolder = bench.recordsFolder();
+  ASSERT_EQ(battery.Start(settings, {{2.0, 1}, {3.0, 1}}), StartOutcome::Started);
+  ASSERT_TRUE(bench.waitFor([&] { return battery.totals().elapsedMs > 300; }));
+  loadsim::FrameData maximum{};
+  loadsim::PutU32(maximum, 0, static_cast<std::uint32_t>(2.5 * loadlink::kTenthMilliFactor));
+  bench.load().Handle(loadsim::BuildFrame(bench.load().address(), code::SetMaxCurrent, maximum));
+  ASSERT_TRUE(bench.waitFor([&] { return !battery.running(); }, 5000)) << "the discharge went on";
+  EXPECT_EQ(battery.lastEnd(), BatteryEnd::Refused);
+  EXPECT_EQ(battery.message(), QStringLiteral("the load refused the setpoint 3 A"));
+  EXPECT_LT(battery.totals().elapsedMs, 3000);
+  EXPECT_TRUE(bench.waitFor([&] { return !bench.load().settings().inputOn; }));
+  RecordsDatabase db;
+  QString error;
+  ASSERT_TRUE(db.Open(RecordsFilePath(bench.recordsFolder(), QStringLiteral("Sample1")), error));
+  const QVector<BatteryRunInfo> runs = ReadBatteryRuns(db.db(), error);
+  ASSERT_EQ(runs.size(), 1);
+  EXPECT_EQ(runs[0].ended, battery.message());
+}
+
 TEST(LoadCutOff, TellsTheReasonFromTheStateBitsAndWhatWasArmed) {
   auto readings = [](bool inputOn, std::optional<Lamp> lit) {
     LoadReadings r;
