@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -282,6 +283,23 @@ TEST_F(FormBatteryTest, DeleteTableLeavesALiveRecorderAloneAndTakesAnEndedOneWit
   EXPECT_FALSE(QFile::exists(path + QStringLiteral(".owner")));
   EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty()) << QDir(folder).entryList(QDir::Files).join(' ').toStdString();
   EXPECT_EQ(Child<QComboBox>(viewer, "TeThemeComboBox1")->count(), 0);
+}
+
+// Minimizing the battery window minimizes the application; restoring the application brings the
+// battery window back.
+TEST_F(FormBatteryTest, MinimizingTheWindowMinimizesTheApplicationAndItComesBackWithIt) {
+  QMainWindow main;
+  main.show();
+  TFormBattery window(bench_.battery(), language_, bench_.recordsFolder(), &main);
+  window.show();
+  QApplication::processEvents();
+  window.setWindowState(window.windowState() | Qt::WindowMinimized);
+  QApplication::processEvents();
+  EXPECT_TRUE(main.isMinimized());
+  main.setWindowState(main.windowState() & ~Qt::WindowMinimized);
+  QApplication::processEvents();
+  EXPECT_FALSE(window.isMinimized());
+  EXPECT_TRUE(window.isVisible());
 }
 
 TEST_F(FormBatteryTest, ThePlotLeavesOutReadingsAboveTheMaximaAndItsToolsZoomMarkAndClear) {
