@@ -131,6 +131,9 @@ StartOutcome BatteryController::Start(const BatterySettings& settings, const QVe
   last_ = {};
   recorded_ = 0;
   resistance_ = resume ? resume->internalResistance : std::nullopt;
+  estimate_.reset();
+  atFullCurrent_.clear();
+  atHalfCurrent_.clear();
   resistanceStage_ = settings_.measureResistance && settings_.mode == DischargeMode::ConstantCurrent && !resistance_
                          ? ResistanceStage::AtFullCurrent
                          : ResistanceStage::Off;
@@ -316,16 +319,20 @@ void BatteryController::measureResistance(const Reading& reading, qint64 now) {
   if (now - stageSinceMs_ < kResistanceSettleMs) return;
   const double full = running_[position_].Current;
   if (resistanceStage_ == ResistanceStage::AtFullCurrent) {
-    atFullCurrent_ = reading;
+    atFullCurrent_.push_back(reading);
+    if (atFullCurrent_.size() < kResistanceReadings) return;
     resistanceStage_ = ResistanceStage::AtHalfCurrent;
     stageSinceMs_ = now;
     sendSetpoint(full / 2);
     return;
   }
-  const double deltaI = atFullCurrent_.amps - reading.amps;
-  if (deltaI > 1e-6) resistance_ = (reading.volts - atFullCurrent_.volts) / deltaI;
+  atHalfCurrent_.push_back(reading);
+  if (atHalfCurrent_.size() < kResistanceReadings) return;
+  estimate_ = EstimateResistance(atFullCurrent_, atHalfCurrent_);
+  if (estimate_) resistance_ = estimate_->ohms;
   resistanceStage_ = ResistanceStage::Done;
   run_.internalResistance = resistance_;
+  if (estimate_) run_.resistanceSpread = {estimate_->lowOhms, estimate_->highOhms};
   sendSetpoint(full);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/battery/battery_grade.h"
 #include "app/battery/battery_settings.h"
+#include "app/battery/internal_resistance.h"
 
 #include <qcustomplot.h>
 
@@ -133,7 +134,13 @@ QString RunSection(const BatteryRunReport& part, ReportDocument& report) {
   summary += Row(QStringLiteral("Capacity (Ah)"), QString::number(run.totals.ampereHours, 'f', 4));
   summary += Row(QStringLiteral("Energy (Wh)"), QString::number(run.totals.wattHours, 'f', 4));
   if (run.internalResistance)
-    summary += Row(QStringLiteral("Internal resistance (mOhm)"), QString::number(*run.internalResistance * 1000, 'f', 1));
+    summary += Row(QStringLiteral("Internal resistance (mOhm)"),
+                   QString::number(*run.internalResistance * 1000, 'f', 1) +
+                       (run.resistanceSpread ? QStringLiteral(" (%1 to %2 over %3 readings at each current)")
+                                                   .arg(QString::number(run.resistanceSpread->first * 1000, 'f', 1),
+                                                        QString::number(run.resistanceSpread->second * 1000, 'f', 1))
+                                                   .arg(kResistanceReadings)
+                                             : QString()));
   const QMap<QString, QString> settings = SettingsOf(run.settings);
   // Graded only when the run went down to its minimum voltage.
   const bool gradable = run.ended == EndText(BatteryEnd::MinimumVoltage);

@@ -272,7 +272,10 @@ int RunBattery(const Options& options, std::FILE* out) {
     return 1;
   }
   std::fprintf(out, "ended: %s\n", veldar::EndText(*end).toUtf8().constData());
-  if (battery.internalResistance())
+  if (const auto estimate = battery.resistanceEstimate())
+    std::fprintf(out, "internal resistance %.1f mOhm (%.1f to %.1f over %d readings at each current)\n",
+                 estimate->ohms * 1000.0, estimate->lowOhms * 1000.0, estimate->highOhms * 1000.0, veldar::kResistanceReadings);
+  else if (battery.internalResistance())
     std::fprintf(out, "internal resistance %.1f mOhm\n", *battery.internalResistance() * 1000.0);
   const auto grade = veldar::GradeBattery(battery.totals().ampereHours, run.settings.ratedAh, run.settings.passPercent);
   if (grade && veldar::Gradable(*end))
