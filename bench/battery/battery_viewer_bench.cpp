@@ -80,6 +80,7 @@ bool Fill(const QString& path, qint64 rows) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is measured
   QApplication app(argc, argv);
   const qint64 rows = argc > 1 ? QByteArray(argv[1]).toLongLong() : 3600000;
   QTemporaryDir dir;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
 #include <QSqlQuery>
@@ -57,28 +58,38 @@ std::vector<Row> Rows(const QString& path) {
   return rows;
 }
 
-TEST(BatteryRecords, ATenSecondTestSampledEverySecondKeepsItsChargeAndTimesThroughAClockJump) {
+// The wall clock is put forward an hour during a ten-second test. Each figure is checked against a
+// clock of the test's own and against what the simulated battery gave, so a discharge that read the
+// wall clock for its time end, its charge or its samples would show it.
+TEST(BatteryRecords, AWallClockPutForwardMidTestChangesNeitherItsEndNorItsChargeNorItsSamples) {
   TestClock clock;
   clock.speed = 4;  // ten seconds of discharge in two and a half
   BatteryBench bench(kLargeBattery, clock.clock());
   BatteryController& battery = bench.battery();
+  const QDateTime wallAtStart = QDateTime::currentDateTime();
   ASSERT_EQ(battery.Start(Sampled(bench.recordsFolder(), 1000), {{5.0, 1}}), StartOutcome::Started);
+  ASSERT_TRUE(bench.waitFor([&] { return bench.load().settings().inputOn; }));
+  QElapsedTimer own;  // from the input going on, as the discharge counts
+  own.start();
   ASSERT_TRUE(bench.waitFor([&] { return battery.totals().elapsedMs >= 4000; }));
-  clock.wallJumpMs = 3600 * 1000;  // the wall clock is put forward an hour
+  clock.wallJumpMs = 3600 * 1000;
   ASSERT_TRUE(bench.waitFor([&] { return !battery.running(); }));
+  const double ranMs = static_cast<double>(own.elapsed()) * clock.speed;  // on the test's own clock
+  ASSERT_TRUE(bench.waitFor([&] { return !bench.load().settings().inputOn; }));
   EXPECT_EQ(battery.lastEnd(), BatteryEnd::TimeLimit);
-  // The charge follows the monotonic clock: 5 A for the ten seconds or so it ran.
-  const double expected = 5.0 * static_cast<double>(battery.totals().elapsedMs) / 3.6e6;
-  EXPECT_NEAR(battery.totals().ampereHours, expected, 0.02 * expected);
-  EXPECT_GE(battery.totals().elapsedMs, 10000);
+  EXPECT_GE(ranMs, 9500.0) << "ended early";
+  EXPECT_LT(ranMs, 13000.0) << "ended late";
+  // The battery ran in real time, the discharge's clock four times as fast.
+  const double drawn = bench.load().source().DrawnAh() * clock.speed;
+  EXPECT_NEAR(battery.totals().ampereHours, drawn, 0.05 * drawn);
 
   const std::vector<Row> rows = Rows(RecordsFilePath(bench.recordsFolder(), QStringLiteral("Sample1")));
-  ASSERT_GE(rows.size(), 9u);
-  ASSERT_LE(rows.size(), 11u);
-  for (std::size_t i = 1; i < rows.size(); ++i) {
-    EXPECT_EQ(rows[i - 1].time.msecsTo(rows[i].time), 1000) << i;  // no jump of an hour in the records
-    EXPECT_GE(rows[i].ah.toDouble(), rows[i - 1].ah.toDouble());
-  }
+  EXPECT_NEAR(static_cast<double>(rows.size()), ranMs / 1000.0, 1.5);
+  ASSERT_FALSE(rows.empty());
+  // Dated from the start on the wall clock as it was, an hour never added.
+  EXPECT_LE(std::abs(wallAtStart.time().msecsTo(rows.front().time) - 1000), 1500);
+  EXPECT_LT(wallAtStart.time().msecsTo(rows.back().time), 15000);
+  for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_GE(rows[i].ah.toDouble(), rows[i - 1].ah.toDouble());
   EXPECT_NEAR(rows.back().volts, 12.35, 0.01);
   EXPECT_EQ(rows.back().ah.size(), 6);  // "0.0139": the capacity as shown, four decimals
 }
