@@ -22,6 +22,8 @@
 
 #include <cstdio>
 
+#include <sys/resource.h>
+
 using namespace veldar;
 
 namespace {
@@ -37,6 +39,14 @@ std::pair<double, double> MemoryMb() {
       if (words.size() >= 2 && words[0] == "VmHWM:") peak = words[1].toDouble() / 1024;
     }
   return {resident, peak};
+}
+
+// The processor time of this process so far (user and system), in seconds: on a shared machine
+// the wall times above it show the waiting for the other processes too.
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // Lets the peak be measured again from here.
@@ -98,18 +108,21 @@ int main(int argc, char** argv) {
   viewer.show();
   QApplication::processEvents();
   ResetPeak();
+  double cpu = CpuSeconds();
   timer.restart();
   viewer.DisplayClick();
   auto* grid = viewer.findChild<QTableView*>(QStringLiteral("DBGrid1"));
   grid->viewport()->repaint();
-  std::printf("display: first screen of %d rows in %.1f ms, memory %.0f MB (peak %.0f MB)\n", grid->model()->rowCount(),
-              timer.nsecsElapsed() / 1e6, MemoryMb().first, MemoryMb().second);
+  std::printf("display: first screen of %d rows in %.1f ms (processor %.1f ms), memory %.0f MB (peak %.0f MB)\n",
+              grid->model()->rowCount(), timer.nsecsElapsed() / 1e6, (CpuSeconds() - cpu) * 1000, MemoryMb().first,
+              MemoryMb().second);
   timer.restart();
   grid->scrollToBottom();
   grid->viewport()->repaint();
   std::printf("display: last screen in %.1f ms, memory %.0f MB\n", timer.nsecsElapsed() / 1e6, MemoryMb().first);
 
   ResetPeak();
+  cpu = CpuSeconds();
   timer.restart();
   RecordsDatabase file;
   QString error;
@@ -119,8 +132,8 @@ int main(int argc, char** argv) {
   const bool read = !runs.isEmpty() && ReadBatteryCurve(file.db(), runs.front(), 1000, 60, curve, error);
   int points = 0;
   for (const auto& stretch : curve.stretches) points += 2 * int(stretch.size());
-  std::printf("report curves: %d points from %lld samples in %.2f s, peak %.0f MB%s\n", points,
-              static_cast<long long>(curve.samples), timer.elapsed() / 1000.0, MemoryMb().second,
+  std::printf("report curves: %d points from %lld samples in %.2f s (processor %.2f s), peak %.0f MB%s\n", points,
+              static_cast<long long>(curve.samples), timer.elapsed() / 1000.0, CpuSeconds() - cpu, MemoryMb().second,
               read ? "" : qPrintable(QStringLiteral(" (failed: %1)").arg(error)));
   ResetPeak();
   timer.restart();
