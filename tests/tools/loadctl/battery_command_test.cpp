@@ -62,6 +62,7 @@ class BatteryCommand : public ::testing::Test {
   std::string Out() const { return ReadAll(dir_ / "out.txt"); }
   std::string Err() const { return ReadAll(dir_ / "err.txt"); }
   const std::filesystem::path& dir() const { return dir_; }
+  void LoseTheLinkMidRun(const char* fault);
 
  private:
   std::filesystem::path dir_;
@@ -161,8 +162,17 @@ TEST_F(BatteryCommand, TheLoadsProtectionIsSetReadBackAndTakenOffAndAPlainRunSee
 }
 
 TEST_F(BatteryCommand, ALinkLostMidRunSwitchesTheInputOffWhenTheLoadAnswersAgainAndCanBeResumed) {
-  // The load is silent from 5 s to 11 s after it started: about 4 s into the discharge.
-  StartSimulator({"--source", "battery:10Ah,12.6V-10.5V,0.05ohm", "--faults", "silence=6s@5s"});
+  // The load is silent, or its port is gone, from 5 s to 11 s after it started: about 4 s into the
+  // discharge.
+  for (const char* fault : {"silence=6s@5s", "vanish=6s@5s"}) {
+    SCOPED_TRACE(fault);
+    LoseTheLinkMidRun(fault);
+  }
+}
+
+void BatteryCommand::LoseTheLinkMidRun(const char* fault) {
+  std::filesystem::remove_all(dir() / "BatteryRecorder");
+  StartSimulator({"--source", "battery:10Ah,12.6V-10.5V,0.05ohm", "--faults", fault});
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(Wait(Start({"--current", "2", "--end", "time:00:02:00", "--min-voltage", "10", "--recorder", "Lost",
                         "--sample", "200"})),
