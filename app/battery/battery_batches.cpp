@@ -15,10 +15,10 @@ PollStep Input(bool on, std::function<void()> accepted = {}) {
                   std::move(accepted));
 }
 
-PollStep Setpoint(int mode, double value) {
+PollStep Setpoint(int mode, double value, std::function<void()> accepted) {
   return PollStep([mode, value](LoadLink& link, std::int16_t index) {
     link.SetLoadOperationModeValue(index, static_cast<std::int16_t>(mode), value);
-  });
+  }, std::move(accepted));
 }
 
 PollStep Mode(int mode) {
@@ -28,11 +28,13 @@ PollStep Mode(int mode) {
 
 }  // namespace
 
-PollBatch DischargeStartBatch(int mode, double setpoint, std::function<void()> inputOn) {
-  return {Mode(mode), Setpoint(mode, setpoint), Input(true, std::move(inputOn)), Readings()};
+PollBatch DischargeStartBatch(int mode, double setpoint, std::function<void()> setpointTaken, std::function<void()> inputOn) {
+  return {Mode(mode), Setpoint(mode, setpoint, std::move(setpointTaken)), Input(true, std::move(inputOn)), Readings()};
 }
 
-PollBatch DischargeNextStepBatch(int mode, double setpoint) { return {Setpoint(mode, setpoint), Readings()}; }
+PollBatch DischargeNextStepBatch(int mode, double setpoint, std::function<void()> setpointTaken) {
+  return {Setpoint(mode, setpoint, std::move(setpointTaken)), Readings()};
+}
 
 namespace {
 

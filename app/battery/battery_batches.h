@@ -9,11 +9,11 @@
 
 namespace veldar {
 
-// 0 the discharge mode, 1 its setpoint, 2 input on (`inputOn` runs when the load accepts it),
-// 3 readings.
-PollBatch DischargeStartBatch(int mode, double setpoint, std::function<void()> inputOn);
-// 0 the next step's setpoint, 1 readings.
-PollBatch DischargeNextStepBatch(int mode, double setpoint);
+// 0 the discharge mode, 1 its setpoint (`setpointTaken` runs when the load accepts it), 2 input on
+// (`inputOn` runs when the load accepts it), 3 readings.
+PollBatch DischargeStartBatch(int mode, double setpoint, std::function<void()> setpointTaken, std::function<void()> inputOn);
+// 0 the next step's setpoint (`setpointTaken` runs when the load accepts it), 1 readings.
+PollBatch DischargeNextStepBatch(int mode, double setpoint, std::function<void()> setpointTaken);
 // The load's own protection for a battery test: its battery minimum voltage and its load-on timer.
 struct SafetyNetSettings {
   double minimumVoltage = 0;

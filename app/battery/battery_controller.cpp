@@ -131,6 +131,9 @@ StartOutcome BatteryController::Start(const BatterySettings& settings, const QVe
   last_ = {};
   recorded_ = 0;
   resistance_ = resume ? resume->internalResistance : std::nullopt;
+  estimate_.reset();
+  atFullCurrent_.clear();
+  atHalfCurrent_.clear();
   resistanceStage_ = settings_.measureResistance && settings_.mode == DischargeMode::ConstantCurrent && !resistance_
                          ? ResistanceStage::AtFullCurrent
                          : ResistanceStage::Off;
@@ -180,7 +183,8 @@ std::optional<double> BatteryController::disarm() const {
 void BatteryController::beginDischarge() {
   phase_ = Phase::Running;
   const int mode = LoadModeOf(settings_.mode);
-  poll_.Install(DischargeStartBatch(mode, running_[position_].Current, [this] {
+  unconfirmedSetpoint_ = running_[position_].Current;
+  poll_.Install(DischargeStartBatch(mode, running_[position_].Current, [this] { setpointTaken(); }, [this] {
     inputOn_ = true;
     inputOnSinceMs_ = lastReadingMs_ = clock_.monotonicMs();
     meter_.Start(carried_, clock_.monotonicMs());
@@ -271,8 +275,7 @@ void BatteryController::nextStep() {
     }
     position_ = 0;
   }
-  poll_.Install(DischargeNextStepBatch(LoadModeOf(settings_.mode), running_[position_].Current));
-  poll_.SendFirstStepNow();
+  sendSetpoint(running_[position_].Current);
   stepTimer_.start(StepMilliseconds(running_[position_]));
   if (stepChanged) stepChanged(position_);
 }
@@ -282,6 +285,11 @@ void BatteryController::ReadingStep(const LoadReadings& readings) {
   present_ = reading.volts;
   if (phase_ == Phase::Arming) {
     checkSafetyNet();
+    return;
+  }
+  if (phase_ == Phase::Running && unconfirmedSetpoint_ && poll_.stepIndex() == poll_.batchLength() - 1) {
+    message_ = QStringLiteral("the load refused the setpoint %1 %2").arg(FormatDecimal(*unconfirmedSetpoint_), SetpointUnit(settings_.mode));
+    finish(BatteryEnd::Refused);
     return;
   }
   if (phase_ != Phase::Running || !inputOn_) return;
@@ -310,20 +318,27 @@ void BatteryController::measureResistance(const Reading& reading, qint64 now) {
   if (resistanceStage_ == ResistanceStage::Off || resistanceStage_ == ResistanceStage::Done) return;
   if (now - stageSinceMs_ < kResistanceSettleMs) return;
   const double full = running_[position_].Current;
-  const int mode = LoadModeOf(settings_.mode);
   if (resistanceStage_ == ResistanceStage::AtFullCurrent) {
-    atFullCurrent_ = reading;
+    atFullCurrent_.push_back(reading);
+    if (atFullCurrent_.size() < kResistanceReadings) return;
     resistanceStage_ = ResistanceStage::AtHalfCurrent;
     stageSinceMs_ = now;
-    poll_.Install(DischargeNextStepBatch(mode, full / 2));
-    poll_.SendFirstStepNow();
+    sendSetpoint(full / 2);
     return;
   }
-  const double deltaI = atFullCurrent_.amps - reading.amps;
-  if (deltaI > 1e-6) resistance_ = (reading.volts - atFullCurrent_.volts) / deltaI;
+  atHalfCurrent_.push_back(reading);
+  if (atHalfCurrent_.size() < kResistanceReadings) return;
+  estimate_ = EstimateResistance(atFullCurrent_, atHalfCurrent_);
+  if (estimate_) resistance_ = estimate_->ohms;
   resistanceStage_ = ResistanceStage::Done;
   run_.internalResistance = resistance_;
-  poll_.Install(DischargeNextStepBatch(mode, full));
+  if (estimate_) run_.resistanceSpread = {estimate_->lowOhms, estimate_->highOhms};
+  sendSetpoint(full);
+}
+
+void BatteryController::sendSetpoint(double value) {
+  unconfirmedSetpoint_ = value;
+  poll_.Install(DischargeNextStepBatch(LoadModeOf(settings_.mode), value, [this] { setpointTaken(); }));
   poll_.SendFirstStepNow();
 }
 

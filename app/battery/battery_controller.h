@@ -6,6 +6,7 @@
 
 #include "app/battery/battery_batches.h"
 #include "app/battery/battery_records.h"
+#include "app/battery/internal_resistance.h"
 #include "app/battery/battery_settings.h"
 #include "app/battery/discharge_meter.h"
 #include "app/battery/discharge_step.h"
@@ -81,8 +82,10 @@ class BatteryController {
   const QString& message() const { return message_; }
   std::optional<BatteryEnd> lastEnd() const { return lastEnd_; }
   int recordedSamples() const { return recorded_; }
-  // ΔV/ΔI of the current step at start, in ohms, once measured.
+  // ΔV/ΔI of the current step at start, in ohms, once measured; with its spread when measured by
+  // this discharge.
   std::optional<double> internalResistance() const { return resistance_; }
+  std::optional<ResistanceEstimate> resistanceEstimate() const { return estimate_; }
 
   std::function<void()> changed;            // after every reading taken into the discharge
   std::function<void(int row)> stepChanged;  // a new list step is in force
@@ -98,6 +101,8 @@ class BatteryController {
   void nextStep();
   void sampleTick();
   void measureResistance(const Reading& reading, qint64 now);
+  void sendSetpoint(double value);
+  void setpointTaken() { unconfirmedSetpoint_.reset(); }
   bool commitRecords();
   void finish(BatteryEnd end);
   void stopTimers();
@@ -120,6 +125,9 @@ class BatteryController {
   DischargeMeter meter_;
   DischargeTotals carried_;
   bool inputOn_ = false;
+  // A setpoint sent and not accepted yet: when its batch's readings come back first, the load
+  // refused it.
+  std::optional<double> unconfirmedSetpoint_;
   qint64 inputOnSinceMs_ = 0;
   qint64 lastReadingMs_ = 0;
   ArmedProtection armed_;  // what the load guards itself, as read back from it
@@ -144,12 +152,13 @@ class BatteryController {
   QDateTime samplingStartWall_;
   qint64 lastCommitMs_ = 0;
   int recorded_ = 0;
-  // The resistance measurement: the reading at the list's current, then at half of it.
+  // The resistance measurement: readings at the list's current, then at half of it.
   enum class ResistanceStage { Off, AtFullCurrent, AtHalfCurrent, Done };
   ResistanceStage resistanceStage_ = ResistanceStage::Off;
   qint64 stageSinceMs_ = 0;
-  Reading atFullCurrent_;
+  QVector<Reading> atFullCurrent_, atHalfCurrent_;
   std::optional<double> resistance_;
+  std::optional<ResistanceEstimate> estimate_;
 };
 
 }  // namespace veldar

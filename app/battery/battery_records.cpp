@@ -26,14 +26,15 @@ bool Exec(QSqlDatabase& db, const QString& statement, QString& error) {
 }
 
 const QString kRunColumns = QStringLiteral(
-    "Run, Started, Mode, EndCondition, Settings, Ah, Wh, ElapsedMs, ListPosition, Ended, InternalResistance, StartVoltage");
+    "Run, Started, Mode, EndCondition, Settings, Ah, Wh, ElapsedMs, ListPosition, Ended, InternalResistance, StartVoltage, "
+    "ResistanceLow, ResistanceHigh");
 
 QVariant Optional(const std::optional<double>& value) { return value ? QVariant(*value) : QVariant(); }
 
 bool WriteTotals(QSqlDatabase& db, const BatteryRunInfo& info, QString& error) {
   QSqlQuery query(db);
   query.prepare(QStringLiteral("UPDATE %1 SET Ah=?, Wh=?, ElapsedMs=?, ListPosition=?, Ended=?, "
-                               "InternalResistance=?, StartVoltage=? WHERE Run=?")
+                               "InternalResistance=?, StartVoltage=?, ResistanceLow=?, ResistanceHigh=? WHERE Run=?")
                     .arg(Table(kBatteryRunsTable)));
   query.addBindValue(info.totals.ampereHours);
   query.addBindValue(info.totals.wattHours);
@@ -42,6 +43,8 @@ bool WriteTotals(QSqlDatabase& db, const BatteryRunInfo& info, QString& error) {
   query.addBindValue(info.ended.isEmpty() ? QVariant() : QVariant(info.ended));
   query.addBindValue(Optional(info.internalResistance));
   query.addBindValue(Optional(info.startVoltage));
+  query.addBindValue(info.resistanceSpread ? QVariant(info.resistanceSpread->first) : QVariant());
+  query.addBindValue(info.resistanceSpread ? QVariant(info.resistanceSpread->second) : QVariant());
   query.addBindValue(info.run);
   return Run(query, error);
 }
@@ -58,7 +61,25 @@ BatteryRunInfo RunOf(const QSqlQuery& query) {
   info.ended = query.value(9).toString();
   if (!query.value(10).isNull()) info.internalResistance = query.value(10).toDouble();
   if (!query.value(11).isNull()) info.startVoltage = query.value(11).toDouble();
+  if (!query.value(12).isNull() && !query.value(13).isNull())
+    info.resistanceSpread = std::make_pair(query.value(12).toDouble(), query.value(13).toDouble());
   return info;
+}
+
+// Files written before a column existed get it, empty in their earlier rows.
+bool AddMissingColumns(QSqlDatabase& db, const char* table, const QStringList& columns, QString& error) {
+  QSqlQuery info(db);
+  if (!info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(Table(table)))) {
+    error = info.lastError().text();
+    return false;
+  }
+  QStringList present;
+  while (info.next()) present << info.value(1).toString();
+  for (const QString& column : columns)
+    if (!present.contains(column) &&
+        !Exec(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 REAL").arg(Table(table), QuoteIdentifier(column)), error))
+      return false;
+  return true;
 }
 
 }  // namespace
@@ -70,12 +91,16 @@ bool CreateBatteryTables(QSqlDatabase& db, QString& error) {
                              "Wh REAL, Run INTEGER)")
                   .arg(Table(kBatterySamplesTable)),
               error) &&
+         // A run's first and last samples are found at once.
+         Exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS BatteryRecordsRun ON %1 (Run)").arg(Table(kBatterySamplesTable)), error) &&
          Exec(db,
               QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Run INTEGER PRIMARY KEY AUTOINCREMENT, Started TEXT, "
                              "Mode TEXT, EndCondition TEXT, Settings TEXT, Ah REAL, Wh REAL, ElapsedMs INTEGER, "
-                             "ListPosition INTEGER, Ended TEXT, InternalResistance REAL, StartVoltage REAL)")
+                             "ListPosition INTEGER, Ended TEXT, InternalResistance REAL, StartVoltage REAL, "
+                             "ResistanceLow REAL, ResistanceHigh REAL)")
                   .arg(Table(kBatteryRunsTable)),
               error) &&
+         AddMissingColumns(db, kBatteryRunsTable, {QStringLiteral("ResistanceLow"), QStringLiteral("ResistanceHigh")}, error) &&
          Exec(db,
               QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Run INTEGER, Since TEXT, Until TEXT)").arg(Table(kBatteryGapsTable)),
               error);

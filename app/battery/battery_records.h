@@ -12,6 +12,7 @@
 #include <QVector>
 
 #include <optional>
+#include <utility>
 
 namespace veldar {
 
@@ -46,6 +47,7 @@ struct BatteryRunInfo {
   int listPosition = 0;
   QString ended;  // empty while the run is going on (or was interrupted)
   std::optional<double> internalResistance;
+  std::optional<std::pair<double, double>> resistanceSpread;  // lowest and highest of its readings
   std::optional<double> startVoltage;
   QVector<BatteryGap> gaps;  // filled by ReadBatteryRuns
 };

@@ -16,6 +16,15 @@ int LoadModeOf(DischargeMode mode) {
   return kModeCc;
 }
 
+QString SetpointUnit(DischargeMode mode) {
+  switch (mode) {
+    case DischargeMode::ConstantCurrent: break;
+    case DischargeMode::ConstantPower: return QStringLiteral("W");
+    case DischargeMode::ConstantResistance: return QStringLiteral("Ohm");
+  }
+  return QStringLiteral("A");
+}
+
 QString ModeName(DischargeMode mode) {
   switch (mode) {
     case DischargeMode::ConstantCurrent: return QStringLiteral("CC");

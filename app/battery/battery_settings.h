@@ -39,6 +39,7 @@ struct BatterySettings {
 // The load's operation mode number of a discharge mode.
 int LoadModeOf(DischargeMode mode);
 QString ModeName(DischargeMode mode);            // "CC", "CP", "CR"
+QString SetpointUnit(DischargeMode mode);        // "A", "W", "Ohm"
 QString EndConditionName(EndCondition condition);  // "SafetyVoltage", "Time", "Capacity"
 // The settings as "name=value" lines, as a run's record keeps them, and one line's value back.
 QString SettingsText(const BatterySettings& settings);

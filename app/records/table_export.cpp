@@ -36,7 +36,7 @@ QString DisplayText(const ExportColumn& column, const QVariant& value, bool isoD
       return value.toDateTime().toString(isoDateTime ? QStringLiteral("yyyy-MM-ddTHH:mm:ss")
                                                      : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     case Kind::Date: return value.toDate().toString(Qt::ISODate);
-    case Kind::Time: return value.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case Kind::Time: return ShownTime(value.toTime());
     case Kind::Text: break;
   }
   return value.toString();
@@ -139,6 +139,42 @@ QByteArray XlsxText(const QString& text) {
   return (kept + note).toUtf8();
 }
 
+// One worksheet being filled: its header written, the widest text of each column so far.
+struct Sheet {
+  lxw_worksheet* sheet = nullptr;
+  QVector<qsizetype> widest;
+};
+
+// The name of the `index`th sheet (from 0) of an export named `name`: the name itself, then
+// "name (2)", "name (3)"..., each within the 31 characters a sheet name may have.
+QByteArray SheetName(const QString& name, int index) {
+  const QString suffix = index == 0 ? QString() : QStringLiteral(" (%1)").arg(index + 1);
+  return (name.left(31 - suffix.size()) + suffix).toUtf8();
+}
+
+bool AddSheet(lxw_workbook* workbook, const QString& name, int index, const QVector<ExportColumn>& columns,
+              lxw_format* header, Sheet& sheet, QString& error) {
+  const QByteArray sheetName = SheetName(name, index);
+  sheet.sheet = workbook_add_worksheet(workbook, name.isEmpty() ? nullptr : sheetName.constData());
+  if (!sheet.sheet) sheet.sheet = workbook_add_worksheet(workbook, nullptr);  // a name the format refuses
+  if (!sheet.sheet) {
+    error = QStringLiteral("Cannot add a worksheet to the workbook.");
+    return false;
+  }
+  sheet.widest.clear();
+  for (int c = 0; c < columns.size(); ++c) {
+    worksheet_write_string(sheet.sheet, 0, lxw_col_t(c), XlsxText(columns[c].title).constData(), header);
+    sheet.widest << columns[c].title.size();
+  }
+  worksheet_freeze_panes(sheet.sheet, 1, 0);
+  return true;
+}
+
+void FitColumns(const Sheet& sheet) {
+  for (int c = 0; c < sheet.widest.size(); ++c)
+    worksheet_set_column(sheet.sheet, lxw_col_t(c), lxw_col_t(c), ColumnWidth(sheet.widest[c]), nullptr);
+}
+
 bool WriteWorkbook(ExportRows& rows, const QString& sheetName, const QByteArray& path, QString& error) {
   // Rows go to the file as they are written, so memory stays flat however long the table.
   lxw_workbook_options options{};
@@ -148,9 +184,6 @@ bool WriteWorkbook(ExportRows& rows, const QString& sheetName, const QByteArray&
     error = QStringLiteral("Cannot create the workbook.");
     return false;
   }
-  const QByteArray sheet = sheetName.left(31).toUtf8();
-  lxw_worksheet* worksheet = workbook_add_worksheet(workbook, sheet.isEmpty() ? nullptr : sheet.constData());
-  if (!worksheet) worksheet = workbook_add_worksheet(workbook, nullptr);  // a name the format refuses
   lxw_format* header = workbook_add_format(workbook);
   format_set_bold(header);
   const QVector<ExportColumn> columns = rows.columns();
@@ -163,43 +196,56 @@ bool WriteWorkbook(ExportRows& rows, const QString& sheetName, const QByteArray&
     }
     dateFormats << format;
   }
-  QVector<qsizetype> widest;
-  for (int c = 0; c < columns.size(); ++c) {
-    worksheet_write_string(worksheet, 0, lxw_col_t(c), XlsxText(columns[c].title).constData(), header);
-    widest << columns[c].title.size();
-  }
-  worksheet_freeze_panes(worksheet, 1, 0);
+  Sheet sheet;
+  int sheets = 0;
+  bool written = AddSheet(workbook, sheetName, sheets++, columns, header, sheet, error);
   QVector<QVariant> row;
-  for (lxw_row_t sheetRow = 1; rows.next(row); ++sheetRow) {
-    for (int c = 0; c < columns.size() && c < row.size(); ++c) {
+  // A sheet holds kXlsxSheetRows rows under its header; the rows beyond go on into further sheets.
+  for (lxw_row_t sheetRow = 1; written && rows.next(row); ++sheetRow) {
+    if (sheetRow > kXlsxSheetRows) {
+      FitColumns(sheet);
+      written = AddSheet(workbook, sheetName, sheets++, columns, header, sheet, error);
+      sheetRow = 1;
+    }
+    for (int c = 0; written && c < columns.size() && c < row.size(); ++c) {
       const ExportColumn& column = columns[c];
       const QVariant& value = row[c];
       if (value.isNull()) continue;
       const QString shown = DisplayText(column, value, false);
-      widest[c] = std::max(widest[c], std::min<qsizetype>(shown.size(), 60));
+      sheet.widest[c] = std::max(sheet.widest[c], std::min<qsizetype>(shown.size(), 60));
       bool ok = false;
       const double number = value.toDouble(&ok);
+      lxw_error result = LXW_NO_ERROR;
       if (column.kind == Kind::Number && ok && std::isfinite(number)) {
-        worksheet_write_number(worksheet, sheetRow, lxw_col_t(c), number, nullptr);
+        result = worksheet_write_number(sheet.sheet, sheetRow, lxw_col_t(c), number, nullptr);
       } else if (ValidDateValue(column, value)) {
         lxw_datetime cell = XlsxDateTime(column, value);
-        worksheet_write_datetime(worksheet, sheetRow, lxw_col_t(c), &cell, dateFormats[c]);
+        result = worksheet_write_datetime(sheet.sheet, sheetRow, lxw_col_t(c), &cell, dateFormats[c]);
       } else {
-        worksheet_write_string(worksheet, sheetRow, lxw_col_t(c), XlsxText(shown).constData(), nullptr);
+        result = worksheet_write_string(sheet.sheet, sheetRow, lxw_col_t(c), XlsxText(shown).constData(), nullptr);
+      }
+      if (result != LXW_NO_ERROR) {
+        error = QStringLiteral("Cannot write the workbook: %1").arg(QString::fromUtf8(lxw_strerror(result)));
+        written = false;
       }
     }
   }
-  for (int c = 0; c < columns.size(); ++c)
-    worksheet_set_column(worksheet, lxw_col_t(c), lxw_col_t(c), ColumnWidth(widest[c]), nullptr);
-  error = rows.error();
+  if (written) {
+    FitColumns(sheet);
+    error = rows.error();
+  }
   const lxw_error result = workbook_close(workbook);
-  if (!error.isEmpty()) return false;
+  if (!written || !error.isEmpty()) return false;
   if (result == LXW_NO_ERROR) return true;
   error = QStringLiteral("Cannot write the workbook: %1").arg(QString::fromUtf8(lxw_strerror(result)));
   return false;
 }
 
 }  // namespace
+
+QString ShownTime(const QTime& time) {
+  return time.toString(time.msec() != 0 ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
+}
 
 bool TableRows::next(QVector<QVariant>& row) {
   if (at_ >= table_.rows.size()) return false;

@@ -5,6 +5,7 @@
 
 #include <QIODevice>
 #include <QString>
+#include <QTime>
 #include <QVariant>
 #include <QVector>
 
@@ -21,6 +22,10 @@ struct ExportTable {
   QVector<ExportColumn> columns;
   QVector<QVector<QVariant>> rows;  // one value per column; a null QVariant is an empty cell
 };
+
+// A time of day as the text formats and the viewers show it: "HH:mm:ss", with ".zzz" when it has
+// milliseconds.
+QString ShownTime(const QTime& time);
 
 // Rows handed to a writer one at a time, so that an export of any length holds one row at a time.
 class ExportRows {
@@ -56,10 +61,14 @@ bool WriteTabText(const ExportTable& table, QIODevice& out, QString& error);
 // '=', '+', '-', '@', a tab or a carriage return) is written with a leading apostrophe and quoted.
 bool WriteCsv(ExportRows& rows, QIODevice& out, QString& error);
 bool WriteCsv(const ExportTable& table, QIODevice& out, QString& error);
-// One worksheet named `sheetName`: a bold header row, frozen under the header, numbers as number
-// cells, dates and times as date cells, column widths fitted to the contents. Written row by row to
-// a new file (with the permissions any new file gets) renamed over `path`, so a failure leaves any
-// earlier file whole.
+// The data rows one worksheet holds under its header row.
+inline constexpr unsigned kXlsxSheetRows = 1048575;
+
+// Worksheets named `sheetName` ("sheetName (2)" and on for the rows beyond kXlsxSheetRows): a bold
+// header row, frozen under the header, numbers as number cells, dates and times as date cells,
+// column widths fitted to the contents. Written row by row to a new file (with the permissions any
+// new file gets) renamed over `path`, so a failure (a cell or the file that cannot be written)
+// leaves any earlier file whole.
 bool WriteXlsx(ExportRows& rows, const QString& sheetName, const QString& path, QString& error);
 bool WriteXlsx(const ExportTable& table, const QString& sheetName, const QString& path, QString& error);
 

@@ -2,12 +2,14 @@
 
 #include "app/battery/battery_grade.h"
 #include "app/battery/battery_settings.h"
+#include "app/battery/internal_resistance.h"
 
 #include <qcustomplot.h>
 
 #include <QMap>
 
 #include <algorithm>
+#include <limits>
 
 namespace veldar::ui {
 
@@ -22,25 +24,33 @@ void FitBatteryAxes(QCustomPlot& plot) {
 
 namespace {
 
-// Rows listed in the report at most; the curves take every row.
-constexpr int kListedRows = 60;
+constexpr double kBreak = std::numeric_limits<double>::quiet_NaN();  // a point that cuts a curve
 
-QImage Curve(const QString& xLabel, const QVector<double>& x, const QVector<double>& volts, const QVector<double>& amps) {
-  QCustomPlot plot;
-  plot.resize(900, 420);
-  plot.addGraph(plot.xAxis, plot.yAxis)->setPen(QPen(Qt::blue, 2));
-  plot.addGraph(plot.xAxis, plot.yAxis2)->setPen(QPen(Qt::red, 2));
-  plot.graph(0)->setName(QStringLiteral("Voltage (V)"));
-  plot.graph(1)->setName(QStringLiteral("Current (A)"));
-  plot.graph(0)->setData(x, volts, true);
-  plot.graph(1)->setData(x, amps, true);
-  plot.xAxis->setLabel(xLabel);
-  plot.yAxis->setLabel(QStringLiteral("Voltage (V)"));
-  plot.yAxis2->setLabel(QStringLiteral("Current (A)"));
-  plot.yAxis2->setVisible(true);
-  plot.legend->setVisible(true);
-  FitBatteryAxes(plot);
-  return plot.toPixmap(900, 420).toImage();
+void MarkGap(QCustomPlot& plot, double from, double to) {
+  const QPen pen(QColor(230, 120, 0), 1.5, Qt::DashLine);
+  if (to > from) {
+    auto* band = new QCPItemRect(&plot);
+    band->topLeft->setTypeX(QCPItemPosition::ptPlotCoords);
+    band->topLeft->setTypeY(QCPItemPosition::ptAxisRectRatio);
+    band->bottomRight->setTypeX(QCPItemPosition::ptPlotCoords);
+    band->bottomRight->setTypeY(QCPItemPosition::ptAxisRectRatio);
+    band->topLeft->setCoords(from, 0);
+    band->bottomRight->setCoords(to, 1);
+    band->setPen(pen);
+    band->setBrush(QColor(230, 120, 0, 40));
+  } else {
+    auto* line = new QCPItemStraightLine(&plot);
+    line->point1->setCoords(from, 0);
+    line->point2->setCoords(from, 1);
+    line->setPen(pen);
+  }
+  auto* label = new QCPItemText(&plot);
+  label->position->setTypeX(QCPItemPosition::ptPlotCoords);
+  label->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
+  label->position->setCoords(from, 0.04);
+  label->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+  label->setText(QStringLiteral(" not watched"));
+  label->setColor(QColor(200, 90, 0));
 }
 
 QString Row(const QString& name, const QString& value) {
@@ -59,56 +69,82 @@ QMap<QString, QString> SettingsOf(const QString& text) {
 
 }  // namespace
 
-ExportTable BatteryExportTable(const QVector<BatteryRecordRow>& rows) {
-  using Kind = ExportColumn::Kind;
-  ExportTable table;
-  table.columns = {{QStringLiteral("Key"), Kind::Number, 0},         {QStringLiteral("CurrentDate"), Kind::Date, -1},
-                   {QStringLiteral("CurrentTime"), Kind::Time, -1},  {QStringLiteral("Voltage"), Kind::Number, 3},
-                   {QStringLiteral("CurrentCurrent"), Kind::Number, 3}, {QStringLiteral("Ah"), Kind::Text, -1},
-                   {QStringLiteral("Wh"), Kind::Number, 4},          {QStringLiteral("Run"), Kind::Number, 0}};
-  for (const BatteryRecordRow& r : rows)
-    table.rows.push_back({r.key, r.date, r.time, r.volts, r.amps, r.ampereHours, r.wattHours, r.run});
-  return table;
+QImage BatteryCurveImage(const BatteryCurve& curve, bool byCharge) {
+  QCustomPlot plot;
+  plot.resize(900, 420);
+  plot.addGraph(plot.xAxis, plot.yAxis)->setPen(QPen(Qt::blue, 2));
+  plot.addGraph(plot.xAxis, plot.yAxis2)->setPen(QPen(Qt::red, 2));
+  plot.graph(0)->setName(QStringLiteral("Voltage (V)"));
+  plot.graph(1)->setName(QStringLiteral("Current (A)"));
+  // Each bucket is drawn as its lowest and highest reading, so a spike of one sample in a million
+  // still shows.
+  QVector<double> x, volts, amps;
+  QVector<std::pair<double, double>> gaps;
+  for (int s = 0; s < curve.stretches.size(); ++s) {
+    const QVector<CurveBucket>& stretch = curve.stretches[s];
+    if (s > 0) {
+      const CurveBucket& before = curve.stretches[s - 1].back();
+      const double from = byCharge ? before.ahHigh : before.secondsHigh;
+      const double to = byCharge ? stretch.front().ahLow : stretch.front().secondsLow;
+      gaps.push_back({from, to});
+      x << from;
+      volts << kBreak;
+      amps << kBreak;
+    }
+    for (const CurveBucket& b : stretch) {
+      const double at = byCharge ? (b.ahLow + b.ahHigh) / 2 : (b.secondsLow + b.secondsHigh) / 2;
+      x << at << at;
+      volts << b.voltsHigh << b.voltsLow;
+      amps << b.ampsHigh << b.ampsLow;
+    }
+  }
+  plot.graph(0)->setData(x, volts, byCharge);
+  plot.graph(1)->setData(x, amps, byCharge);
+  plot.xAxis->setLabel(byCharge ? QStringLiteral("Capacity (Ah)") : QStringLiteral("Time (s)"));
+  plot.yAxis->setLabel(QStringLiteral("Voltage (V)"));
+  plot.yAxis2->setLabel(QStringLiteral("Current (A)"));
+  plot.yAxis2->setVisible(true);
+  plot.legend->setVisible(true);
+  FitBatteryAxes(plot);
+  for (const auto& [from, to] : gaps) MarkGap(plot, from, to);
+  return plot.toPixmap(900, 420).toImage();
 }
 
-ReportDocument BatteryReport(const QString& recorderName, const QVector<BatteryRecordRow>& rows,
-                             const std::optional<BatteryRunInfo>& run) {
-  ReportDocument report;
-  report.title = QStringLiteral("Battery discharge report: %1").arg(recorderName);
-  QVector<double> ah, seconds, volts, amps;
-  const QDateTime first = rows.isEmpty() ? QDateTime() : QDateTime(rows.front().date, rows.front().time);
-  for (const BatteryRecordRow& r : rows) {
-    ah.push_back(r.ampereHours.toDouble());
-    seconds.push_back(static_cast<double>(first.msecsTo(QDateTime(r.date, r.time))) / 1000.0);
-    volts.push_back(r.volts);
-    amps.push_back(r.amps);
-  }
-  report.images.insert(QStringLiteral("voltage-ah"), Curve(QStringLiteral("Capacity (Ah)"), ah, volts, amps));
-  report.images.insert(QStringLiteral("voltage-time"), Curve(QStringLiteral("Time (s)"), seconds, volts, amps));
+namespace {
+
+// One run's section: its summary, curves, settings and listed samples; its pictures go into
+// `report` under names of its own.
+QString RunSection(const BatteryRunReport& part, ReportDocument& report) {
+  const BatteryRunInfo& run = part.info;
+  const QString byCharge = QStringLiteral("run%1-ah").arg(run.run), byTime = QStringLiteral("run%1-time").arg(run.run);
+  report.images.insert(byCharge, BatteryCurveImage(part.curve, true));
+  report.images.insert(byTime, BatteryCurveImage(part.curve, false));
 
   QString summary;
-  const double capacity = run ? run->totals.ampereHours : (ah.isEmpty() ? 0.0 : ah.back());
-  summary += Row(QStringLiteral("Recorder"), recorderName);
-  if (run) {
-    summary += Row(QStringLiteral("Started"), run->started.toString(Qt::ISODate));
-    summary += Row(QStringLiteral("Discharge mode"), run->mode);
-    summary += Row(QStringLiteral("End condition"), run->endCondition);
-    summary += Row(QStringLiteral("Ended"), run->ended.isEmpty() ? QStringLiteral("interrupted") : run->ended);
-    summary += Row(QStringLiteral("Duration (s)"), QString::number(run->totals.elapsedMs / 1000.0, 'f', 1));
-    if (run->startVoltage) summary += Row(QStringLiteral("Start voltage (V)"), QString::number(*run->startVoltage, 'f', 3));
-    for (const BatteryGap& gap : run->gaps)
-      summary += Row(QStringLiteral("Not watched"),
-                     QStringLiteral("%1 to %2: the charge drawn meanwhile is unknown and not in the totals")
-                         .arg(gap.from.toString(Qt::ISODate), gap.until.toString(Qt::ISODate)));
-  }
-  summary += Row(QStringLiteral("Capacity (Ah)"), QString::number(capacity, 'f', 4));
-  if (run) summary += Row(QStringLiteral("Energy (Wh)"), QString::number(run->totals.wattHours, 'f', 4));
-  if (run && run->internalResistance)
-    summary += Row(QStringLiteral("Internal resistance (mOhm)"), QString::number(*run->internalResistance * 1000, 'f', 1));
-  const QMap<QString, QString> settings = run ? SettingsOf(run->settings) : QMap<QString, QString>();
+  summary += Row(QStringLiteral("Started"), run.started.toString(Qt::ISODate));
+  summary += Row(QStringLiteral("Discharge mode"), run.mode);
+  summary += Row(QStringLiteral("End condition"), run.endCondition);
+  summary += Row(QStringLiteral("Ended"), run.ended.isEmpty() ? QStringLiteral("interrupted") : run.ended);
+  summary += Row(QStringLiteral("Duration (s)"), QString::number(run.totals.elapsedMs / 1000.0, 'f', 1));
+  if (run.startVoltage) summary += Row(QStringLiteral("Start voltage (V)"), QString::number(*run.startVoltage, 'f', 3));
+  for (const BatteryGap& gap : run.gaps)
+    summary += Row(QStringLiteral("Not watched"),
+                   QStringLiteral("%1 to %2: the charge drawn meanwhile is unknown and not in the totals")
+                       .arg(gap.from.toString(Qt::ISODate), gap.until.toString(Qt::ISODate)));
+  summary += Row(QStringLiteral("Capacity (Ah)"), QString::number(run.totals.ampereHours, 'f', 4));
+  summary += Row(QStringLiteral("Energy (Wh)"), QString::number(run.totals.wattHours, 'f', 4));
+  if (run.internalResistance)
+    summary += Row(QStringLiteral("Internal resistance (mOhm)"),
+                   QString::number(*run.internalResistance * 1000, 'f', 1) +
+                       (run.resistanceSpread ? QStringLiteral(" (%1 to %2 over %3 readings at each current)")
+                                                   .arg(QString::number(run.resistanceSpread->first * 1000, 'f', 1),
+                                                        QString::number(run.resistanceSpread->second * 1000, 'f', 1))
+                                                   .arg(kResistanceReadings)
+                                             : QString()));
+  const QMap<QString, QString> settings = SettingsOf(run.settings);
   // Graded only when the run went down to its minimum voltage.
-  const bool gradable = run && run->ended == EndText(BatteryEnd::MinimumVoltage);
-  if (const auto grade = GradeBattery(capacity, settings.value(QStringLiteral("RatedAh")).toDouble(),
+  const bool gradable = run.ended == EndText(BatteryEnd::MinimumVoltage);
+  if (const auto grade = GradeBattery(run.totals.ampereHours, settings.value(QStringLiteral("RatedAh")).toDouble(),
                                       settings.value(QStringLiteral("PassPercent"), QStringLiteral("80")).toDouble());
       grade && gradable)
     summary += Row(QStringLiteral("State of health"),
@@ -117,22 +153,34 @@ ReportDocument BatteryReport(const QString& recorderName, const QVector<BatteryR
   for (auto it = settings.cbegin(); it != settings.cend(); ++it) settingsRows += Row(it.key(), it.value());
 
   QString listed;
-  const int step = std::max<int>(1, static_cast<int>((rows.size() + kListedRows - 1) / kListedRows));
-  for (int i = 0; i < rows.size(); i += step) {
-    const BatteryRecordRow& r = rows[i];
+  for (const BatteryRecordRow& r : part.curve.listed)
     listed += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td>%5</td></tr>")
                   .arg(r.date.toString(Qt::ISODate), r.time.toString(QStringLiteral("HH:mm:ss.zzz")),
                        QString::number(r.volts, 'f', 3), QString::number(r.amps, 'f', 3), r.ampereHours.toHtmlEscaped());
-  }
-  report.html = QStringLiteral(
-                    "<h1>%1</h1><table cellpadding=\"3\">%2</table>"
-                    "<h2>Voltage and current against capacity</h2><img src=\"voltage-ah\" width=\"620\" height=\"289\">"
-                    "<h2>Voltage and current against time</h2><img src=\"voltage-time\" width=\"620\" height=\"289\">"
-                    "<h2>Settings</h2><table cellpadding=\"3\">%3</table>"
-                    "<h2>Samples (%4 rows%5)</h2><table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">"
-                    "<tr><th>CurrentDate</th><th>CurrentTime</th><th>Voltage</th><th>CurrentCurrent</th><th>Ah</th></tr>%6</table>")
-                    .arg(report.title.toHtmlEscaped(), summary, settingsRows, QString::number(rows.size()),
-                         step > 1 ? QStringLiteral(", every %1th listed").arg(step) : QString(), listed);
+  const QString shown = part.curve.listed.size() < part.curve.samples
+                            ? QStringLiteral("%1 samples, %2 of them listed").arg(part.curve.samples).arg(part.curve.listed.size())
+                            : QStringLiteral("%1 samples").arg(part.curve.samples);
+  return QStringLiteral(
+             "<h2>Run %1</h2><table cellpadding=\"3\">%2</table>"
+             "<h3>Voltage and current against capacity</h3><img src=\"%3\" width=\"620\" height=\"289\">"
+             "<h3>Voltage and current against time</h3><img src=\"%4\" width=\"620\" height=\"289\">"
+             "<h3>Settings</h3><table cellpadding=\"3\">%5</table>"
+             "<h3>Samples (%6)</h3><table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">"
+             "<tr><th>CurrentDate</th><th>CurrentTime</th><th>Voltage</th><th>CurrentCurrent</th><th>Ah</th></tr>%7</table>")
+      .arg(QString::number(run.run), summary, byCharge, byTime, settingsRows, shown, listed);
+}
+
+}  // namespace
+
+ReportDocument BatteryReport(const QString& recorderName, const QVector<BatteryRunReport>& runs) {
+  ReportDocument report;
+  report.title = QStringLiteral("Battery discharge report: %1").arg(recorderName);
+  QStringList numbers;
+  for (const BatteryRunReport& part : runs) numbers << QString::number(part.info.run);
+  report.html = QStringLiteral("<h1>%1</h1><p>%2 %3</p>")
+                    .arg(report.title.toHtmlEscaped(), runs.size() == 1 ? QStringLiteral("Run") : QStringLiteral("Runs"),
+                         numbers.join(QStringLiteral(", ")));
+  for (const BatteryRunReport& part : runs) report.html += RunSection(part, report);
   return report;
 }
 

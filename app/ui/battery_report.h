@@ -1,13 +1,10 @@
-// The battery records as other programs and readers take them: the typed export table of a set
-// of rows, and the discharge report (curves of voltage against charge and against time, capacity,
-// energy, internal resistance, grade, end condition and the settings used).
+// The discharge report of one run or of the runs picked: per run, the curves of voltage and current
+// against charge and against time (with the time not watched cut out and marked), capacity,
+// energy, internal resistance, grade, end condition and the settings used.
 #pragma once
 
-#include "app/battery/battery_records_query.h"
-#include "app/records/table_export.h"
+#include "app/battery/battery_curve.h"
 #include "app/reports/report_pdf.h"
-
-#include <optional>
 
 class QCustomPlot;
 
@@ -17,10 +14,15 @@ namespace veldar::ui {
 // quarter above its highest value, so that the two curves never lie on each other.
 void FitBatteryAxes(QCustomPlot& plot);
 
-ExportTable BatteryExportTable(const QVector<BatteryRecordRow>& rows);
+struct BatteryRunReport {
+  BatteryRunInfo info;
+  BatteryCurve curve;
+};
 
-// `run` is the run the rows belong to (the last one when several), when its record exists.
-ReportDocument BatteryReport(const QString& recorderName, const QVector<BatteryRecordRow>& rows,
-                             const std::optional<BatteryRunInfo>& run);
+// The curves of one run against charge (`byCharge`) or against time: voltage and current, cut
+// where the run was not watched, each such time marked.
+QImage BatteryCurveImage(const BatteryCurve& curve, bool byCharge);
+
+ReportDocument BatteryReport(const QString& recorderName, const QVector<BatteryRunReport>& runs);
 
 }  // namespace veldar::ui

@@ -31,7 +31,7 @@ QVariant ExportCellData(const ExportColumn& column, const QVariant& value, int r
   switch (column.kind) {
     case ExportColumn::Kind::Number: return value.isNull() ? QString() : FormatDecimal(value.toDouble());
     case ExportColumn::Kind::Date: return value.toDate().toString(Qt::ISODate);
-    case ExportColumn::Kind::Time: return value.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case ExportColumn::Kind::Time: return ShownTime(value.toTime());
     default: return value.toString();
   }
 }

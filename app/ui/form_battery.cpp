@@ -39,7 +39,9 @@ TFormBattery::TFormBattery(BatteryController& battery, const TLoadSource& langua
   setObjectName(QStringLiteral("TFormBattery"));
   setWindowTitle(LanguageText(language, 208, "Battery"));
   setWindowFlag(Qt::WindowStaysOnTopHint);
+  setWindowFlag(Qt::WindowMinimizeButtonHint);
   setModal(true);
+  if (parent) parent->window()->installEventFilter(this);
   auto* top = new QHBoxLayout(this);
   auto* left = new QWidget(this);
   auto* leftLayout = new QVBoxLayout(left);
@@ -301,6 +303,23 @@ void TFormBattery::done(int result) {
   }
   setControlsEnabled(true);
   QDialog::done(result);
+}
+
+void TFormBattery::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange || !isMinimized() || !parentWidget()) return;
+  QWidget* application = parentWidget()->window();
+  if (!application->isMinimized()) application->showMinimized();
+}
+
+bool TFormBattery::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::WindowStateChange && parentWidget() && watched == parentWidget()->window() &&
+      !parentWidget()->window()->isMinimized() && isVisible() && isMinimized()) {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 }  // namespace veldar::ui

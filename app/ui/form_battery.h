@@ -84,6 +84,10 @@ class TFormBattery : public QDialog {
  protected:
   void showEvent(QShowEvent* event) override;
   void done(int result) override;
+  // Minimizing this window minimizes the application (its main window); restoring that shows this
+  // window again.
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void buildSettings(QWidget* page);

@@ -1,11 +1,13 @@
 #include "app/ui/form_battery_recorder.h"
 
+#include "app/battery/recorder_owner.h"
 #include "app/records/recorder_name.h"
 #include "app/ui/battery_report.h"
 #include "app/ui/file_chooser.h"
 #include "app/ui/form_battery.h"
 #include "app/ui/message_box.h"
 #include "app/ui/question_box.h"
+#include "app/ui/work_progress.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,14 +20,20 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSaveFile>
-#include <QSqlQuery>
-#include <QSqlQueryModel>
-#include <QSqlTableModel>
 #include <QTableView>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace veldar::ui {
+
+namespace {
+
+constexpr int kReportBuckets = 1000;  // per run: the curve's points whatever the run's length
+constexpr int kListedRows = 60;       // per run
+
+}  // namespace
 
 TFormBatteryRecorder::TFormBatteryRecorder(const TLoadSource& language, QString recordsFolder, QWidget* parent)
     : QDialog(parent), recordsFolder_(std::move(recordsFolder)) {
@@ -72,6 +80,9 @@ TFormBatteryRecorder::TFormBatteryRecorder(const TLoadSource& language, QString 
   layout->addWidget(query);
 
   grid_ = Named(new QTableView(this), "DBGrid1");
+  model_ = new BatteryRecordsModel(this);
+  grid_->setModel(model_);
+  grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
   layout->addWidget(grid_, 1);
   auto* buttons = new QHBoxLayout;
   layout->addLayout(buttons);
@@ -99,11 +110,7 @@ TFormBatteryRecorder::TFormBatteryRecorder(const TLoadSource& language, QString 
   resize(860, 560);
 }
 
-TFormBatteryRecorder::~TFormBatteryRecorder() {
-  grid_->setModel(nullptr);
-  tableModel_.reset();
-  queryModel_.reset();
-}
+TFormBatteryRecorder::~TFormBatteryRecorder() = default;
 
 void TFormBatteryRecorder::fillTableList() {
   tables_->clear();
@@ -125,9 +132,7 @@ bool TFormBatteryRecorder::openSelected() {
   QString error;
   if (name.isEmpty() || !CheckRecorderName(name, error)) return false;
   if (openName_ == name && database_.isOpen()) return true;
-  grid_->setModel(nullptr);
-  tableModel_.reset();
-  queryModel_.reset();
+  model_->clear();
   openName_.clear();
   if (!database_.Open(RecordsFilePath(recordsFolder_, name), error) || !CreateBatteryTables(database_.db(), error)) {
     ShowMessage(this, error);
@@ -143,15 +148,9 @@ RecordsFilter TFormBatteryRecorder::filter() const {
 
 void TFormBatteryRecorder::DisplayClick() {
   if (!openSelected()) return;
-  grid_->setModel(nullptr);
-  queryModel_.reset();
-  tableModel_ = std::make_unique<QSqlTableModel>(nullptr, database_.db());
-  tableModel_->setTable(QString::fromLatin1(kBatterySamplesTable));
+  QString error;
+  if (!model_->show(RecordsFilePath(recordsFolder_, openName_), {}, true, error)) return ShowMessage(this, error);
   // Each edited cell is written at once, to the row of its key only.
-  tableModel_->setEditStrategy(QSqlTableModel::OnFieldChange);
-  tableModel_->select();
-  while (tableModel_->canFetchMore()) tableModel_->fetchMore();
-  grid_->setModel(tableModel_.get());
   grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
   wholeTable_ = true;
   setSourceButtons(true);
@@ -159,27 +158,21 @@ void TFormBatteryRecorder::DisplayClick() {
 
 void TFormBatteryRecorder::SearchClick() {
   if (!openSelected()) return;
-  grid_->setModel(nullptr);
-  tableModel_.reset();
-  QSqlQuery query(database_.db());
-  query.prepare(QStringLiteral("select * from ") + QuoteIdentifier(QString::fromLatin1(kBatterySamplesTable)) +
-                FilterClause(filter(), false) + QStringLiteral(" order by \"Key\""));
-  BindFilter(query, filter(), false);
-  query.exec();
-  queryModel_ = std::make_unique<QSqlQueryModel>();
-  queryModel_->setQuery(std::move(query));
-  while (queryModel_->canFetchMore()) queryModel_->fetchMore();
-  grid_->setModel(queryModel_.get());
+  QString error;
+  if (!model_->show(RecordsFilePath(recordsFolder_, openName_), filter(), false, error)) return ShowMessage(this, error);
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   wholeTable_ = false;
   setSourceButtons(true);
 }
 
-QVector<BatteryRecordRow> TFormBatteryRecorder::shownRows() {
-  if (!openSelected()) return {};
-  QString error;
-  const RecordsFilter source = wholeTable_ ? RecordsFilter{} : filter();
-  return ReadBatteryRecords(database_.db(), source, error).value_or(QVector<BatteryRecordRow>{});
+QVector<qint64> TFormBatteryRecorder::reportedRuns() {
+  QVector<qint64> runs;
+  for (const QModelIndex& index : grid_->selectionModel()->selectedRows())
+    if (const qint64 run = model_->runOf(index.row()); run != 0 && !runs.contains(run)) runs << run;
+  std::sort(runs.begin(), runs.end());
+  if (runs.isEmpty() && model_->count() > 0)
+    if (const qint64 run = model_->runOf(int(model_->count() - 1)); run != 0) runs << run;
+  return runs;
 }
 
 void TFormBatteryRecorder::DeleteClick() {
@@ -197,44 +190,54 @@ void TFormBatteryRecorder::DeleteTableClick() {
   QString error;
   if (name.isEmpty() || !CheckRecorderName(name, error)) return;
   if (!AskYesNo(this, QStringLiteral("Delete the records table %1?").arg(name))) return;
-  grid_->setModel(nullptr);
-  tableModel_.reset();
-  queryModel_.reset();
+  const QString path = RecordsFilePath(recordsFolder_, name);
+  if (const QString holder = RecorderHolder(path); !holder.isEmpty())
+    return ShowMessage(this, QStringLiteral("%1 is being written by %2 and is not deleted.").arg(name, holder));
+  model_->clear();
   database_.Close();
   openName_.clear();
-  const QString path = RecordsFilePath(recordsFolder_, name);
-  for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) QFile::remove(path + suffix);
+  for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral(".owner")})
+    QFile::remove(path + suffix);
   fillTableList();
 }
 
 void TFormBatteryRecorder::ReportClick() {
-  if (!report_->isEnabled()) return;
-  const QVector<BatteryRecordRow> rows = shownRows();
-  if (rows.isEmpty()) return;
+  if (!report_->isEnabled() || !openSelected()) return;
+  const QVector<qint64> runs = reportedRuns();
+  if (runs.isEmpty()) return;
   const QString path = ChooseFile(this, FileChoice::Save, QStringLiteral("PDF files (*.pdf)"));
   if (path.isEmpty()) return;
   QString error;
-  std::optional<BatteryRunInfo> run;
-  for (const BatteryRunInfo& info : ReadBatteryRuns(database_.db(), error))
-    if (info.run == rows.back().run) run = info;
-  if (!WriteReportPdf(BatteryReport(openName_, rows, run), path, error)) ShowMessage(this, error);
+  QVector<BatteryRunReport> parts;
+  WorkProgress progress(this, QStringLiteral("Reading the curves of %1.db...").arg(openName_), runs.size());
+  for (const BatteryRunInfo& info : ReadBatteryRuns(database_.db(), error)) {
+    if (!runs.contains(info.run)) continue;
+    BatteryRunReport part{info, {}};
+    if (!ReadBatteryCurve(database_.db(), info, kReportBuckets, kListedRows, part.curve, error)) return ShowMessage(this, error);
+    parts << part;
+    if (!progress.at(parts.size())) return;
+  }
+  if (!error.isEmpty()) return ShowMessage(this, error);
+  if (!WriteReportPdf(BatteryReport(openName_, parts), path, error)) ShowMessage(this, error);
 }
 
 void TFormBatteryRecorder::ExportClick() {
-  const QVector<BatteryRecordRow> rows = shownRows();
-  if (rows.isEmpty()) return;
+  if (!openSelected() || model_->count() == 0) return;
   const bool workbook = excel_->isChecked();
   const QString path = ChooseFile(this, FileChoice::Save,
                                   workbook ? QStringLiteral("Excel workbooks (*.xlsx)") : QStringLiteral("Text files (*.txt)"));
   if (path.isEmpty()) return;
-  const ExportTable table = BatteryExportTable(rows);
+  BatteryExportRows rows;
   QString error;
+  if (!rows.open(database_.db(), wholeTable_ ? RecordsFilter{} : filter(), error)) return ShowMessage(this, error);
+  WorkProgress progress(this, QStringLiteral("Exporting Data,Please Wait..."), model_->count());
+  rows.progress = [&](qint64 read) { return progress.at(read); };
   bool written = false;
   if (workbook) {
-    written = WriteXlsx(table, openName_, path, error);
+    written = WriteXlsx(rows, openName_, path, error);
   } else {
     QSaveFile file(path);
-    written = file.open(QIODevice::WriteOnly) && WriteTabText(table, file, error) && file.commit();
+    written = file.open(QIODevice::WriteOnly) && WriteTabText(rows, file, error) && file.commit();
     if (!written && error.isEmpty()) error = file.errorString();
   }
   if (!written) ShowMessage(this, error);

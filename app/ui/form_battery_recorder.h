@@ -1,24 +1,22 @@
 // TFormBatteryRecorder: the battery records viewer. Lists the records files of the
 // "BatteryRecorder" folder; shows a whole table (editable in place, row by row through its key)
-// or the rows of a date and time search; deletes rows or whole tables; writes the shown rows as a
-// report (PDF) or an export (workbook or tab-separated text).
+// or the rows of a date and time search, read as the grid scrolls; deletes rows or whole tables;
+// writes the report (PDF) of the runs of the selected rows (of the last run shown when none is
+// selected), and exports the shown rows (workbook or tab-separated text) as they are read.
 #pragma once
 
 #include "app/battery/battery_records_query.h"
 #include "app/core/load_source.h"
 #include "app/records/records_database.h"
+#include "app/ui/battery_records_model.h"
 
 #include <QDialog>
-
-#include <memory>
 
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QPushButton;
 class QRadioButton;
-class QSqlQueryModel;
-class QSqlTableModel;
 class QTableView;
 class QTimeEdit;
 
@@ -37,8 +35,8 @@ class TFormBatteryRecorder : public QDialog {
   void ReportClick();
   void ExportClick();
 
-  // The rows now shown (the whole table or the last search), as the grid shows them.
-  QVector<BatteryRecordRow> shownRows();
+  // The runs the report covers: those of the selected rows, else the last run shown.
+  QVector<qint64> reportedRuns();
 
  private:
   void fillTableList();
@@ -50,8 +48,7 @@ class TFormBatteryRecorder : public QDialog {
   RecordsDatabase database_;
   QString openName_;
   bool wholeTable_ = false;
-  std::unique_ptr<QSqlTableModel> tableModel_;
-  std::unique_ptr<QSqlQueryModel> queryModel_;
+  BatteryRecordsModel* model_;
   QComboBox* tables_;
   QCheckBox* byDate_;
   QDateEdit* fromDate_;

@@ -103,7 +103,10 @@ void TFormBattery::showProgress() {
   const bool gradable = settings().endCondition == EndCondition::SafetyVoltage;
   if (const auto grade = GradeBattery(totals.ampereHours, ratedAh_->value(), passPercent_->value()); grade && gradable)
     grade_->setText(QString::asprintf("%.1f %%", grade->healthPercent));
-  if (battery_.internalResistance())
+  if (const auto estimate = battery_.resistanceEstimate())
+    resistanceShown_->setText(QString::asprintf("%.1f (%.1f to %.1f)", estimate->ohms * 1000.0, estimate->lowOhms * 1000.0,
+                                                estimate->highOhms * 1000.0));
+  else if (battery_.internalResistance())
     resistanceShown_->setText(QString::asprintf("%.1f", *battery_.internalResistance() * 1000.0));
   plotReading(totals.ampereHours, reading);
 }

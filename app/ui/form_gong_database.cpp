@@ -8,6 +8,7 @@
 #include "app/ui/message_box.h"
 #include "app/ui/question_box.h"
 #include "app/ui/report_preview.h"
+#include "app/ui/work_progress.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,7 +19,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSaveFile>
@@ -45,25 +45,6 @@ W* named(const char* name, QWidget* parent) {
   widget->setObjectName(QString::fromLatin1(name));
   return widget;
 }
-
-// Progress with Cancel for work that may take a while; it shows only after a second.
-class Progress {
- public:
-  Progress(QWidget* parent, const QString& label, qint64 total) : dialog_(label, QStringLiteral("Cancel"), 0, 1000, parent), total_(total) {
-    dialog_.setWindowModality(Qt::WindowModal);
-    dialog_.setMinimumDuration(1000);
-    dialog_.setValue(0);
-  }
-  // False once the user cancelled.
-  bool at(qint64 done) {
-    dialog_.setValue(total_ > 0 ? int(std::min<qint64>(1000, done * 1000 / total_)) : 0);
-    return !dialog_.wasCanceled();
-  }
-
- private:
-  QProgressDialog dialog_;
-  qint64 total_;
-};
 
 }  // namespace
 
@@ -279,7 +260,7 @@ void TFormGoNGDatabase::Report() {
   ReportDocument document;
   QString error;
   {
-    Progress progress(this, QStringLiteral("Summing up %1.db...").arg(shownName_), 1000);
+    WorkProgress progress(this, QStringLiteral("Summing up %1.db...").arg(shownName_), 1000);
     const bool built = BuildGoNgReport(folder_, shownName_, shownSearch_, document, error,
                                        [&](int stage, int stages) { return progress.at(qint64(stage) * 1000 / stages); });
     if (!built) return ShowMessage(this, error);
@@ -298,7 +279,7 @@ void TFormGoNGDatabase::Export() {
                                         : csv ? QStringLiteral("CSV (*.csv)") : QStringLiteral("Text(*.Txt)"));
   if (path.isEmpty()) return;
   if (!rows.open(folder_, shownName_, shownSearch_, error)) return ShowMessage(this, error);
-  Progress progress(this, QStringLiteral("Exporting Data,Please Wait..."), model_->count());
+  WorkProgress progress(this, QStringLiteral("Exporting Data,Please Wait..."), model_->count());
   rows.progress = [&](qint64 read) { return progress.at(read); };
   if (excel) {
     if (!WriteXlsx(rows, shownName_, path, error)) ShowMessage(this, error);

@@ -1,80 +1,35 @@
 #include "app/ui/gong_records_model.h"
 
-#include "app/ui/export_table_model.h"
-
-#include <limits>
-
 namespace veldar::ui {
 
-namespace {
-
-constexpr int kPageRows = 256;
-constexpr int kCachedPages = 16;  // a few screens either side of the one in view
-
-}  // namespace
-
-GoNgRecordsModel::GoNgRecordsModel(QObject* parent) : QAbstractTableModel(parent), columns_(GoNgExportColumns()) {
-  pages_.setMaxCost(kCachedPages);
-}
+GoNgRecordsModel::GoNgRecordsModel(QObject* parent) : PagedRecordsModel(GoNgExportColumns(), parent) {}
 
 bool GoNgRecordsModel::show(const QString& folder, const QString& recorderName, const GoNgSearch& search, QString& error) {
   beginResetModel();
-  pages_.clear();
-  count_ = 0;
   name_ = recorderName;
   search_ = search;
+  qint64 count = 0;
   const bool shown = OpenGoNgTable(folder, recorderName, database_, error) &&
-                     CountGoNgRecords(folder, recorderName, search, count_, error);
-  if (!shown) {
-    database_.Close();
-    count_ = 0;
-  }
+                     CountGoNgRecords(folder, recorderName, search, count, error);
+  if (!shown) database_.Close();
+  setCount(shown ? count : 0);
   endResetModel();
   return shown;
 }
 
 void GoNgRecordsModel::clear() {
   beginResetModel();
-  pages_.clear();
   database_.Close();
-  count_ = 0;
+  setCount(0);
   endResetModel();
 }
 
-int GoNgRecordsModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : int(std::min<qint64>(count_, std::numeric_limits<int>::max()));
-}
-
-int GoNgRecordsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(columns_.size()); }
-
-const QVector<QVariant>* GoNgRecordsModel::row(int row) const {
-  const qint64 page = row / kPageRows;
-  if (!pages_.contains(page)) {
-    auto* rows = new QVector<QVector<QVariant>>;
-    QVector<GoNgRecord> records;
-    QString error;
-    if (database_.isOpen() &&
-        PageOfGoNgRecords(database_, name_, search_, page * kPageRows, kPageRows, records, error))
-      for (const GoNgRecord& record : records) rows->push_back(GoNgExportRow(record));
-    pages_.insert(page, rows);
-  }
-  const QVector<QVector<QVariant>>* rows = pages_.object(page);
-  const int at = row % kPageRows;
-  return rows && at < rows->size() ? &(*rows)[at] : nullptr;
-}
-
-QVariant GoNgRecordsModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= count_) return {};
-  if (role != Qt::DisplayRole && role != Qt::TextAlignmentRole) return {};
-  const QVector<QVariant>* values = row(index.row());
-  if (!values || index.column() >= values->size()) return {};
-  return ExportCellData(columns_[index.column()], (*values)[index.column()], role);
-}
-
-QVariant GoNgRecordsModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (role != Qt::DisplayRole) return {};
-  if (orientation == Qt::Vertical) return section + 1;
-  return section < columns_.size() ? columns_[section].title : QVariant();
+bool GoNgRecordsModel::readPage(qint64 offset, int limit, QVector<QVector<QVariant>>& rows) const {
+  QVector<GoNgRecord> records;
+  QString error;
+  if (!database_.isOpen() || !PageOfGoNgRecords(database_, name_, search_, offset, limit, records, error)) return false;
+  for (const GoNgRecord& record : records) rows.push_back(GoNgExportRow(record));
+  return true;
 }
 
 }  // namespace veldar::ui

@@ -1,17 +1,14 @@
-// The records viewer's grid source: the rows of one records table that match a search, read from
-// the file a page at a time as the grid scrolls, so a table of millions of rows shows its first
-// screen at once and only the pages in view stay in memory.
+// The GO/NG records viewer's grid source: the rows of one records table that match a search, read
+// a page at a time as the grid scrolls.
 #pragma once
 
 #include "app/gong/gong_records.h"
 #include "app/records/records_database.h"
-
-#include <QAbstractTableModel>
-#include <QCache>
+#include "app/ui/paged_records_model.h"
 
 namespace veldar::ui {
 
-class GoNgRecordsModel final : public QAbstractTableModel {
+class GoNgRecordsModel final : public PagedRecordsModel {
  public:
   explicit GoNgRecordsModel(QObject* parent = nullptr);
 
@@ -21,22 +18,13 @@ class GoNgRecordsModel final : public QAbstractTableModel {
   // Empties the model and lets go of the file.
   void clear();
 
-  qint64 count() const { return count_; }
-
-  int rowCount(const QModelIndex& parent = {}) const override;
-  int columnCount(const QModelIndex& parent = {}) const override;
-  QVariant data(const QModelIndex& index, int role) const override;
-  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+ protected:
+  bool readPage(qint64 offset, int limit, QVector<QVector<QVariant>>& rows) const override;
 
  private:
-  const QVector<QVariant>* row(int row) const;
-
-  QVector<ExportColumn> columns_;
   mutable RecordsDatabase database_;  // pages are read while the view asks for data
   QString name_;
   GoNgSearch search_;
-  qint64 count_ = 0;
-  mutable QCache<qint64, QVector<QVector<QVariant>>> pages_;
 };
 
 }  // namespace veldar::ui

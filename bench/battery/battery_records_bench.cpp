@@ -1,6 +1,7 @@
 // Sustained sampling of a battery discharge into a records file at 1 ms, 10 ms and 1000 ms periods,
-// against a simulated battery polled in-process: samples lost, rows per second, file bytes per
-// sample, and the longest stall of the event loop while it runs.
+// against a simulated battery polled in-process: samples lost (rows counted against the bench's own
+// clock from the load's input going on to the end; a negative figure is rows beyond it), rows per
+// second, file bytes per sample, and the longest stall of the event loop while it runs.
 //
 // usage: battery_records_bench [SECONDS]   (default 5; use 60 or more for the published figures)
 #include "app/battery/battery_controller.h"
@@ -64,16 +65,25 @@ Figures Run(int periodMs, int seconds, const QString& folder) {
   });
   battery.Start(settings, {{1.0, 1}});
   probe.start(1);
-  rig.WaitFor([&] { return !battery.running(); }, (seconds + 30) * 1000);
+  // The samples due are counted on a clock of the bench's own, from the load's input going on (as
+  // the simulated load saw it) to the end, not on the discharge's clock that the sampler reads.
+  QElapsedTimer own;
+  rig.WaitFor(
+      [&] {
+        if (!own.isValid() && rig.load().settings().inputOn) own.start();
+        return !battery.running();
+      },
+      (seconds + 30) * 1000);
+  const qint64 ownMs = own.isValid() ? own.elapsed() : 0;
   probe.stop();
 
-  f.seconds = static_cast<double>(battery.totals().elapsedMs) / 1000.0;
-  f.expected = battery.totals().elapsedMs / periodMs;
+  f.seconds = static_cast<double>(ownMs) / 1000.0;
+  f.expected = ownMs / periodMs;
   const QString path = RecordsFilePath(folder, settings.recorderName);
   RecordsDatabase db;
   QString error;
   if (db.Open(path, error)) {
-    if (const auto rows = ReadBatteryRecords(db.db(), {}, error)) f.rows = rows->size();
+    CountBatteryRecords(db.db(), {}, f.rows, error);
   }
   db.Close();
   for (const QString& suffix : {QString(), QStringLiteral("-wal")}) f.bytes += QFileInfo(path + suffix).size();
@@ -92,7 +102,7 @@ int main(int argc, char** argv) {
   for (int period : {1, 10, 1000}) {
     const Figures f = Run(period, seconds, dir.filePath(QStringLiteral("BatteryRecorder")));
     std::printf("%6d ms %10lld %10lld %8lld %10.1f %12.1f %11lld ms\n", period, f.expected, f.rows,
-                std::max<qint64>(0, f.expected - f.rows), f.seconds > 0 ? f.rows / f.seconds : 0.0,
+                f.expected - f.rows, f.seconds > 0 ? f.rows / f.seconds : 0.0,
                 f.rows > 0 ? static_cast<double>(f.bytes) / f.rows : 0.0, f.longestStallMs);
     std::fflush(stdout);
   }

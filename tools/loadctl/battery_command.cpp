@@ -101,13 +101,14 @@ BatteryRun ParseRun(const std::vector<std::string>& args) {
       if (colon == std::string::npos) throw UsageError("--step needs A:SECONDS, got \"" + value + "\"");
       run.steps.push_back({Number(value.substr(0, colon), "--step"), Number(value.substr(colon + 1), "--step")});
     } else if (name == "--list") {
-      // The discharge list of a parameter file, in the time unit and with the Repeat it was saved with.
+      // The discharge list of a parameter file, with the Repeat it was saved with; its durations are
+      // in the file's time unit, taken to seconds here, the unit of --step and --current.
       veldar::ParameterFileContents contents;
       QString error;
       if (veldar::LoadParamFile(QString::fromStdString(value), contents, error) != veldar::ParamLoadResult::Loaded)
         throw UsageError("--list: " + (error.isEmpty() ? "no file " + value : error.toStdString()));
-      run.steps += contents.batterySteps;
-      s.unit = veldar::DurationUnitFromIndex(contents.block.BatteryTimeUnit());
+      run.steps += veldar::StepsInSeconds(contents.batterySteps,
+                                          veldar::DurationUnitFromIndex(contents.block.BatteryTimeUnit()));
       s.repeat = s.repeat || contents.block.BatteryRepeat() != 0;
     } else if (name == "--end") {
       ParseEnd(value, s);
@@ -271,7 +272,10 @@ int RunBattery(const Options& options, std::FILE* out) {
     return 1;
   }
   std::fprintf(out, "ended: %s\n", veldar::EndText(*end).toUtf8().constData());
-  if (battery.internalResistance())
+  if (const auto estimate = battery.resistanceEstimate())
+    std::fprintf(out, "internal resistance %.1f mOhm (%.1f to %.1f over %d readings at each current)\n",
+                 estimate->ohms * 1000.0, estimate->lowOhms * 1000.0, estimate->highOhms * 1000.0, veldar::kResistanceReadings);
+  else if (battery.internalResistance())
     std::fprintf(out, "internal resistance %.1f mOhm\n", *battery.internalResistance() * 1000.0);
   const auto grade = veldar::GradeBattery(battery.totals().ampereHours, run.settings.ratedAh, run.settings.passPercent);
   if (grade && veldar::Gradable(*end))

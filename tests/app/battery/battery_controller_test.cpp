@@ -4,6 +4,7 @@
 #include "tests/app/battery/battery_fixture.h"
 
 #include "app/battery/battery_records.h"
+#include "app/battery/internal_resistance.h"
 #include "app/battery/load_cut_off.h"
 #include "app/battery/safety_net.h"
 #include "app/records/recorder_name.h"
@@ -138,13 +139,54 @@ TEST(BatteryController, DischargesAtConstantCurrentPowerOrResistance) {
 TEST(BatteryController, MeasuresTheInternalResistanceByAStepOfTheCurrentAndReturnsToIt) {
   BatteryBench bench(kLargeBattery);  // 0.05 ohm
   BatteryController& battery = bench.battery();
-  BatterySettings settings = TimeLimit(3);
+  BatterySettings settings = TimeLimit(5);
   settings.measureResistance = true;
+  settings.sampling = true;
+  settings.samplePeriodMs = 100;
+  settings.recordsFolder = bench.recordsFolder();
   ASSERT_EQ(battery.Start(settings, {{4.0, 1}}), StartOutcome::Started);
   ASSERT_TRUE(bench.waitFor([&] { return battery.internalResistance().has_value(); }));
-  EXPECT_NEAR(*battery.internalResistance(), 0.05, 0.005);
+  EXPECT_NEAR(*battery.internalResistance(), 0.05, 0.003);
+  // Several readings at each current: their spread brackets the average.
+  const std::optional<ResistanceEstimate> estimate = battery.resistanceEstimate();
+  ASSERT_TRUE(estimate.has_value());
+  EXPECT_LE(estimate->lowOhms, estimate->ohms);
+  EXPECT_GE(estimate->highOhms, estimate->ohms);
   ASSERT_TRUE(bench.waitFor([&] { return bench.load().settings().setpoints[0] == 4.0; }));
   battery.Stop();
+  RecordsDatabase db;
+  QString error;
+  ASSERT_TRUE(db.Open(RecordsFilePath(bench.recordsFolder(), QStringLiteral("Sample1")), error));
+  const QVector<BatteryRunInfo> runs = ReadBatteryRuns(db.db(), error);
+  ASSERT_EQ(runs.size(), 1) << error.toStdString();
+  ASSERT_TRUE(runs[0].resistanceSpread.has_value());
+  EXPECT_EQ(runs[0].resistanceSpread->first, estimate->lowOhms);
+  EXPECT_EQ(runs[0].resistanceSpread->second, estimate->highOhms);
+}
+
+TEST(InternalResistance, AveragesEachLevelAndGivesTheSpreadOfThePairs) {
+  struct Case {
+    const char* name;
+    QVector<Reading> full, half;
+    std::optional<ResistanceEstimate> expected;
+  } cases[] = {
+      // 4 A and 2 A through 0.05 ohm, one half-current reading 10 mV high: the average moves by a
+      // fifth of what that one pair says.
+      {"noisy",
+       {{12.0, 4.0, 0}, {12.0, 4.0, 0}, {12.0, 4.0, 0}, {12.0, 4.0, 0}, {12.0, 4.0, 0}},
+       {{12.1, 2.0, 0}, {12.11, 2.0, 0}, {12.1, 2.0, 0}, {12.1, 2.0, 0}, {12.1, 2.0, 0}},
+       ResistanceEstimate{0.051, 0.05, 0.055}},
+      {"no step of the current", {{12.0, 2.0, 0}}, {{12.1, 2.0, 0}}, std::nullopt},
+      {"no readings", {}, {{12.1, 2.0, 0}}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<ResistanceEstimate> got = EstimateResistance(c.full, c.half);
+    ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.name;
+    if (!got) continue;
+    EXPECT_NEAR(got->ohms, c.expected->ohms, 1e-9) << c.name;
+    EXPECT_NEAR(got->lowOhms, c.expected->lowOhms, 1e-9) << c.name;
+    EXPECT_NEAR(got->highOhms, c.expected->highOhms, 1e-9) << c.name;
+  }
 }
 
 // The load's battery minimum as a previous test left it.
@@ -388,6 +430,33 @@ TEST(BatteryController, EndsAtOnceWithTheReasonWhenTheLoadCutsItsInputOrProtects
     ASSERT_EQ(runs.size(), 1);
     EXPECT_EQ(runs[0].ended, battery.message()) << c.name;
   }
+}
+
+// The load takes the first step's current, then its maximum is lowered at its panel: the next
+// step's setpoint is refused, and the discharge ends at once saying so, in the record too.
+TEST(BatteryController, ASetpointTheLoadRefusesEndsTheDischargeWithTheReason) {
+  BatteryBench bench(kLargeBattery);
+  BatteryController& battery = bench.battery();
+  BatterySettings settings = TimeLimit(30);
+  settings.sampling = true;
+  settings.samplePeriodMs = 100;
+  settings.recordsFolder = bench.recordsFolder();
+  ASSERT_EQ(battery.Start(settings, {{2.0, 1}, {3.0, 1}}), StartOutcome::Started);
+  ASSERT_TRUE(bench.waitFor([&] { return battery.totals().elapsedMs > 300; }));
+  loadsim::FrameData maximum{};
+  loadsim::PutU32(maximum, 0, static_cast<std::uint32_t>(2.5 * loadlink::kTenthMilliFactor));
+  bench.load().Handle(loadsim::BuildFrame(bench.load().address(), code::SetMaxCurrent, maximum));
+  ASSERT_TRUE(bench.waitFor([&] { return !battery.running(); }, 5000)) << "the discharge went on";
+  EXPECT_EQ(battery.lastEnd(), BatteryEnd::Refused);
+  EXPECT_EQ(battery.message(), QStringLiteral("the load refused the setpoint 3 A"));
+  EXPECT_LT(battery.totals().elapsedMs, 3000);
+  EXPECT_TRUE(bench.waitFor([&] { return !bench.load().settings().inputOn; }));
+  RecordsDatabase db;
+  QString error;
+  ASSERT_TRUE(db.Open(RecordsFilePath(bench.recordsFolder(), QStringLiteral("Sample1")), error));
+  const QVector<BatteryRunInfo> runs = ReadBatteryRuns(db.db(), error);
+  ASSERT_EQ(runs.size(), 1);
+  EXPECT_EQ(runs[0].ended, battery.message());
 }
 
 TEST(LoadCutOff, TellsTheReasonFromTheStateBitsAndWhatWasArmed) {

@@ -2,6 +2,7 @@
 // clock does, and a run that continues after the process writing it was killed.
 #include "tests/app/battery/battery_fixture.h"
 
+#include "app/battery/battery_curve.h"
 #include "app/battery/battery_records_query.h"
 #include "app/battery/recorder_owner.h"
 #include "app/records/recorder_name.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
 #include <QSqlQuery>
@@ -56,28 +58,38 @@ std::vector<Row> Rows(const QString& path) {
   return rows;
 }
 
-TEST(BatteryRecords, ATenSecondTestSampledEverySecondKeepsItsChargeAndTimesThroughAClockJump) {
+// The wall clock is put forward an hour during a ten-second test. Each figure is checked against a
+// clock of the test's own and against what the simulated battery gave, so a discharge that read the
+// wall clock for its time end, its charge or its samples would show it.
+TEST(BatteryRecords, AWallClockPutForwardMidTestChangesNeitherItsEndNorItsChargeNorItsSamples) {
   TestClock clock;
   clock.speed = 4;  // ten seconds of discharge in two and a half
   BatteryBench bench(kLargeBattery, clock.clock());
   BatteryController& battery = bench.battery();
+  const QDateTime wallAtStart = QDateTime::currentDateTime();
   ASSERT_EQ(battery.Start(Sampled(bench.recordsFolder(), 1000), {{5.0, 1}}), StartOutcome::Started);
+  ASSERT_TRUE(bench.waitFor([&] { return bench.load().settings().inputOn; }));
+  QElapsedTimer own;  // from the input going on, as the discharge counts
+  own.start();
   ASSERT_TRUE(bench.waitFor([&] { return battery.totals().elapsedMs >= 4000; }));
-  clock.wallJumpMs = 3600 * 1000;  // the wall clock is put forward an hour
+  clock.wallJumpMs = 3600 * 1000;
   ASSERT_TRUE(bench.waitFor([&] { return !battery.running(); }));
+  const double ranMs = static_cast<double>(own.elapsed()) * clock.speed;  // on the test's own clock
+  ASSERT_TRUE(bench.waitFor([&] { return !bench.load().settings().inputOn; }));
   EXPECT_EQ(battery.lastEnd(), BatteryEnd::TimeLimit);
-  // The charge follows the monotonic clock: 5 A for the ten seconds or so it ran.
-  const double expected = 5.0 * static_cast<double>(battery.totals().elapsedMs) / 3.6e6;
-  EXPECT_NEAR(battery.totals().ampereHours, expected, 0.02 * expected);
-  EXPECT_GE(battery.totals().elapsedMs, 10000);
+  EXPECT_GE(ranMs, 9500.0) << "ended early";
+  EXPECT_LT(ranMs, 13000.0) << "ended late";
+  // The battery ran in real time, the discharge's clock four times as fast.
+  const double drawn = bench.load().source().DrawnAh() * clock.speed;
+  EXPECT_NEAR(battery.totals().ampereHours, drawn, 0.05 * drawn);
 
   const std::vector<Row> rows = Rows(RecordsFilePath(bench.recordsFolder(), QStringLiteral("Sample1")));
-  ASSERT_GE(rows.size(), 9u);
-  ASSERT_LE(rows.size(), 11u);
-  for (std::size_t i = 1; i < rows.size(); ++i) {
-    EXPECT_EQ(rows[i - 1].time.msecsTo(rows[i].time), 1000) << i;  // no jump of an hour in the records
-    EXPECT_GE(rows[i].ah.toDouble(), rows[i - 1].ah.toDouble());
-  }
+  EXPECT_NEAR(static_cast<double>(rows.size()), ranMs / 1000.0, 1.5);
+  ASSERT_FALSE(rows.empty());
+  // Dated from the start on the wall clock as it was, an hour never added.
+  EXPECT_LE(std::abs(wallAtStart.time().msecsTo(rows.front().time) - 1000), 1500);
+  EXPECT_LT(wallAtStart.time().msecsTo(rows.back().time), 15000);
+  for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_GE(rows[i].ah.toDouble(), rows[i - 1].ah.toDouble());
   EXPECT_NEAR(rows.back().volts, 12.35, 0.01);
   EXPECT_EQ(rows.back().ah.size(), 6);  // "0.0139": the capacity as shown, four decimals
 }
@@ -204,6 +216,54 @@ TEST(BatteryRecords, ASecondProcessLeavesAnOwnedRunAloneAndContinuesItOnlyOnceIt
   EXPECT_TRUE(gaps[0].from.isValid());
   EXPECT_LT(gaps[0].from, gaps[0].until);
   EXPECT_LE(gaps[0].from.msecsTo(gaps[0].until), 30000);
+}
+
+// A resumed run whose samples lie on both sides of another run's, with one high and one low
+// reading among tens of thousands: its curve stays within its buckets, keeps both readings, takes
+// none of the other run's, and is cut where the run was not watched.
+TEST(BatteryRecords, AReportCurveIsBoundedKeepsItsExtremesAndIsCutWhereTheRunWasNotWatched) {
+  QTemporaryDir dir;
+  BatteryRecordsWriter writer;
+  QString error;
+  ASSERT_TRUE(writer.Open(dir.filePath(QStringLiteral("Curve.db")), error)) << error.toStdString();
+  const QDateTime t0(QDate(2026, 3, 1), QTime(8, 0));
+  BatteryRunInfo resumed, other;
+  resumed.started = other.started = t0;
+  auto append = [&](BatteryRunInfo& run, int from, int count, double volts) {
+    for (int i = from; i < from + count; ++i)
+      writer.Append({t0.addMSecs(i), i == 12345 ? 20.0 : i == 61000 ? 1.0 : volts, 2.0,
+                     QString::number(i * 2.0 / 3.6e6, 'f', 4), 0});
+    ASSERT_TRUE(writer.Commit(run, error)) << error.toStdString();
+  };
+  ASSERT_TRUE(writer.BeginRun(resumed, t0, error)) << error.toStdString();
+  append(resumed, 0, 50000, 12.0);
+  ASSERT_TRUE(writer.BeginRun(other, t0, error)) << error.toStdString();
+  append(other, 0, 1000, 99.0);
+  ASSERT_TRUE(writer.BeginRun(resumed, t0.addSecs(60), error)) << error.toStdString();  // a minute not watched
+  append(resumed, 60000, 30000, 11.0);
+
+  const QVector<BatteryRunInfo> runs = ReadBatteryRuns(writer.db(), error);
+  ASSERT_EQ(runs.size(), 2) << error.toStdString();
+  BatteryCurve curve;
+  ASSERT_TRUE(ReadBatteryCurve(writer.db(), runs[0], 100, 60, curve, error)) << error.toStdString();
+  EXPECT_EQ(curve.samples, 80000);
+  ASSERT_EQ(curve.stretches.size(), 2);
+  EXPECT_LE(curve.stretches[0].size() + curve.stretches[1].size(), 102);
+  double highest = 0, lowest = 1e9, lastAh = -1;
+  for (const QVector<CurveBucket>& stretch : curve.stretches)
+    for (const CurveBucket& b : stretch) {
+      highest = std::max(highest, b.voltsHigh);
+      lowest = std::min(lowest, b.voltsLow);
+      EXPECT_GE(b.ahLow, lastAh);  // sorted by charge
+      lastAh = b.ahLow;
+    }
+  EXPECT_EQ(highest, 20.0);
+  EXPECT_EQ(lowest, 1.0);
+  EXPECT_LT(curve.stretches[0].back().secondsHigh, 50.0);
+  EXPECT_GE(curve.stretches[1].front().secondsLow, 60.0);
+  EXPECT_GE(curve.listed.size(), 55);
+  EXPECT_LE(curve.listed.size(), 65);
+  for (const BatteryRecordRow& row : curve.listed) EXPECT_EQ(row.run, runs[0].run);
 }
 
 TEST(BatteryRecords, SearchAndDeleteTakeTheirDateAndTimeRanges) {

@@ -11,12 +11,20 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 #include <unzip.h>
+
+#include <functional>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace veldar {
 namespace {
@@ -162,6 +170,93 @@ TEST(TableExport, XlsxCutsOverlongTextsAndGetsTheModeOfAnyNewFile) {
   ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
   plain.close();
   EXPECT_EQ(QFile::permissions(path), QFile::permissions(plain.fileName()));
+}
+
+// `count` rows of one number column, each its own row number from 1.
+class CountingRows : public ExportRows {
+ public:
+  explicit CountingRows(qint64 count) : count_(count) {}
+  QVector<ExportColumn> columns() const override { return {{QStringLiteral("N"), Kind::Number}}; }
+  bool next(QVector<QVariant>& row) override {
+    if (at_ >= count_) return false;
+    row = {double(++at_)};
+    return true;
+  }
+
+ private:
+  qint64 count_;
+  qint64 at_ = 0;
+};
+
+// The <row r="..."> of the last row of a worksheet and the value of its first cell.
+std::pair<QByteArray, QByteArray> LastRow(const QByteArray& sheet) {
+  const qsizetype row = sheet.lastIndexOf("<row r=\"");
+  if (row < 0) return {};
+  const qsizetype number = row + 8, value = sheet.indexOf("<v>", row) + 3;
+  return {sheet.mid(number, sheet.indexOf('"', number) - number), sheet.mid(value, sheet.indexOf("</v>", value) - value)};
+}
+
+TEST(TableExport, XlsxRowsBeyondOneSheetGoOnIntoFurtherSheetsNoneDropped) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("big.xlsx"));
+  CountingRows rows(qint64(kXlsxSheetRows) + 2);
+  QString error;
+  ASSERT_TRUE(WriteXlsx(rows, QStringLiteral("Battery records of a long run"), path, error)) << error.toStdString();
+  const QByteArray workbook = ZipPart(path, "xl/workbook.xml");
+  EXPECT_TRUE(workbook.contains("name=\"Battery records of a long run\"")) << workbook.toStdString();
+  EXPECT_TRUE(workbook.contains("name=\"Battery records of a long r (2)\"")) << workbook.toStdString();
+  // The first sheet full to the format's last row, the second with the header and the two rows left.
+  EXPECT_EQ(LastRow(ZipPart(path, "xl/worksheets/sheet1.xml")), std::make_pair(QByteArray("1048576"), QByteArray("1048575")));
+  const QMap<QString, Cell> second = SheetCells(ZipPart(path, "xl/worksheets/sheet2.xml"));
+  EXPECT_EQ(second["A1"].value, QStringLiteral("N"));
+  EXPECT_EQ(second["A2"].value, QStringLiteral("1048576"));
+  EXPECT_EQ(second["A3"].value, QStringLiteral("1048577"));
+  EXPECT_FALSE(second.contains("A4"));
+}
+
+// Runs `write` in a child process with `folder` a file system of 64 KiB of its own; the child's
+// status: 0 when `write` held, 77 when no such file system can be made here.
+int OnFullDisk(const QString& folder, const std::function<bool(const QString&)>& write) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const bool ownMounts = unshare(CLONE_NEWNS) == 0 || unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0;
+    if (!ownMounts || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=64k") != 0)
+      _exit(77);
+    _exit(write(folder) ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 2;
+}
+
+TEST(TableExport, AFullDiskFailsEveryExportAndLeavesNothingBehind) {
+  QTemporaryDir dir;
+  struct Case {
+    const char* name;
+    std::function<bool(CountingRows&, const QString&, QString&)> write;
+  } cases[] = {
+      {"xlsx", [](CountingRows& rows, const QString& path, QString& error) { return WriteXlsx(rows, QStringLiteral("N"), path, error); }},
+      {"txt",
+       [](CountingRows& rows, const QString& path, QString& error) {
+         QSaveFile file(path);
+         const bool written = file.open(QIODevice::WriteOnly) && WriteTabText(rows, file, error) && file.commit();
+         if (!written && error.isEmpty()) error = file.errorString();
+         return written;
+       }},
+  };
+  for (const Case& c : cases) {
+    const int status = OnFullDisk(dir.path(), [&](const QString& folder) {
+      CountingRows rows(200000);  // megabytes, whatever the format's compression
+      QString error;
+      const bool written = c.write(rows, QDir(folder).filePath(QStringLiteral("out.") + QLatin1String(c.name)), error);
+      std::fprintf(stderr, "%s: %s, \"%s\", left %s\n", c.name, written ? "written" : "failed", qPrintable(error),
+                   qPrintable(QDir(folder).entryList(QDir::Files).join(QLatin1Char(' '))));
+      return !written && !error.isEmpty() && QDir(folder).entryList(QDir::Files).isEmpty();
+    });
+    if (status == 77) GTEST_SKIP() << "no file system of its own can be mounted here";
+    EXPECT_EQ(status, 0) << c.name;
+  }
 }
 
 TEST(TableExport, CsvNeutralisesTextsThatASpreadsheetWouldRun) {

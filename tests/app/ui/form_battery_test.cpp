@@ -3,7 +3,10 @@
 // follow the readings, the list grid keeps its unit, and the records go to the viewer, the report
 // and the exports.
 #include "app/core/text_helpers.h"
+#include "app/battery/recorder_owner.h"
 #include "app/records/recorder_name.h"
+#include "app/ui/battery_report.h"
+#include "app/ui/question_box.h"
 #include "app/ui/file_chooser.h"
 #include "app/ui/form_battery.h"
 #include "app/ui/form_battery_recorder.h"
@@ -22,11 +25,13 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QSettings>
-#include <QSqlTableModel>
+#include <QItemSelectionModel>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTableWidget>
@@ -134,19 +139,28 @@ TEST_F(FormBatteryTest, ShowsADischargeAsItRunsAndRecordsItForTheViewerReportAnd
   EXPECT_EQ(Child<QComboBox>(viewer, "TeThemeComboBox1")->currentText(), QStringLiteral("Pack7"));
   EXPECT_FALSE(Child<QPushButton>(viewer, "TeThemeButton2")->isEnabled());
   viewer.DisplayClick();
-  auto* model = qobject_cast<QSqlTableModel*>(Child<QTableView>(viewer, "DBGrid1")->model());
-  ASSERT_NE(model, nullptr);
+  auto* grid = Child<QTableView>(viewer, "DBGrid1");
+  auto* model = grid->model();
   const int rows = model->rowCount();
   EXPECT_GE(rows, 27);
   EXPECT_LE(rows, 31);
-  // Two rows made equal, then one edited in the grid: only that row changes.
-  const int voltage = model->fieldIndex(QStringLiteral("Voltage"));
-  const int time = model->fieldIndex(QStringLiteral("CurrentTime"));
-  ASSERT_TRUE(model->setData(model->index(1, time), model->index(0, time).data()));
-  ASSERT_TRUE(model->setData(model->index(1, voltage), 1.5));
-  const QVector<BatteryRecordRow> shown = viewer.shownRows();
-  EXPECT_EQ(shown[1].volts, 1.5);
-  EXPECT_NEAR(shown[0].volts, 12.35, 0.01);
+  // Two rows made equal, then one edited in the grid: only that row changes, in the file too.
+  enum { kTime = 2, kVoltage = 3 };
+  ASSERT_TRUE(model->setData(model->index(1, kTime), model->index(0, kTime).data(Qt::EditRole), Qt::EditRole));
+  ASSERT_TRUE(model->setData(model->index(1, kVoltage), QStringLiteral("1.5"), Qt::EditRole));
+  EXPECT_FALSE(model->setData(model->index(1, kVoltage), QStringLiteral("abc"), Qt::EditRole));
+  EXPECT_FALSE(model->flags(model->index(1, 0)) & Qt::ItemIsEditable);  // the key
+  {
+    RecordsDatabase file;
+    QString error;
+    ASSERT_TRUE(file.Open(RecordsFilePath(bench_.recordsFolder(), QStringLiteral("Pack7")), error));
+    const auto shown = ReadBatteryRecords(file.db(), {}, error);
+    ASSERT_TRUE(shown.has_value()) << error.toStdString();
+    EXPECT_EQ((*shown)[1].volts, 1.5);
+    EXPECT_EQ((*shown)[1].time, (*shown)[0].time);
+    EXPECT_NEAR((*shown)[0].volts, 12.35, 0.01);
+  }
+  EXPECT_EQ(model->index(1, kVoltage).data().toString(), QStringLiteral("1.5"));
 
   const QString pdf = dir_.filePath(QStringLiteral("report.pdf"));
   ui::SetNextChosenFile(pdf);
@@ -160,6 +174,132 @@ TEST_F(FormBatteryTest, ShowsADischargeAsItRunsAndRecordsItForTheViewerReportAnd
     viewer.ExportClick();
     EXPECT_GT(QFile(file).size(), 100) << format;
   }
+}
+
+// Two runs in one recorder, the first continued after a crash: the report covers the runs of the
+// rows picked (the last run shown when none is), each with its own summary, and the first run's
+// curve is cut and marked where nobody watched it.
+TEST_F(FormBatteryTest, TheReportCoversThePickedRunsAndShowsTheTimeNotWatched) {
+  const QString folder = dir_.filePath(QStringLiteral("BatteryRecorder"));
+  const QString path = RecordsFilePath(folder, QStringLiteral("Shelf"));
+  {
+    BatteryRecordsWriter writer;
+    QString error;
+    ASSERT_TRUE(writer.Open(path, error)) << error.toStdString();
+    const QDateTime t0(QDate(2026, 3, 1), QTime(8, 0));
+    BatteryRunInfo first, second;
+    first.started = second.started = t0;
+    first.endCondition = second.endCondition = QStringLiteral("SafetyVoltage");
+    auto append = [&](BatteryRunInfo& run, int from, int count, double startVolts) {
+      for (int i = from; i < from + count; ++i) {
+        run.totals.ampereHours = i * 2.0 / 3600;
+        writer.Append({t0.addSecs(i), startVolts - i * 0.001, 2.0, QString::number(run.totals.ampereHours, 'f', 4), 0});
+      }
+      ASSERT_TRUE(writer.Commit(run, error)) << error.toStdString();
+    };
+    ASSERT_TRUE(writer.BeginRun(first, t0, error));
+    append(first, 0, 600, 12.6);
+    ASSERT_TRUE(writer.BeginRun(first, t0.addSecs(900), error));  // five minutes not watched
+    append(first, 900, 600, 12.0);
+    ASSERT_TRUE(writer.EndRun(first, QStringLiteral("minimum voltage reached"), error));
+    ASSERT_TRUE(writer.BeginRun(second, t0.addSecs(3600), error));
+    append(second, 0, 300, 13.0);
+    ASSERT_TRUE(writer.EndRun(second, QStringLiteral("time limit reached"), error));
+  }
+  TFormBatteryRecorder viewer(language_, folder, nullptr);
+  viewer.DisplayClick();
+  auto* grid = Child<QTableView>(viewer, "DBGrid1");
+  EXPECT_EQ(viewer.reportedRuns(), QVector<qint64>{2});  // none picked: the last run shown
+  grid->selectRow(5);
+  EXPECT_EQ(viewer.reportedRuns(), QVector<qint64>{1});
+  grid->selectionModel()->select(grid->model()->index(1300, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  EXPECT_EQ(viewer.reportedRuns(), (QVector<qint64>{1, 2}));
+  grid->selectRow(5);
+
+  const QString pdf = dir_.filePath(QStringLiteral("shelf.pdf"));
+  ui::SetNextChosenFile(pdf);
+  viewer.ReportClick();
+  ASSERT_GT(QFile(pdf).size(), 1000) << messages_.join(QLatin1Char('\n')).toStdString();
+  QProcess text;
+  text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+  if (text.waitForFinished(30000) && text.exitStatus() == QProcess::NormalExit && text.exitCode() == 0) {
+    const QString words = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(words.contains(QStringLiteral("Run 1"))) << words.toStdString();
+    EXPECT_FALSE(words.contains(QStringLiteral("Run 2")));
+    EXPECT_TRUE(words.contains(QStringLiteral("Not watched")));
+    EXPECT_TRUE(words.contains(QStringLiteral("minimum voltage reached")));
+    EXPECT_FALSE(words.contains(QStringLiteral("time limit reached")));
+  }
+
+  // The picture: the curve against time is cut and the time not watched marked in orange.
+  RecordsDatabase file;
+  QString error;
+  ASSERT_TRUE(file.Open(path, error));
+  const QVector<BatteryRunInfo> runs = ReadBatteryRuns(file.db(), error);
+  ASSERT_EQ(runs.size(), 2);
+  BatteryCurve curve;
+  ASSERT_TRUE(ReadBatteryCurve(file.db(), runs[0], 1000, 60, curve, error)) << error.toStdString();
+  ASSERT_EQ(curve.stretches.size(), 2);
+  const QImage byTime = ui::BatteryCurveImage(curve, false);
+  int marked = 0;
+  for (int y = 0; y < byTime.height(); y += 4)
+    for (int x = 0; x < byTime.width(); x += 4)
+      if (const QColor c = byTime.pixelColor(x, y); c.red() > 240 && c.green() > 200 && c.red() - c.blue() >= 25)
+        ++marked;  // the band's light orange, not the red curve's edges
+  EXPECT_GT(marked, 1000);
+  const QString shots = qEnvironmentVariable("VELDAR_SHOTS_DIR");
+  if (!shots.isEmpty()) {
+    byTime.save(QDir(shots).filePath(QStringLiteral("battery-gap-by-time.png")));
+    ui::BatteryCurveImage(curve, true).save(QDir(shots).filePath(QStringLiteral("battery-gap-by-charge.png")));
+    QFile::copy(pdf, QDir(shots).filePath(QStringLiteral("battery-gap-report.pdf")));
+  }
+}
+
+// A table whose discharge is still being written is not deleted; once its writer is gone, the table
+// goes with its owner lock.
+TEST_F(FormBatteryTest, DeleteTableLeavesALiveRecorderAloneAndTakesAnEndedOneWithItsOwnerLock) {
+  const QString folder = dir_.filePath(QStringLiteral("BatteryRecorder"));
+  const QString path = RecordsFilePath(folder, QStringLiteral("Rig2"));
+  {
+    BatteryRecordsWriter writer;
+    QString error;
+    ASSERT_TRUE(writer.Open(path, error)) << error.toStdString();
+  }
+  auto owner = std::make_unique<RecorderOwner>();
+  QString error;
+  ASSERT_TRUE(owner->Acquire(path, QStringLiteral("COM3"), error)) << error.toStdString();
+  TFormBatteryRecorder viewer(language_, folder, nullptr);
+  ui::SetNextAnswer(true);
+  viewer.DeleteTableClick();
+  EXPECT_TRUE(QFile::exists(path));
+  ASSERT_FALSE(messages_.isEmpty());
+  EXPECT_TRUE(messages_.back().contains(QStringLiteral("COM3"))) << messages_.back().toStdString();
+
+  owner.reset();
+  ASSERT_TRUE(QFile::exists(path + QStringLiteral(".owner")));
+  ui::SetNextAnswer(true);
+  viewer.DeleteTableClick();
+  EXPECT_FALSE(QFile::exists(path));
+  EXPECT_FALSE(QFile::exists(path + QStringLiteral(".owner")));
+  EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty()) << QDir(folder).entryList(QDir::Files).join(' ').toStdString();
+  EXPECT_EQ(Child<QComboBox>(viewer, "TeThemeComboBox1")->count(), 0);
+}
+
+// Minimizing the battery window minimizes the application; restoring the application brings the
+// battery window back.
+TEST_F(FormBatteryTest, MinimizingTheWindowMinimizesTheApplicationAndItComesBackWithIt) {
+  QMainWindow main;
+  main.show();
+  TFormBattery window(bench_.battery(), language_, bench_.recordsFolder(), &main);
+  window.show();
+  QApplication::processEvents();
+  window.setWindowState(window.windowState() | Qt::WindowMinimized);
+  QApplication::processEvents();
+  EXPECT_TRUE(main.isMinimized());
+  main.setWindowState(main.windowState() & ~Qt::WindowMinimized);
+  QApplication::processEvents();
+  EXPECT_FALSE(window.isMinimized());
+  EXPECT_TRUE(window.isVisible());
 }
 
 TEST_F(FormBatteryTest, ThePlotLeavesOutReadingsAboveTheMaximaAndItsToolsZoomMarkAndClear) {

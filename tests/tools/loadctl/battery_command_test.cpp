@@ -62,6 +62,7 @@ class BatteryCommand : public ::testing::Test {
   std::string Out() const { return ReadAll(dir_ / "out.txt"); }
   std::string Err() const { return ReadAll(dir_ / "err.txt"); }
   const std::filesystem::path& dir() const { return dir_; }
+  void LoseTheLinkMidRun(const char* fault);
 
  private:
   std::filesystem::path dir_;
@@ -94,6 +95,14 @@ TEST_F(BatteryCommand, RunsTheDischargeListOfAParameterFile) {
   EXPECT_EQ(Out().find("state of health "), std::string::npos) << Out();
   EXPECT_NE(Out().find("no state of health"), std::string::npos) << Out();
   EXPECT_EQ(Wait(Start({"--list", (dir() / "missing.Par").string(), "--end", "time:00:00:01"})), 2);
+
+  // A step given beside the file's list keeps its seconds: 4 A for 5 s, not 5 ms before the list.
+  ASSERT_EQ(Wait(Start({"--step", "4:5", "--list", par, "--end", "time:00:00:03", "--min-voltage", "10"})), 0) << Err();
+  const std::string out = Out();
+  const auto line = out.find("00:00:01 ");
+  ASSERT_NE(line, std::string::npos) << out;
+  const auto volts = out.find(" V ", line);
+  EXPECT_NEAR(std::stod(out.substr(volts + 3, out.find(" A ", volts) - volts - 3)), 4.0, 0.1) << out;
 }
 
 TEST_F(BatteryCommand, RefusesValuesOutsideTheRangeBeforeSendingAndExitsTwoOnAUsageError) {
@@ -153,8 +162,17 @@ TEST_F(BatteryCommand, TheLoadsProtectionIsSetReadBackAndTakenOffAndAPlainRunSee
 }
 
 TEST_F(BatteryCommand, ALinkLostMidRunSwitchesTheInputOffWhenTheLoadAnswersAgainAndCanBeResumed) {
-  // The load is silent from 5 s to 11 s after it started: about 4 s into the discharge.
-  StartSimulator({"--source", "battery:10Ah,12.6V-10.5V,0.05ohm", "--faults", "silence=6s@5s"});
+  // The load is silent, or its port is gone, from 5 s to 11 s after it started: about 4 s into the
+  // discharge.
+  for (const char* fault : {"silence=6s@5s", "vanish=6s@5s"}) {
+    SCOPED_TRACE(fault);
+    LoseTheLinkMidRun(fault);
+  }
+}
+
+void BatteryCommand::LoseTheLinkMidRun(const char* fault) {
+  std::filesystem::remove_all(dir() / "BatteryRecorder");
+  StartSimulator({"--source", "battery:10Ah,12.6V-10.5V,0.05ohm", "--faults", fault});
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(Wait(Start({"--current", "2", "--end", "time:00:02:00", "--min-voltage", "10", "--recorder", "Lost",
                         "--sample", "200"})),
