@@ -253,6 +253,7 @@ std::optional<Failure> ParseUnit(std::string_view unit, std::vector<std::string>
     if (name.starts_with(':')) name.erase(0, 1);
     if (name.empty()) return Failure{error::kSyntax, std::string(unit)};
     std::size_t start = 0;
+    std::size_t written = 0;
     for (std::size_t j = 0; j <= name.size(); ++j) {
       if (j < name.size() && name[j] != ':') continue;
       std::string mnemonic = name.substr(start, j - start);
@@ -265,9 +266,16 @@ std::optional<Failure> ParseUnit(std::string_view unit, std::vector<std::string>
         mnemonic.resize(digits);
       }
       typed.push_back(std::move(mnemonic));
+      ++written;
       start = j + 1;
     }
     info = FindHeader(typed);
+    // Leniency many scripts count on: a header that means nothing on the path, but does from the
+    // root, is taken from the root (MEAS:VOLT?;MEAS:CURR?).
+    if (!info && typed.size() > written) {
+      typed.erase(typed.begin(), typed.end() - static_cast<std::ptrdiff_t>(written));
+      info = FindHeader(typed);
+    }
     if (!info || (out.query ? !info->query : !info->setting)) return Failure{error::kUndefinedHeader, header};
     typed.pop_back();
     path = std::move(typed);

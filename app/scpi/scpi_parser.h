@@ -5,7 +5,8 @@
 // header of colon-separated mnemonics, each in its short form (the capitals of the long form) or
 // its long form, in any case; nodes in brackets may be left out; a numeric suffix 1 is accepted.
 // A header that does not start with ':' continues the path of the unit before it on the line
-// (SOUR:CURR 1;VOLT 2 sets SOUR:VOLT), a common command leaves that path alone. A '?' ends a
+// (SOUR:CURR 1;VOLT 2 sets SOUR:VOLT), or else is taken from the root (MEAS:VOLT?;MEAS:CURR?);
+// a common command leaves that path alone. A '?' ends a
 // query. Parameters follow after white space, separated by commas: numbers (1.5, -2E-3, .5) with
 // an optional unit and SI prefix (500mA, 2kOHM, 10 V), words (ON, MAX) and quoted strings.
 // The first unit in error ends the line: the units before it stand, the rest is not looked at.
