@@ -126,7 +126,7 @@ bool Executor::noParameters(const Command& command) {
 }
 
 bool Executor::linkMissing(const Command& command) {
-  if (engine_.linkUp() && readings_) return false;
+  if (engine_.linkUp()) return false;
   fail(error::kHardware, "no answer from the load");
   if (command.query) reply(kNotANumber);
   return true;
@@ -153,13 +153,14 @@ bool Executor::executeQuery(const Command& command) {
     case C::EventStatusEnable: reply(std::to_string(session_->eventEnable)); return true;
     case C::StatusByte: reply(std::to_string(session_->StatusByte())); return true;
     case C::OperationComplete: reply("1"); return true;  // every command before it is done
-    case C::SelfTest: reply(Flag(!(engine_.linkUp() && readings_))); return true;
+    case C::SelfTest: reply(Flag(!engine_.linkUp())); return true;
     case C::SystemError: reply(session_->errors.Pop()); return true;
     case C::SystemErrorCount: reply(std::to_string(session_->errors.size())); return true;
     case C::SystemVersion: reply("1999.0"); return true;
     default: break;
   }
   if (linkMissing(command)) return true;
+  if (!readings_) return awaitFirstReading();
   const LoadLamps& lamps = readings_->lamps;
   switch (id) {
     case C::SystemSense: reply(Flag(lamps.remoteSense)); return true;
@@ -236,7 +237,7 @@ bool Executor::settingBlocked() {
     fail(error::kSettingsConflict, engine_.lockout().refusal().toStdString());
     return true;
   }
-  if (engine_.linkUp() && readings_) return false;
+  if (engine_.linkUp()) return false;
   fail(error::kHardware, "no answer from the load");
   return true;
 }
@@ -397,6 +398,14 @@ bool Executor::awaitFreshReading(std::function<std::string()> answer) {
   return false;
 }
 
+bool Executor::awaitFirstReading() {
+  --index_;
+  wait_ = Wait{++nextToken_, 0, true, engine_.sends(), {}, false};
+  wait_->retry = true;
+  waitTimer_.start(kLoadAnswerMs);
+  return false;
+}
+
 void Executor::answered(quint64 token) {
   if (wait_ && wait_->token == token && wait_->pendingAnswers > 0) --wait_->pendingAnswers;
 }
@@ -417,6 +426,16 @@ void Executor::endWait(int error, const std::string& detail) {
   const Wait wait = std::move(*wait_);
   wait_.reset();
   if (error != 0) fail(error, detail);
+  // A query that waited for the first reading runs again now; when none came, it is answered as
+  // failed.
+  if (wait.retry && error == 0) {
+    QMetaObject::invokeMethod(this, [this] { next(); }, Qt::QueuedConnection);
+    return;
+  }
+  if (wait.retry) {
+    ++index_;
+    reply(kNotANumber);
+  }
   if (wait.query) reply(error == 0 ? wait.answer() : std::string(kNotANumber));
   // Called from inside the engine's answer handling: the next command (which may install a batch)
   // runs once that is over.

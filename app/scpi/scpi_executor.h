@@ -68,6 +68,7 @@ class Executor : public QObject {
     std::uint64_t sendsBefore = 0;
     std::function<std::string()> answer;  // a query's reply once the wait is over
     bool query = false;
+    bool retry = false;  // the command runs again once the wait is over
   };
 
   void next();
@@ -79,6 +80,8 @@ class Executor : public QObject {
   // after them; refusals end the wait with their error.
   bool awaitBatch(PollBatch batch, std::initializer_list<int> settings, std::function<std::string()> answer = {});
   bool awaitFreshReading(std::function<std::string()> answer);
+  // A query that needs the readings before any have come: it runs again after the first.
+  bool awaitFirstReading();
   // A setting cannot go out: the run lock-out, or no link. True (with the error queued) when so.
   bool settingBlocked();
   bool linkMissing(const Command& command);
