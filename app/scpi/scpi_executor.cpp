@@ -386,8 +386,9 @@ bool Executor::awaitBatch(PollBatch batch, std::initializer_list<int> settings, 
     };
     step.refused = [this, token](std::uint8_t status) { refused(token, status); };
   }
+  // As the window's controls do: the step goes out once the request on the line is answered (at
+  // the next tick, or at once with fast polling), never over a reply still coming in.
   engine_.Install(std::move(batch));
-  engine_.SendFirstStepNow();
   waitTimer_.start(kLoadAnswerMs);
   return false;
 }

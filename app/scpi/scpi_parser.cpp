@@ -225,6 +225,8 @@ std::optional<Failure> ParseParameters(std::string_view text, std::vector<Parame
 // parameters. `path` becomes this unit's path for the next.
 std::optional<Failure> ParseUnit(std::string_view unit, std::vector<std::string>& path, Command& out) {
   unit = Trim(unit);
+  // No header starts with anything but a letter, a colon or the star of a common command.
+  if (!IsAlpha(unit[0]) && unit[0] != ':' && unit[0] != '*') return Failure{error::kCommand, "not a command"};
   std::size_t i = 0;
   std::string header;
   if (i < unit.size() && unit[i] == '*') {

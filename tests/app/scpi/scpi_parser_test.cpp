@@ -160,7 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"CURR 1,", error::kMissingParameter, 0, false}, Refused{"CURR ,1", error::kMissingParameter, 0, false},
         Refused{"CURR 5XA", error::kInvalidSuffix, 0, false}, Refused{"CURR 5 furlong", error::kInvalidSuffix, 0, false},
         Refused{"CURR 5A2", error::kInvalidNumber, 0, false}, Refused{"FUNC V-OLT", error::kInvalidCharacterData, 0, false},
-        Refused{"\x01\xff", error::kSyntax, 0, false}));
+        Refused{"\x01\xff", error::kCommand, 0, false}, Refused{"1CURR 1", error::kCommand, 0, false},
+        Refused{"*IDN?;#", error::kCommand, 1, false}));
 
 TEST(ErrorQueue, KeepsOrderAndMarksOverflow) {
   ErrorQueue queue;
