@@ -181,8 +181,11 @@ class ServeTest(unittest.TestCase):
         self.trace.mark()
         self.serve.send_signal(signal.SIGTERM)
         self.assertEqual(self.serve.wait(timeout=15), 0)
-        codes = [(code, data[0]) for code, data in self.trace.since()]
-        self.assertEqual(codes[:2], [(RUN_MODE, 0), (INPUT, 0)])
+        settings = [(code, data[0]) for code, data in self.trace.since() if code not in READS | {94}]
+        # The short opened, then the input off; nothing else was set.
+        self.assertIn((INPUT, 0), settings)
+        self.assertEqual(settings[0], (RUN_MODE, 0))
+        self.assertEqual(set(settings), {(RUN_MODE, 0), (INPUT, 0)})
 
 
 if __name__ == "__main__":
