@@ -286,6 +286,17 @@ std::optional<Failure> ParseUnit(std::string_view unit, std::vector<std::string>
   return ParseParameters(unit.substr(i), out.parameters);
 }
 
+// Whether a unit that could not be parsed was meant as a query: its header, up to the first white
+// space, holds a question mark.
+bool LooksLikeQuery(std::string_view unit) {
+  unit = Trim(unit);
+  for (char c : unit) {
+    if (IsSpace(c)) return false;
+    if (c == '?') return true;
+  }
+  return false;
+}
+
 // Splits a line into units at semicolons outside strings.
 std::vector<std::string_view> SplitUnits(std::string_view line) {
   std::vector<std::string_view> units;
@@ -367,7 +378,7 @@ ParsedLine ParseLine(std::string_view line) {
     if (const std::optional<Failure> failure = ParseUnit(units[u], path, command)) {
       parsed.error = failure->error;
       parsed.detail = failure->detail;
-      parsed.errorInQuery = command.query;
+      parsed.errorInQuery = command.query || LooksLikeQuery(units[u]);
       return parsed;
     }
     parsed.commands.push_back(std::move(command));

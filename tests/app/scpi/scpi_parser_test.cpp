@@ -161,7 +161,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"CURR 5XA", error::kInvalidSuffix, 0, false}, Refused{"CURR 5 furlong", error::kInvalidSuffix, 0, false},
         Refused{"CURR 5A2", error::kInvalidNumber, 0, false}, Refused{"FUNC V-OLT", error::kInvalidCharacterData, 0, false},
         Refused{"\x01\xff", error::kCommand, 0, false}, Refused{"1CURR 1", error::kCommand, 0, false},
-        Refused{"*IDN?;#", error::kCommand, 1, false}));
+        Refused{"*IDN?;#", error::kCommand, 1, false},
+        // Garbage written as a query still gets its reply.
+        Refused{"\x01\x02?", error::kCommand, 0, true}, Refused{"#FOO?", error::kCommand, 0, true},
+        Refused{"CURR=?", error::kSyntax, 0, true}, Refused{"FOO 1?", error::kUndefinedHeader, 0, false}));
 
 TEST(ErrorQueue, KeepsOrderAndMarksOverflow) {
   ErrorQueue queue;
