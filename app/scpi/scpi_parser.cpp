@@ -356,8 +356,6 @@ const std::vector<HeaderInfo>& KnownHeaders() {
       {C::FetchPower, "FETCh[:SCALar]:POWer[:DC]", true, false},
       {C::FetchResistance, "FETCh[:SCALar]:RESistance", true, false},
       {C::QuestionableCondition, "STATus:QUEStionable:CONDition", true, false},
-      {C::QuestionableEvent, "STATus:QUEStionable[:EVENt]", true, false},
-      {C::QuestionableEnable, "STATus:QUEStionable:ENABle", true, true},
   };
   return headers;
 }

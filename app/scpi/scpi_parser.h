@@ -25,11 +25,11 @@ enum class CommandId {
   Function, Current, Voltage, Power, Resistance, CurrentProtection, PowerProtection, Input, InputShort,
   MeasureVoltage, MeasureCurrent, MeasurePower, MeasureResistance,
   FetchVoltage, FetchCurrent, FetchPower, FetchResistance,
-  QuestionableCondition, QuestionableEvent, QuestionableEnable
+  QuestionableCondition
 };
 
 // The base units a number may carry.
-enum class Unit { None, Amp, Volt, Watt, Ohm, Second };
+enum class Unit { None, Amp, Volt, Watt, Ohm };
 
 struct Parameter {
   enum class Kind { Number, Word, String };
