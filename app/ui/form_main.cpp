@@ -332,7 +332,8 @@ void TFormMain::applyRemoteOptions() {
 void TFormMain::storeRemoteControl(bool on) {
   const QString path = ProgramFile(PollOptionsFileName());
   if (!scpi::WriteRemoteEnabled(path, on)) ShowMessage(this, QStringLiteral("Cannot write %1.").arg(QDir::toNativeSeparators(path)));
-  applyRemoteOptions();
+  // A server that serves as it should keeps its clients.
+  if (on != remote_->serving()) applyRemoteOptions();
 }
 
 void TFormMain::runPortTest(TFormConfigSys& dialog) {

@@ -34,12 +34,10 @@ class QToolButton;
 
 namespace veldar::ui {
 
-class RemoteControl;
-
-
 class GoNgPage;
 class LedRectangle;
 class MainPlots;
+class RemoteControl;
 class RunLockoutWidgets;
 class SetpointKnob;
 class SevenSegmentReadout;
