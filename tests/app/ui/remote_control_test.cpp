@@ -86,8 +86,26 @@ class RemoteControlTest : public QObject {
     QCOMPARE(query(client, "FUNC?;VOLT?;INP?;SYST:ERR?"), QStringLiteral("VOLT;23.9;1;0,\"No error\""));
     QVERIFY(load->snapshot().settings.inputOn);
 
-    client.disconnectFromHost();
-    QTRY_COMPARE_WITH_TIMEOUT(remotePanel(*window)->text(), QStringLiteral("Remote: 0 clients"), kWait);
+    // The Config dialog's Ok with remote control still on keeps the client; switched off, the
+    // server goes and its client with it.
+    bool ticked = false;
+    TFormConfigSys::setNextScript([&](TFormConfigSys& dialog) {
+      ticked = dialog.findChild<QCheckBox*>(QStringLiteral("CheckBoxRemoteControl"))->isChecked();
+      dialog.accept();
+    });
+    window->tbConfigClick();
+    QVERIFY(ticked);
+    QCOMPARE(remotePanel(*window)->text(), QStringLiteral("Remote: 1 client"));
+    QCOMPARE(client.state(), QAbstractSocket::ConnectedState);
+    TFormConfigSys::setNextScript([](TFormConfigSys& dialog) {
+      dialog.findChild<QCheckBox*>(QStringLiteral("CheckBoxRemoteControl"))->setChecked(false);
+      dialog.accept();
+    });
+    window->tbConfigClick();
+    QVERIFY(!window->remote().serving());
+    QVERIFY(remotePanel(*window)->isHidden());
+    QTRY_COMPARE_WITH_TIMEOUT(client.state(), QAbstractSocket::UnconnectedState, kWait);
+    QVERIFY(!scpi::ReadRemoteOptions(data.file(QStringLiteral("Options.ini"))).enabled);
   }
 };
 
