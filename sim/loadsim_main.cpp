@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "link/serial/port_map.h"
+#include "sim/frame_trace.h"
 #include "sim/loadsim_options.h"
 #include "sim/simulated_port.h"
 
@@ -32,6 +33,7 @@ int Run(const loadsim::ProgramOptions& options, const sigset_t& stopSignals) {
   std::vector<int> published;
   int status = 0;
   try {
+    const auto trace = options.trace.empty() ? nullptr : std::make_shared<loadsim::FrameTrace>(options.trace);
     for (const loadsim::LoadOption& load : options.loads) {
       loadsim::SimulatedPortOptions port;
       port.model = load.model;
@@ -44,6 +46,7 @@ int Run(const loadsim::ProgramOptions& options, const sigset_t& stopSignals) {
       port.seed = options.seed + static_cast<std::uint32_t>(load.com);
       port.batterySpeed = options.speed;
       port.processingDelay = std::chrono::milliseconds(options.delayMs);
+      port.trace = trace;
       port.linkPath = dataDir / ("loadsim-COM" + std::to_string(load.com));
       ports.push_back(std::make_unique<loadsim::SimulatedPort>(port));
       const loadsim::SimulatedPort& sim = *ports.back();

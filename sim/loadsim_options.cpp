@@ -92,6 +92,8 @@ std::optional<ProgramOptions> ParseProgramOptions(const std::vector<std::string>
       const auto delay = ParseInteger(value, 0, 10'000);
       if (!delay) return error = "--delay needs 0..10000 milliseconds", std::nullopt;
       options.delayMs = *delay;
+    } else if (name == "--trace") {
+      options.trace = value;
     } else {
       return error = "unknown option " + name + " (see --help)", std::nullopt;
     }
@@ -103,6 +105,7 @@ std::optional<ProgramOptions> ParseProgramOptions(const std::vector<std::string>
 const char* UsageText() {
   return R"(usage: loadsim [--data-dir DIR] --load COMn[:MODEL[:SERIAL]] [--load ...] [--baud B]
                [--address A] [--source SOURCE] [--speed X] [--faults FAULTS] [--seed N] [--delay MS]
+               [--trace FILE]
 
 Simulates electronic loads, each on its own pseudo-terminal. For every load it writes the line
 COMn=DIR/loadsim-COMn into DIR/Ports.map (DIR/loadsim-COMn is a link to the pseudo-terminal),
@@ -129,6 +132,7 @@ prints "COMn <device> <model> <serial>", serves until SIGINT or SIGTERM and then
                    times take an optional unit s or ms, e.g. silence=10s@30s,vanish=500ms@5s
   --seed N         seed of the reading noise and of the fault dice (default 1)
   --delay MS       processing delay before each reply (default 3)
+  --trace FILE     writes every frame received ("COMn > AA ...") and sent ("COMn < AA ...") to FILE
 )";
 }
 

@@ -28,6 +28,7 @@ struct ProgramOptions {
   FaultSettings faults;
   std::uint32_t seed = 1;
   int delayMs = 3;
+  std::filesystem::path trace;  // empty: no trace
   bool help = false;
   bool version = false;
 };

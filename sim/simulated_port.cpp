@@ -230,6 +230,8 @@ void SimulatedPort::ServeBytes(double sinceStart) {
 
 void SimulatedPort::Answer(const Frame& request, double sinceStart) {
   std::optional<Frame> reply;
+  const std::string traceName = "COM" + std::to_string(options_.unit);
+  if (options_.trace) options_.trace->Record(traceName, true, request);
   {
     std::lock_guard lock(stateMutex_);
     reply = state_->Handle(request);
@@ -245,6 +247,7 @@ void SimulatedPort::Answer(const Frame& request, double sinceStart) {
   if (faults.drop) return;
   if (faults.corrupt) (*reply)[loadlink::kFrameLength - 1] ^= 0x5A;
   if (!SleepUntil(SteadyClock::now() + options_.processingDelay)) return;
+  if (options_.trace) options_.trace->Record(traceName, false, *reply);
   std::vector<std::uint8_t> stray(faults.strayBytes);
   for (std::uint8_t& b : stray) b = dice_.StrayByte();
   SendPaced(stray);

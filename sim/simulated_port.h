@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "sim/fault_plan.h"
+#include "sim/frame_trace.h"
 #include "sim/frame_assembler.h"
 #include "sim/load_state.h"
 #include "sim/pseudo_terminal.h"
@@ -50,6 +51,7 @@ struct SimulatedPortOptions {
   std::chrono::milliseconds processingDelay{3};
   std::filesystem::path linkPath;
   bool startUnderPcControl = false;  // a real load powers up under panel control
+  std::shared_ptr<FrameTrace> trace;  // every frame in and out, when set
 };
 
 struct LoadSnapshot {

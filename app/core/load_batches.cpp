@@ -1,6 +1,7 @@
 #include "app/core/load_batches.h"
 
 #include "app/core/mode_rules.h"
+#include "link/protocol/frame_codec.h"
 
 namespace veldar {
 
@@ -105,5 +106,32 @@ PollBatch SafeStateReadBackBatch(int mode, std::function<void()> shortOpened, st
                        {[](LoadLink& link, std::int16_t i) { link.SetGetLoadWorkMode(i); }}},
                       mode);
 }
+
+PollBatch ModeReadBackBatch(int mode) {
+  return {modeStep(mode), {[](LoadLink& link, std::int16_t i) { link.SetLoadReadOperationMode(i); }}};
+}
+
+PollBatch MaximumBatch(int maximumMode, double value, int mode) {
+  PollStep setting = maximumMode == kModeCw
+                         ? PollStep{[value](LoadLink& link, std::int16_t i) { link.SetLoadMaxPower(i, value); }}
+                         : PollStep{[value](LoadLink& link, std::int16_t i) { link.SetLoadMaxCurrent(i, value); }};
+  return settingWithReadBack(std::move(setting), mode);
+}
+
+PollBatch ResetBatch(std::function<void()> shortOpened) {
+  PollBatch batch = SafeStateBatch(std::move(shortOpened));
+  batch.push_back(modeStep(kModeCc));
+  batch.push_back(SetpointBatch(kModeCc, 0).front());
+  batch.push_back({[](LoadLink& link, std::int16_t i) { link.SetLoadReadOperationMode(i); }});
+  return batch;
+}
+
+PollBatch BarCodeBatch(int mode, std::function<void(const std::string&)> barCode) {
+  return thenReadBack({{[](LoadLink& link, std::int16_t i) { link.SetGetLoadBarCode(i); }, loadlink::code::ReadBarCode,
+                        [barCode](LoadLink& link) { barCode(link.GetLoadBarCode()); }}},
+                      mode);
+}
+
+PollBatch ControlWithReadBackBatch(bool pc, int mode) { return thenReadBack({controlModeStep(pc)}, mode); }
 
 }  // namespace veldar

@@ -7,6 +7,7 @@
 #include "app/core/poll_batch.h"
 
 #include <functional>
+#include <string>
 
 namespace veldar {
 
@@ -35,5 +36,18 @@ PollBatch SafeStateBatch(std::function<void()> shortOpened);
 // read back (the readings step, the last, repeats): what a host that is about to let go of the
 // load sends to learn from the load itself that it took both.
 PollBatch SafeStateReadBackBatch(int mode, std::function<void()> shortOpened, std::function<void()> inputOff);
+
+// A remote client's settings. The mode set and then read back, so that whatever shows the load
+// learns the new mode from the load's answer; a maximum (CC: current, CW: power) set and the
+// setpoint and readings read back; a reset (short open, input off, CC at 0, the mode read back),
+// whose four settings are steps 0 to 3; the bar code read (its answer goes to `barCode`) before
+// the readings.
+PollBatch ModeReadBackBatch(int mode);
+PollBatch MaximumBatch(int maximumMode, double value, int mode);
+PollBatch ResetBatch(std::function<void()> shortOpened);
+inline constexpr int kResetSettings = 4;
+PollBatch BarCodeBatch(int mode, std::function<void(const std::string&)> barCode);
+// Control (PC true, panel false), then the readings read back.
+PollBatch ControlWithReadBackBatch(bool pc, int mode);
 
 }  // namespace veldar

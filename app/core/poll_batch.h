@@ -22,6 +22,9 @@ struct PollStep {
       : write(std::move(writer)), readAnswerCode(answerCode), readAnswered(std::move(answered)) {}
   StepWriter write;
   std::function<void()> accepted;  // run when the load answers the step with status 0x80
+  // Run with the status when the load answers the step with a refusal that moves the batch on
+  // (0xA0 parameter out of range, 0xB0 invalid command, 0xC0 not executable now).
+  std::function<void(std::uint8_t status)> refused;
   int readAnswerCode = 0;
   std::function<void(LoadLink&)> readAnswered;
 };

@@ -196,6 +196,7 @@ void PollEngine::sendStep(std::int16_t index) {
   holdingForLateReply_ = false;  // a send that did not wait (a command, the watchdog) ends the hold
   stepAnswered_ = false;
   sinceSend_.start();
+  ++sends_;
   inFlight_.Sent(link_.StepCommand(index));
   link_.SetLoadSendOneCommBuf(index);
   if (inFlight_.waiting()) replyOverdue_.start(replyOverdueMs_);
@@ -346,7 +347,11 @@ void PollEngine::dispatch(bool ofReplacedBatch) {
     // when the load answers both, only the first answer moves the batch on, or the next step
     // would be skipped.
     if (advance && !ofReplacedBatch && !stepAnswered_) {
-      if (stepAccepted && stepIndex_ < batchLength_ && batch_[stepIndex_].accepted) batch_[stepIndex_].accepted();
+      if (stepIndex_ < batchLength_ && code == kStatusAnswer) {
+        const PollStep& step = batch_[stepIndex_];
+        if (stepAccepted && step.accepted) step.accepted();
+        if (!stepAccepted && step.refused) step.refused(static_cast<std::uint8_t>(link_.GetLoadReturnParam(statusPort())));
+      }
       ++stepIndex_;
       stepAnswered_ = true;
     }

@@ -138,6 +138,9 @@ class PollEngine {
   // The setpoint check (setpoint_check.h) with the identified model and the configured maxima:
   // empty when `value` can be set in `mode`, else the message naming the value and the range.
   QString checkSetpoint(int mode, double value) const;
+  // Requests sent so far: an answer that arrives once this has grown since a moment answers a
+  // request sent after it (or one sent again after it).
+  std::uint64_t sends() const { return sends_; }
   // Step 0 of the installed batch waits for the answer to the request before it.
   bool firstStepWaiting() const { return firstStepWait_.isActive(); }
 
@@ -200,6 +203,7 @@ class PollEngine {
   QTimer replyOverdue_;
   int replyOverdueMs_ = ReplyOverdueMs(false, 9600);
   int promptResends_ = 0;  // since the last answer
+  std::uint64_t sends_ = 0;
   // A request sent again was answered; the next step waits one overdue time for a second answer.
   bool holdingForLateReply_ = false;
 };

@@ -176,6 +176,10 @@ QWidget* TFormConfigSys::buildPollingGroup() {
   grid->addWidget(spacingLabel, 0, 2);
   grid->addWidget(minimumSpacing_, 0, 3);
   connect(fastPolling_, &QCheckBox::toggled, minimumSpacing_, &QSpinBox::setEnabled);
+  remoteControl_ = named<QCheckBox>(QStringLiteral("CheckBoxRemoteControl"), group);
+  remoteControl_->setText(QStringLiteral("Remote control (SCPI) on port 5025"));
+  remoteControl_->setToolTip(QStringLiteral("Test scripts drive the load over the network, as the window shows"));
+  grid->addWidget(remoteControl_, 1, 0, 1, 4);
   setPollOptions(PollOptions{});
   return group;
 }
@@ -252,6 +256,9 @@ void TFormConfigSys::setPollOptions(const PollOptions& options) {
 PollOptions TFormConfigSys::pollOptions() const {
   return {fastFraming_->isChecked(), fastPolling_->isChecked(), minimumSpacing_->value()};
 }
+
+void TFormConfigSys::setRemoteControl(bool on) { remoteControl_->setChecked(on); }
+bool TFormConfigSys::remoteControl() const { return remoteControl_->isChecked(); }
 
 void TFormConfigSys::clearPortRows() { portList_->clear(); }
 

@@ -52,6 +52,8 @@ class TFormConfigSys : public QDialog {
   void setSoundPaths(const QString& pass, const QString& fail);
   void setPollOptions(const PollOptions& options);
   PollOptions pollOptions() const;
+  void setRemoteControl(bool on);
+  bool remoteControl() const;
   void clearPortRows();
   void addPortRow(const TPortEntry& entry);
   void setProgress(const QString& text);
@@ -79,6 +81,7 @@ class TFormConfigSys : public QDialog {
   QCheckBox* fastFraming_;
   QCheckBox* fastPolling_;
   QSpinBox* minimumSpacing_;
+  QCheckBox* remoteControl_;
   std::function<void()> testPorts_;
 };
 

@@ -6,12 +6,14 @@
 #include "app/core/event_wait.h"
 #include "app/core/port_listing.h"
 #include "app/core/program_directory.h"
+#include "app/scpi/remote_options.h"
 #include "app/ui/command_guard.h"
 #include "app/ui/form_about.h"
 #include "app/ui/form_config_sys.h"
 #include "app/ui/form_main_sequencers.h"
 #include "app/ui/instrument_widgets.h"
 #include "app/ui/message_box.h"
+#include "app/ui/remote_control.h"
 #include "app/ui/run_lockout_widgets.h"
 #include "app/ui/setpoint_knob.h"
 
@@ -97,6 +99,8 @@ TFormMain::TFormMain(ProgramFiles files, QWidget* parent)
   column->addWidget(lower, 1);
   setCentralWidget(central);
   buildStatusBar();
+  remote_ = std::make_unique<RemoteControl>(*poll_, *statusBar());
+  applyRemoteOptions();
   bindUpdatedWidgets();
 
   applyLanguage();
@@ -248,6 +252,7 @@ void TFormMain::fillConfigDialog(TFormConfigSys& dialog) {
   dialog.setReload(record.reloadLastParameter());
   dialog.setSoundPaths(record.soundPass(), record.soundFail());
   dialog.setPollOptions(pollOptions_);
+  dialog.setRemoteControl(scpi::ReadRemoteOptions(ProgramFile(PollOptionsFileName())).enabled);
   dialog.setSinglePort(record.singlePortMode());
   if (!record.singlePortMode()) {
     for (const TPortEntry& entry : files_.config.entries) dialog.addPortRow(entry);
@@ -293,6 +298,7 @@ void TFormMain::tbConfigClick() {
   }
   if (!writeError.isEmpty()) ShowMessage(this, writeError);
   storePollOptions(dialog.pollOptions());
+  storeRemoteControl(dialog.remoteControl());
   const bool haveLoads = connection_.numberOfLoads() != 0;
   poll_->MarkConnected(haveLoads);
   TeThemePageControl->setEnabled(true);
@@ -315,6 +321,19 @@ void TFormMain::storePollOptions(const PollOptions& options) {
   applyPollOptions(options);
   const QString path = ProgramFile(PollOptionsFileName());
   if (!WritePollOptions(path, options)) ShowMessage(this, QStringLiteral("Cannot write %1.").arg(QDir::toNativeSeparators(path)));
+}
+
+void TFormMain::applyRemoteOptions() {
+  // Reported, not shown: the window may be starting without anyone to close a message.
+  const QString problem = remote_->Apply(scpi::ReadRemoteOptions(ProgramFile(PollOptionsFileName())));
+  if (!problem.isEmpty()) qWarning().noquote() << "remote control:" << problem;
+}
+
+void TFormMain::storeRemoteControl(bool on) {
+  const QString path = ProgramFile(PollOptionsFileName());
+  if (!scpi::WriteRemoteEnabled(path, on)) ShowMessage(this, QStringLiteral("Cannot write %1.").arg(QDir::toNativeSeparators(path)));
+  // A server that serves as it should keeps its clients.
+  if (on != remote_->serving()) applyRemoteOptions();
 }
 
 void TFormMain::runPortTest(TFormConfigSys& dialog) {

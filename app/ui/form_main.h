@@ -37,6 +37,7 @@ namespace veldar::ui {
 class GoNgPage;
 class LedRectangle;
 class MainPlots;
+class RemoteControl;
 class RunLockoutWidgets;
 class SetpointKnob;
 class SevenSegmentReadout;
@@ -63,6 +64,7 @@ class TFormMain : public QMainWindow, private PollView {
   GoNgPage& goNgBinding() { return *goNgPage_; }
   SequencerPages& sequencerPages() { return *sequencerPages_; }
   const PollOptions& pollOptions() const { return pollOptions_; }
+  RemoteControl& remote() { return *remote_; }
   const TLoadType& currentModel() const { return poll_->panel().model(); }
   double highestVoltage() const { return highestVoltage_; }
   double highestCurrent() const { return highestCurrent_; }
@@ -99,6 +101,9 @@ class TFormMain : public QMainWindow, private PollView {
   void applyPollOptions(const PollOptions& options);
   // Applies the dialog's polling options and stores them in the options file.
   void storePollOptions(const PollOptions& options);
+  // The remote-control server as the options file says, and the dialog's switch of it stored.
+  void applyRemoteOptions();
+  void storeRemoteControl(bool on);
 
   // The poll engine's view of the window (form_main_poll.cpp, form_main_readings.cpp).
   void ShowReadings(const LoadReadings& readings) override;
@@ -196,6 +201,7 @@ class TFormMain : public QMainWindow, private PollView {
   std::vector<QWidget*> lockedDuringTransient_;  // disabled while a transient is active
   std::unique_ptr<RunLockoutWidgets> runLockWidgets_;
   bool controlsOnline_ = true;  // the link's state as EnableControls last had it; built enabled
+  std::unique_ptr<RemoteControl> remote_;  // uses the poll engine: made after it, gone before it
 };
 
 }  // namespace veldar::ui

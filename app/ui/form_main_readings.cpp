@@ -3,6 +3,7 @@
 #include "app/ui/form_main.h"
 #include "app/ui/instrument_widgets.h"
 #include "app/ui/main_plots.h"
+#include "app/ui/remote_control.h"
 #include "app/ui/setpoint_knob.h"
 
 #include <QAbstractButton>
@@ -47,6 +48,7 @@ void TFormMain::ShowReadings(const LoadReadings& readings) {
   const bool voltageInRange = cvMaximum <= 0 || reading.volts <= cvMaximum;
   plots_->AppendReading(reading.volts, !voltageInRange, reading.amps, ohms, reading.watts);
   battery_->ReadingStep(readings);
+  remote_->ReadingsArrived(readings);
 }
 
 void TFormMain::ShowSetpoint(double value) {

@@ -4,6 +4,7 @@
 #include "tools/loadctl/gong_commands.h"
 #include "tools/loadctl/safe_exit.h"
 #include "tools/loadctl/sequencer_commands.h"
+#include "tools/loadctl/serve_command.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -22,6 +23,7 @@ const std::vector<Procedure>& Procedures() {
       {"list", kListUsage, RunList, false},
       {"gong", kGoNgUsage, &GoNgCommand, true},
       {"battery", kBatteryUsage, RunBattery, false},
+      {"serve", kServeUsage, RunServe, false},
   };
   return table;
 }
