@@ -74,7 +74,7 @@ bool Tables() {
 
 bool Plots() {
   bool ok = true;
-  for (int size : {0, 4, 40}) {
+  for (int size : {0, 4, 12}) {
     std::vector<veldar::PlotChannel> channels(3);
     for (std::size_t c = 0; c < channels.size(); ++c) {
       channels[c].title = QStringLiteral("Channel");

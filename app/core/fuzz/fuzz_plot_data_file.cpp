@@ -1,7 +1,8 @@
 // libFuzzer target: the .plt reader in its three forms, then writing back what it read. The file
 // holds numbers to 15 significant digits, so the first writing may round what was read; from there
 // on, reading and writing again changes nothing: the same points, the same bytes.
-// Everything stays in memory (QBuffer): no file per input.
+// Everything stays in memory (QBuffer, unbuffered: no 16 KiB read buffer per device): no file per
+// input.
 #include "app/core/plot_data_file.h"
 
 #include <QBuffer>
@@ -21,7 +22,7 @@ std::vector<veldar::PlotChannel> Channels() {
 
 bool Read(QByteArray bytes, std::vector<veldar::PlotChannel>& channels, QChar separator) {
   QBuffer input(&bytes);
-  input.open(QIODevice::ReadOnly);
+  input.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
   QString error;
   return veldar::ReadPlotData(input, channels, separator, error);
 }
@@ -29,7 +30,7 @@ bool Read(QByteArray bytes, std::vector<veldar::PlotChannel>& channels, QChar se
 QByteArray Write(const std::vector<veldar::PlotChannel>& channels) {
   QByteArray written;
   QBuffer output(&written);
-  output.open(QIODevice::WriteOnly);
+  output.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
   QString error;
   if (!veldar::WritePlotData(output, channels, QLatin1Char('.'), error)) std::abort();
   return written;

@@ -1,6 +1,6 @@
 // Thirty-two simulated loads on thirty-two ports, driven as one by a control that is closed and
-// opened again while their replies are on the way, with a trace function that reads the control's
-// values on the ports' monitor threads and a single-port round on each port in turn. Made for
+// opened again while their replies are on the way, with a trace function that has the control's
+// values read for every frame sent and every chunk received, and a single-port round on each port. Made for
 // ThreadSanitizer (label threaded); in every build each round must still end in a whole exchange.
 #include <gtest/gtest.h>
 
@@ -43,20 +43,30 @@ class Stress : public ::testing::Test {
       ++notifications;
       lastCode = ctrl->GetLoadIsHaveNewData();
     });
+    // Every method of the control belongs to the host's thread: the trace reads the values at once
+    // for a sent frame (host thread) and through the host's post for a received chunk (a monitor
+    // thread), where the reading then races the closes and re-opens that follow on the host.
     ctrl->SetTraceFunction([this](tavrix::TraceDirection direction, int port, std::span<const std::uint8_t>) {
-      if (direction != tavrix::TraceDirection::Received) return;
-      // Getters from a monitor thread while the host thread applies answers and reopens ports.
-      (void)ctrl->GetLoadVoltage();
-      (void)ctrl->GetLoadCurrent();
-      (void)ctrl->GetCommPortCur();
-      (void)ctrl->GetLoadReturnParam(static_cast<std::int16_t>(port));
-      (void)ctrl->GetLoadMaxCurrent(static_cast<std::int16_t>(port));
+      if (direction == tavrix::TraceDirection::Sent) {
+        ReadValues(port);
+        return;
+      }
       ++tracedChunks;
+      dispatcher.Post([this, port] { ReadValues(port); });
     });
   }
   ~Stress() override {
     ctrl.reset();
     tavrix::ClearPortDevices();
+  }
+
+  void ReadValues(int port) {
+    (void)ctrl->GetLoadVoltage();
+    (void)ctrl->GetLoadCurrent();
+    (void)ctrl->GetCommPortCur();
+    (void)ctrl->GetLoadWorkMode();
+    (void)ctrl->GetLoadReturnParam(static_cast<std::int16_t>(port));
+    (void)ctrl->GetLoadMaxCurrent(static_cast<std::int16_t>(port));
   }
 
   void OpenAll() {
