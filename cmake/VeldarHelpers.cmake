@@ -82,3 +82,28 @@ function(veldar_install_link_library target package)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${package}Config.cmake ${CMAKE_CURRENT_BINARY_DIR}/${package}ConfigVersion.cmake
     DESTINATION ${config_dir} COMPONENT ${target}_dev)
 endfunction()
+
+# veldar_add_fuzz_target(<name> SOURCES ... [LIBS ...])
+# A fuzz target whose seed inputs (and kept regression inputs) are in tests/fuzz/corpus/<name>. With
+# VELDAR_BUILD_FUZZ it is a libFuzzer executable <name>; with the tests, the same entry point is
+# linked to a driver that runs each corpus file through it once, registered as the test
+# <name>_corpus.
+function(veldar_add_fuzz_target name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  set(corpus ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${name})
+  if(VELDAR_BUILD_FUZZ)
+    add_executable(${name} ${ARG_SOURCES})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  elseif(VELDAR_BUILD_TESTS)
+    set(name ${name}_replay)
+    add_executable(${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    add_test(NAME ${name} COMMAND ${name} ${corpus})
+  else()
+    return()
+  endif()
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+endfunction()

@@ -115,7 +115,7 @@ bool ReadConfigFile(const QString& path, ConfigFile& out, QString& error) {
   return false;
 }
 
-bool WriteConfigFile(const QString& path, const ConfigFile& config, QString& error) {
+QByteArray ConfigBytes(const ConfigFile& config) {
   TConfigRecord record = config.record;
   record.setPortEntryCount(static_cast<std::int32_t>(config.entries.size()));
   QByteArray bytes = record.raw();
@@ -123,6 +123,11 @@ bool WriteConfigFile(const QString& path, const ConfigFile& config, QString& err
     appendI32(bytes, entry.port);
     appendI32(bytes, entry.address);
   }
+  return bytes;
+}
+
+bool WriteConfigFile(const QString& path, const ConfigFile& config, QString& error) {
+  const QByteArray bytes = ConfigBytes(config);
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
     error = QStringLiteral("%1: %2").arg(path, file.errorString());

@@ -74,6 +74,8 @@ bool ParseConfig(const QByteArray& bytes, ConfigFile& out, QString& error);
 // Reads Config.dat. On failure returns false and sets `error` to a message for the user:
 // a missing file gives "Config.dat is not exist"; short or inconsistent files say what is wrong.
 bool ReadConfigFile(const QString& path, ConfigFile& out, QString& error);
+// The bytes of Config.dat: the record, its entry count set to the entries', then the entries.
+QByteArray ConfigBytes(const ConfigFile& config);
 // Writes the record and the entries through a temporary file renamed over the old one.
 bool WriteConfigFile(const QString& path, const ConfigFile& config, QString& error);
 

@@ -9,6 +9,7 @@
 #include "app/ui/running_instance.h"
 #include "app/ui/startup_options.h"
 #include "app/ui/theme.h"
+#include "link/serial/port_map.h"
 
 #include <qcustomplot.h>
 
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
     veldar::ui::ShowMessage(nullptr, error, QMessageBox::Critical);
     return 1;
   }
+  loadlink::PortMap(QFile::encodeName(dataDirectory).toStdString()).RemoveStrayFiles();
   veldar::ProgramFiles files;
   if (!veldar::LoadProgramFiles(dataDirectory, veldar::SystemDefaultLanguage(), files, error)) {
     std::fprintf(stderr, "veldar: %s\n", qPrintable(error));

@@ -71,13 +71,16 @@ std::string DeviceIdentity(const std::string& path) {
   return error ? path : resolved.string();
 }
 
+fs::path LockFileOf(const fs::path& file) { return fs::path(file) += ".lock"; }
+
 // Runs `edit` on the lines of `file` under the map's lock and writes the result back when `edit`
-// reports a change.
+// reports a change. What a killed rewrite left goes first.
 bool EditLocked(const fs::path& file, const std::function<bool(std::vector<Line>&)>& edit) {
   std::error_code error;
   fs::create_directories(file.parent_path(), error);
-  const port_map_store::ExclusiveFileLock fileLock(fs::path(file) += ".lock");
+  const port_map_store::ExclusiveFileLock fileLock(LockFileOf(file));
   if (!fileLock.Held()) return false;
+  port_map_store::RemoveTemporaryFiles(file);
   std::vector<Line> lines = LoadLines(file);
   if (!edit(lines)) return false;
   return port_map_store::ReplaceFileAtomically(file, port_map_text::Format(lines));
@@ -186,6 +189,13 @@ bool PortMap::Assign(int com, const std::string& device) {
                 lines.end());
     return true;
   });
+}
+
+void PortMap::RemoveStrayFiles() {
+  // A rewrite takes the lock first: without a lock file no rewrite ever ran here.
+  if (!fs::exists(LockFileOf(file_))) return;
+  const port_map_store::ExclusiveFileLock fileLock(LockFileOf(file_));
+  if (fileLock.Held()) port_map_store::RemoveTemporaryFiles(file_);
 }
 
 bool PortMap::Remove(int com) {

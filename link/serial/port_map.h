@@ -43,6 +43,10 @@ class PortMap {
   // False when `com` had no entry or the file could not be rewritten.
   bool Remove(int com);
 
+  // Removes what a rewrite killed before its end left beside the file (every rewrite does so
+  // too); the program calls it at its start.
+  void RemoveStrayFiles();
+
   const std::filesystem::path& FilePath() const { return file_; }
 
  private:

@@ -28,6 +28,12 @@ class ExclusiveFileLock {
   int handle_ = -1;
 };
 
+// The temporary file a rewrite of `file` by this process writes before renaming it over `file`.
+std::filesystem::path TemporaryFileOf(const std::filesystem::path& file);
+// Removes the temporary files of rewrites of `file` that were killed before their rename. Only
+// under the map's lock, when no rewrite can be going on.
+void RemoveTemporaryFiles(const std::filesystem::path& file);
+
 // Writes `text` to a temporary file beside `file` and renames it over `file`, so that readers see
 // either the old or the new contents, never a mixture.
 bool ReplaceFileAtomically(const std::filesystem::path& file, std::string_view text);

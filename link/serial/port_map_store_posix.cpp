@@ -47,9 +47,32 @@ ExclusiveFileLock::~ExclusiveFileLock() {
   if (handle_ >= 0) ::close(handle_);
 }
 
-bool ReplaceFileAtomically(const std::filesystem::path& file, std::string_view text) {
+namespace {
+
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
+}  // namespace
+
+std::filesystem::path TemporaryFileOf(const std::filesystem::path& file) {
   std::filesystem::path temporary = file;
-  temporary += ".tmp" + std::to_string(::getpid());
+  temporary += std::string(kTemporarySuffix) + std::to_string(::getpid());
+  return temporary;
+}
+
+void RemoveTemporaryFiles(const std::filesystem::path& file) {
+  const std::string prefix = file.filename().string() + std::string(kTemporarySuffix);
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() > prefix.size() && name.starts_with(prefix) &&
+        name.find_first_not_of("0123456789", prefix.size()) == std::string::npos) {
+      std::filesystem::remove(entry.path(), error);
+    }
+  }
+}
+
+bool ReplaceFileAtomically(const std::filesystem::path& file, std::string_view text) {
+  const std::filesystem::path temporary = TemporaryFileOf(file);
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   std::size_t done = 0;

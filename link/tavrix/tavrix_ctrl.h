@@ -25,7 +25,9 @@ namespace tavrix {
 using PostFunction = std::function<void(std::function<void()>)>;
 
 // Diagnostic observer of the wire: every frame sent and every chunk received, as raw bytes.
-// Called on the host's thread for sent frames and on the port's monitor thread for received chunks.
+// Called on the host's thread for sent frames and on the port's monitor thread for received chunks;
+// a trace that wants the control's values there posts to the host's thread, as every method of the
+// control is the host's.
 enum class TraceDirection { Sent, Received };
 using TraceFunction = std::function<void(TraceDirection, int port, std::span<const std::uint8_t> bytes)>;
 

@@ -7,19 +7,23 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace {
+
+// Where a step's short byte lies: after the mode byte and the setting.
+constexpr qsizetype kShortOffset = 1 + 8;
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   QVector<veldar::GoNgStep> steps;
   QString error;
   if (!veldar::ParseGoNgTable(bytes, steps, error)) return 0;
+  QByteArray expected = bytes;
+  for (qsizetype at = 4 + kShortOffset; at < expected.size(); at += veldar::kGoNgFileStepSize)
+    expected[at] = char(expected[at] != 0);
   const QByteArray written = veldar::GoNgTableBytes(steps);
-  if (written.size() != bytes.size()) std::abort();
-  constexpr qsizetype kShortOffset = 13 - 4;  // within a step's 35 bytes
-  for (qsizetype i = 0; i < bytes.size(); ++i) {
-    const bool shortByte = i >= 4 && (i - 4) % veldar::kGoNgFileStepSize == kShortOffset;
-    const char expected = shortByte ? char(bytes[i] != 0) : bytes[i];
-    if (written[i] != expected) std::abort();
-  }
+  if (written != expected) std::abort();
   QVector<veldar::GoNgStep> again;
   if (!veldar::ParseGoNgTable(written, again, error) || again != steps) std::abort();
   return 0;

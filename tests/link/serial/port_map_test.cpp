@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -140,6 +141,27 @@ TEST_F(PortMapTest, RewritesReplaceTheFileInsteadOfEditingItInPlace) {
   for (const auto& entry : fs::directory_iterator(dataDir.path())) {
     const auto name = entry.path().filename().string();
     EXPECT_TRUE(name == "Ports.map" || name == "Ports.map.lock") << "left behind: " << name;
+  }
+}
+
+// A rewrite killed between writing its temporary file and renaming it leaves "Ports.map.tmp<pid>":
+// the next start and the next rewrite remove such files and nothing else.
+TEST_F(PortMapTest, WhatAKilledRewriteLeftGoesAtTheNextStartAndRewrite) {
+  const std::vector<std::string> kept = {"Ports.map", "Ports.map.lock", "Ports.map.tmp", "Ports.map.tmpx1", "Ports.map.bak"};
+  for (const bool byStart : {true, false}) {
+    SCOPED_TRACE(byStart ? "start" : "rewrite");
+    WriteText(map.FilePath(), "COM1=/dev/a\n");
+    for (const std::string& name : kept) WriteText(dataDir.path() / name, "kept");
+    WriteText(dataDir.path() / "Ports.map.tmp4242", "COM1=/dev/b\n");
+    WriteText(dataDir.path() / "Ports.map.tmp7", "COM1=/dev/c\n");
+    if (byStart) map.RemoveStrayFiles();
+    else ASSERT_TRUE(map.Assign(2, "/dev/d"));
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(dataDir.path())) found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected);
   }
 }
 

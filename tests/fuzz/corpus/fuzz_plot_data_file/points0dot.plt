@@ -1,0 +1,1 @@
+Channel(X)	Channel(Y)	Channel(X)	Channel(Y)	Channel(X)	Channel(Y)
