@@ -14,6 +14,7 @@
 #include "app/ui/message_box.h"
 #include "app/ui/run_lockout_widgets.h"
 #include "app/ui/setpoint_knob.h"
+#include "app/ui/window_records.h"
 
 #include <qcustomplot.h>
 
@@ -97,6 +98,7 @@ TFormMain::TFormMain(ProgramFiles files, QWidget* parent)
   column->addWidget(lower, 1);
   setCentralWidget(central);
   buildStatusBar();
+  records_ = std::make_unique<WindowRecords>(*statusBar(), ProgramDirectory());
   bindUpdatedWidgets();
 
   applyLanguage();
@@ -104,7 +106,7 @@ TFormMain::TFormMain(ProgramFiles files, QWidget* parent)
   goNgPage_ = new GoNgPage(*this, *goNg_,
                            {&language(), [this] { return PcControlCheck(); }, [this](int mode) { ShowMode(mode); },
                             files_.config.record.soundPass(),
-                            files_.config.record.soundFail(), ProgramDirectory(),
+                            files_.config.record.soundFail(), &records_->goNg(),
                             [this] { return poll_->panel().model().precision; }});
   sequencerPages_ = new SequencerPages(this, *sequencers_, *poll_, language(), files_.config.record);
   bindParameterFiles();

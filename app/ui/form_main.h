@@ -35,6 +35,7 @@ class QToolButton;
 namespace veldar::ui {
 
 class GoNgPage;
+class WindowRecords;
 class LedRectangle;
 class MainPlots;
 class RunLockoutWidgets;
@@ -180,6 +181,7 @@ class TFormMain : public QMainWindow, private PollView {
   SequencerPages* sequencerPages_ = nullptr;  // the QuickSet and Program pages, a child of the window
   std::unique_ptr<GoNgController> goNg_;
   GoNgPage* goNgPage_ = nullptr;  // the GO/NG page's binding, a child of the window
+  std::unique_ptr<WindowRecords> records_;  // where runs are recorded; the status bar's word on them
   std::unique_ptr<BatteryController> battery_;
   std::array<QLabel*, 3> statusPanels_{};
   QString disagreementShown_;  // the text ShowLoadAgreement put on status panel 1, if any

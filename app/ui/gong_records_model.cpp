@@ -17,18 +17,15 @@ GoNgRecordsModel::GoNgRecordsModel(QObject* parent) : QAbstractTableModel(parent
   pages_.setMaxCost(kCachedPages);
 }
 
-bool GoNgRecordsModel::show(const QString& folder, const QString& recorderName, const GoNgSearch& search, QString& error) {
+bool GoNgRecordsModel::show(GoNgStore& store, const QString& recorderName, const GoNgSearch& search, QString& error) {
   beginResetModel();
   pages_.clear();
   count_ = 0;
   name_ = recorderName;
   search_ = search;
-  const bool shown = OpenGoNgTable(folder, recorderName, database_, error) &&
-                     CountGoNgRecords(folder, recorderName, search, count_, error);
-  if (!shown) {
-    database_.Close();
-    count_ = 0;
-  }
+  const bool shown = store.count(recorderName, search, count_, error);
+  store_ = shown ? &store : nullptr;
+  if (!shown) count_ = 0;
   endResetModel();
   return shown;
 }
@@ -36,7 +33,7 @@ bool GoNgRecordsModel::show(const QString& folder, const QString& recorderName, 
 void GoNgRecordsModel::clear() {
   beginResetModel();
   pages_.clear();
-  database_.Close();
+  store_ = nullptr;
   count_ = 0;
   endResetModel();
 }
@@ -53,8 +50,7 @@ const QVector<QVariant>* GoNgRecordsModel::row(int row) const {
     auto* rows = new QVector<QVector<QVariant>>;
     QVector<GoNgRecord> records;
     QString error;
-    if (database_.isOpen() &&
-        PageOfGoNgRecords(database_, name_, search_, page * kPageRows, kPageRows, records, error))
+    if (store_ && store_->page(name_, search_, page * kPageRows, kPageRows, records, error))
       for (const GoNgRecord& record : records) rows->push_back(GoNgExportRow(record));
     pages_.insert(page, rows);
   }

@@ -1,10 +1,10 @@
 // The records viewer's grid source: the rows of one records table that match a search, read from
-// the file a page at a time as the grid scrolls, so a table of millions of rows shows its first
+// the store a page at a time as the grid scrolls, so a table of millions of rows shows its first
 // screen at once and only the pages in view stay in memory.
 #pragma once
 
 #include "app/gong/gong_records.h"
-#include "app/records/records_database.h"
+#include "app/gong/gong_store.h"
 
 #include <QAbstractTableModel>
 #include <QCache>
@@ -17,8 +17,8 @@ class GoNgRecordsModel final : public QAbstractTableModel {
 
   // Shows the rows of `recorderName` that match `search`. False with the reason in `error`, the
   // model then empty.
-  bool show(const QString& folder, const QString& recorderName, const GoNgSearch& search, QString& error);
-  // Empties the model and lets go of the file.
+  bool show(GoNgStore& store, const QString& recorderName, const GoNgSearch& search, QString& error);
+  // Empties the model.
   void clear();
 
   qint64 count() const { return count_; }
@@ -32,7 +32,7 @@ class GoNgRecordsModel final : public QAbstractTableModel {
   const QVector<QVariant>* row(int row) const;
 
   QVector<ExportColumn> columns_;
-  mutable RecordsDatabase database_;  // pages are read while the view asks for data
+  GoNgStore* store_ = nullptr;  // pages are read from it while the view asks for data
   QString name_;
   GoNgSearch search_;
   qint64 count_ = 0;

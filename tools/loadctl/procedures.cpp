@@ -2,6 +2,7 @@
 
 #include "tools/loadctl/battery_command.h"
 #include "tools/loadctl/gong_commands.h"
+#include "tools/loadctl/records_command.h"
 #include "tools/loadctl/safe_exit.h"
 #include "tools/loadctl/sequencer_commands.h"
 
@@ -22,6 +23,7 @@ const std::vector<Procedure>& Procedures() {
       {"list", kListUsage, RunList, false},
       {"gong", kGoNgUsage, &GoNgCommand, true},
       {"battery", kBatteryUsage, RunBattery, false},
+      {"records", kRecordsUsage, RecordsCommand, false},
   };
   return table;
 }
