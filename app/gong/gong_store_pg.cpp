@@ -3,6 +3,7 @@
 #include "app/gong/gong_upload.h"
 #include "app/records/recorder_name.h"
 
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>

@@ -1,6 +1,7 @@
 // TFormConfigSys: the configuration dialog. Port mode, port, baud rate and address; the port test
 // list; per-mode knob steps and maxima; the reload tick and the GO/NG sound files; the polling
-// options of the options file (fast framing, fast polling and its minimum spacing).
+// options of the options file (fast framing, fast polling and its minimum spacing) and its records
+// URL, with "Test connection".
 #pragma once
 
 #include "app/core/link_connection.h"
@@ -52,6 +53,11 @@ class TFormConfigSys : public QDialog {
   void setSoundPaths(const QString& pass, const QString& fail);
   void setPollOptions(const PollOptions& options);
   PollOptions pollOptions() const;
+  void setRecordsUrl(const QString& url);
+  QString recordsUrl() const;
+  // What "Test connection" found, in plain words.
+  QString recordsTestResult() const;
+  void TestRecordsConnection();
   void clearPortRows();
   void addPortRow(const TPortEntry& entry);
   void setProgress(const QString& text);
@@ -63,6 +69,7 @@ class TFormConfigSys : public QDialog {
   void browse(QLineEdit* edit);
   void updatePortModeControls();
   QWidget* buildPollingGroup();
+  QWidget* buildRecordsGroup();
 
   QComboBox* baud_;
   QRadioButton* single_;
@@ -79,6 +86,8 @@ class TFormConfigSys : public QDialog {
   QCheckBox* fastFraming_;
   QCheckBox* fastPolling_;
   QSpinBox* minimumSpacing_;
+  QLineEdit* recordsUrl_;
+  QLabel* recordsResult_;
   std::function<void()> testPorts_;
 };
 

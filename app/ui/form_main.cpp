@@ -6,6 +6,7 @@
 #include "app/core/event_wait.h"
 #include "app/core/port_listing.h"
 #include "app/core/program_directory.h"
+#include "app/records/records_location.h"
 #include "app/ui/command_guard.h"
 #include "app/ui/form_about.h"
 #include "app/ui/form_config_sys.h"
@@ -250,6 +251,7 @@ void TFormMain::fillConfigDialog(TFormConfigSys& dialog) {
   dialog.setReload(record.reloadLastParameter());
   dialog.setSoundPaths(record.soundPass(), record.soundFail());
   dialog.setPollOptions(pollOptions_);
+  dialog.setRecordsUrl(RecordsUrlSetting(ProgramFile(PollOptionsFileName())));
   dialog.setSinglePort(record.singlePortMode());
   if (!record.singlePortMode()) {
     for (const TPortEntry& entry : files_.config.entries) dialog.addPortRow(entry);
@@ -295,6 +297,7 @@ void TFormMain::tbConfigClick() {
   }
   if (!writeError.isEmpty()) ShowMessage(this, writeError);
   storePollOptions(dialog.pollOptions());
+  storeRecordsUrl(dialog.recordsUrl());
   const bool haveLoads = connection_.numberOfLoads() != 0;
   poll_->MarkConnected(haveLoads);
   TeThemePageControl->setEnabled(true);
@@ -317,6 +320,18 @@ void TFormMain::storePollOptions(const PollOptions& options) {
   applyPollOptions(options);
   const QString path = ProgramFile(PollOptionsFileName());
   if (!WritePollOptions(path, options)) ShowMessage(this, QStringLiteral("Cannot write %1.").arg(QDir::toNativeSeparators(path)));
+}
+
+// A URL the records cannot use is not kept; a new one is used from the next start.
+void TFormMain::storeRecordsUrl(const QString& url) {
+  const QString path = ProgramFile(PollOptionsFileName());
+  if (url == RecordsUrlSetting(path)) return;
+  PgAddress address;
+  QString error;
+  if (!url.isEmpty() && !ParsePgUrl(url, address, error)) return ShowMessage(this, error);
+  if (!SaveRecordsUrlSetting(path, url))
+    return ShowMessage(this, QStringLiteral("Cannot write %1.").arg(QDir::toNativeSeparators(path)));
+  ShowMessage(this, QStringLiteral("The new records URL is used from the next start of Veldar."));
 }
 
 void TFormMain::runPortTest(TFormConfigSys& dialog) {

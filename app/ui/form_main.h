@@ -100,6 +100,8 @@ class TFormMain : public QMainWindow, private PollView {
   void applyPollOptions(const PollOptions& options);
   // Applies the dialog's polling options and stores them in the options file.
   void storePollOptions(const PollOptions& options);
+  // Stores the dialog's records URL in the options file.
+  void storeRecordsUrl(const QString& url);
 
   // The poll engine's view of the window (form_main_poll.cpp, form_main_readings.cpp).
   void ShowReadings(const LoadReadings& readings) override;

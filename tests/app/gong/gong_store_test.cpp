@@ -291,10 +291,11 @@ INSTANTIATE_TEST_SUITE_P(Stores, GoNgStoreTest, ::testing::Values(Store::SQLite,
 
 // Exports and the report of the same runs, byte for byte the same from each store.
 TEST(GoNgStores, ExportsAndReportAreTheSameFromEachStore) {
-  static int argc = 1;
-  static char name[] = "gong_store_test";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication app(argc, argv);
+  // Gone before the program's exit: its exit routines need the SQL module's statics.
+  int argc = 1;
+  char name[] = "gong_store_test";
+  char* argv[] = {name, nullptr};
+  const QGuiApplication app(argc, argv);
   PgCluster& cluster = PgCluster::Shared();
   if (!cluster.available()) GTEST_SKIP() << "PostgreSQL tests skipped: " << cluster.problem().toStdString();
   QTemporaryDir dir;
