@@ -96,7 +96,9 @@ bool Migrate(QSqlDatabase& db, int version, QString& error) {
   }
   QSqlQuery query(db);
   int reached = 0;
-  bool done = (query.exec(QLatin1String(kMigrationLock)) || Fail(query, error)) &&
+  // The server's notices (a table another station made first) are no news to the user.
+  bool done = (query.exec(QStringLiteral("SET LOCAL client_min_messages = warning")) || Fail(query, error)) &&
+              (query.exec(QLatin1String(kMigrationLock)) || Fail(query, error)) &&
               (query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS veldar_schema (version integer PRIMARY KEY,"
                                          " migrated_at timestamptz NOT NULL DEFAULT now())")) ||
                Fail(query, error)) &&
