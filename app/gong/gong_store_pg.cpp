@@ -15,7 +15,9 @@ namespace {
 // Seconds a station waits after an unreachable server before a recording tries it again.
 constexpr int kRetrySeconds = 30;
 
-constexpr char kRowsInOrder[] = " ORDER BY \"Run\", \"Step\"";
+// The order of the records files, the order runs were stored in. "+ 0" keeps the planner from
+// walking every run's number for a page of a day: it takes the day's runs by the date index.
+constexpr char kRowsInOrder[] = " ORDER BY \"Run\" + 0, \"Step\"";
 
 bool Fail(const QSqlQuery& query, QString& error) {
   error = PlainPgError(query.lastError());
@@ -91,7 +93,7 @@ bool PgGoNgStore::recorderNames(QStringList& names, QString& error) {
 
 bool PgGoNgStore::appendRun(const QString& recorderName, const QVector<GoNgRecord>& run, QString& error) {
   if (!CheckRecorderName(recorderName, error)) return false;
-  if (!outbox_.Enqueue({0, QUuid::createUuid(), QLatin1String(kGoNgOutboxKind), recorderName, GoNgRunPayload(run)}, error))
+  if (!outbox_.Enqueue({0, NewRunKey(), QLatin1String(kGoNgOutboxKind), recorderName, GoNgRunPayload(run)}, error))
     return false;
   if (uploadAtOnce_ && (retryAfter_.isForever() || retryAfter_.hasExpired())) {
     QString uploadError;

@@ -1,5 +1,6 @@
 #include "app/records/records_outbox.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -14,6 +15,14 @@ bool Fail(const QSqlQuery& query, QString& error) {
 }
 
 }  // namespace
+
+QUuid NewRunKey() {
+  QByteArray bytes = QUuid::createUuid().toRfc4122();  // random, with the variant bits set
+  const quint64 ms = quint64(QDateTime::currentMSecsSinceEpoch());
+  for (int i = 0; i < 6; ++i) bytes[i] = char((ms >> (40 - 8 * i)) & 0xFF);
+  bytes[6] = char((bytes[6] & 0x0F) | 0x70);
+  return QUuid::fromRfc4122(bytes);
+}
 
 bool RecordsOutbox::Open(const QString& dataDirectory, QString& error) {
   if (!database_.Open(QDir(dataDirectory).filePath(QLatin1String(kRecordsOutboxFile)), error)) return false;

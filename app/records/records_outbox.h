@@ -15,6 +15,10 @@ namespace veldar {
 
 inline constexpr char kRecordsOutboxFile[] = "RecordsOutbox.db";
 
+// A new run key: the milliseconds since 1970 in its first 48 bits, then random bits (the layout
+// of a version 7 UUID), so that the keys of a day's runs lie together in the server's indexes.
+QUuid NewRunKey();
+
 struct OutboxEntry {
   qint64 sequence = 0;  // the order of queueing
   QUuid runKey;

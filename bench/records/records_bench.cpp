@@ -125,13 +125,14 @@ int main(int argc, char** argv) {
   const qint64 runs = stepRows / 10;
   const bool filled =
       Exec(db.db(), QStringLiteral("INSERT INTO gong_run (run_key, recorder, recorded_at, run_date, run_time, serial, station)"
-                                   " SELECT gen_random_uuid(), 'Big', t, t::date, t::time(0), 'SN' || g, 'st' || g % 16"
+                                   " SELECT (lpad(to_hex((extract(epoch FROM t) * 1000)::bigint), 12, '0') || '7'"
+                                   " || substr(md5(g::text), 1, 19))::uuid, 'Big', t, t::date, t::time(0), 'SN' || g, 'st' || g % 16"
                                    " FROM (SELECT g, timestamp '2024-01-01' + g * interval '86.4 seconds' AS t"
                                    " FROM generate_series(0, %1) g) AS runs")
                         .arg(runs - 1)) &&
       Exec(db.db(), QStringLiteral("INSERT INTO gong_step SELECT run_key, s, 'CC', 1.5, 1.52, 'V', 1.6, 1.4, 0.5, false,"
                                    " true, true FROM gong_run, generate_series(1, 10) s")) &&
-      Exec(db.db(), QStringLiteral("ANALYZE"));
+      Exec(db.db(), QStringLiteral("VACUUM ANALYZE"));  // as the server's autovacuum would soon after
   if (!filled) return 1;
   std::printf("filled %lld step rows in %.0f s\n", static_cast<long long>(stepRows), timer.elapsed() / 1000.0);
   std::unique_ptr<GoNgStore> store = OpenGoNgStore(url, QTemporaryDir().path(), true, error);

@@ -19,6 +19,7 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -327,6 +328,22 @@ TEST(GoNgStores, ExportsAndReportAreTheSameFromEachStore) {
     EXPECT_GT(outputs[0][format].size(), 200) << format;
     EXPECT_EQ(outputs[0][format], outputs[1][format]) << format;
   }
+}
+
+// Run keys follow the clock, so that a day's runs lie together in the server's indexes.
+TEST(RunKeys, AreVersionSevenUuidsInTheOrderTheyAreMade) {
+  QVector<QByteArray> keys;
+  for (int i = 0; i < 3; ++i) {
+    keys << NewRunKey().toRfc4122();
+    QThread::msleep(2);
+  }
+  for (const QByteArray& key : keys) {
+    EXPECT_EQ(quint8(key[6]) >> 4, 7);
+    EXPECT_EQ(quint8(key[8]) >> 6, 2);  // the variant of RFC 4122
+  }
+  EXPECT_LT(keys[0], keys[1]);
+  EXPECT_LT(keys[1], keys[2]);
+  EXPECT_NE(NewRunKey(), NewRunKey());
 }
 
 // A server's store on a private cluster, for the cases of the server alone.
