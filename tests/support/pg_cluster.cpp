@@ -18,8 +18,11 @@ namespace {
 constexpr int kPort = 5432;  // only names the socket file inside the private folder
 
 QString ServerBin() {
-  const QString fromEnvironment = qEnvironmentVariable("VELDAR_PG_BIN");
-  if (!fromEnvironment.isEmpty()) return fromEnvironment;
+  // VELDAR_PG_BIN names another folder of the server's programs (an empty one: none).
+  if (qEnvironmentVariableIsSet("VELDAR_PG_BIN")) {
+    const QString bin = qEnvironmentVariable("VELDAR_PG_BIN");
+    return QFileInfo(bin + QStringLiteral("/pg_ctl")).isExecutable() ? bin : QString();
+  }
   const QStringList versions = QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot,
                                                                                        QDir::Name | QDir::Reversed);
   for (const QString& version : versions) {
