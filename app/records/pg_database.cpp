@@ -49,6 +49,13 @@ bool PgDatabase::Open(const QString& url, QString& error) {
     Close();
     return false;
   }
+  // A station's queries take a day or a run through the indexes; the planner's parallel scans of
+  // whole tables, which it prefers for them once the tables are large, take many times longer.
+  if (QSqlQuery settings(db_); !settings.exec(QStringLiteral("SET max_parallel_workers_per_gather = 0"))) {
+    error = PlainPgError(settings.lastError());
+    Close();
+    return false;
+  }
   if (!MigratePgSchema(db_, error)) {
     Close();
     return false;

@@ -152,6 +152,13 @@ int main(int argc, char** argv) {
                 firstScreen, Ms(timer), error.isEmpty() ? "" : qPrintable(QStringLiteral(" (%1)").arg(error)));
   }
 
+  // How the server ran a day's page, for reading the figures above.
+  QSqlQuery plan(db.db());
+  if (plan.exec(QStringLiteral("EXPLAIN (ANALYZE, COSTS OFF) SELECT * FROM gong_records WHERE recorder = 'Big'"
+                               " AND \"CurrentDate\" >= '2025-06-01' AND \"CurrentDate\" <= '2025-06-01'"
+                               " ORDER BY \"Run\" + 0, \"Step\" LIMIT 256")))
+    while (plan.next()) std::printf("  %s\n", qPrintable(plan.value(0).toString()));
+
   // The outbox's drain rate: runs queued by a station that does not upload, then uploaded.
   QTemporaryDir station;
   const QString drainUrl = cluster.NewDatabase();
