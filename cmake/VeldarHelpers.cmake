@@ -10,12 +10,13 @@ function(veldar_add_present_subdirectories)
   endforeach()
 endfunction()
 
-# veldar_add_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...] [TSAN_SUPPRESSIONS file])
+# veldar_add_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...] [TSAN_SUPPRESSIONS file] [SKIPPABLE])
 # One GoogleTest executable whose cases are registered with CTest; its main (tests/support/test_main.cpp)
 # switches port scanning off and selects the offscreen Qt platform. LABELS takes one label;
-# TSAN_SUPPRESSIONS names a ThreadSanitizer suppression file for its cases.
+# TSAN_SUPPRESSIONS names a ThreadSanitizer suppression file for its cases; SKIPPABLE reports skipped cases
+# as skipped.
 function(veldar_add_gtest name)
-  cmake_parse_arguments(ARG "" "TSAN_SUPPRESSIONS" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "SKIPPABLE" "TSAN_SUPPRESSIONS" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} veldar_gtest_main GTest::gtest Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -23,9 +24,14 @@ function(veldar_add_gtest name)
   if(ARG_TSAN_SUPPRESSIONS)
     set(environment ENVIRONMENT "TSAN_OPTIONS=suppressions=${ARG_TSAN_SUPPRESSIONS}")
   endif()
+  set(skip "")
+  if(ARG_SKIPPABLE)
+    # Cases that skip (a missing server, say) show as skipped, not passed.
+    set(skip SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABELS}" ${environment})
+    PROPERTIES LABELS "${ARG_LABELS}" ${environment} ${skip})
 endfunction()
 
 # veldar_install_link_library(<target> <Package> DESCRIPTION <text> HEADERS <files...>)

@@ -1,5 +1,7 @@
 #include "app/gong/gong_controller.h"
 
+#include "app/gong/gong_store.h"
+
 #include "app/core/poll_engine.h"
 #include "app/gong/gong_step_rules.h"
 
@@ -179,10 +181,10 @@ void GoNgController::endRun(bool linkError) {
   outcome.recorderName = naming_.recorderName();
   const QVector<GoNgRecord> records =
       GoNgRunRecords(steps_, results_, QDateTime::currentDateTime(), trace_, linkError);
-  if (recordsFolder_.isEmpty())
-    outcome.recordError = QStringLiteral("No records folder is set.");
+  if (!records_)
+    outcome.recordError = QStringLiteral("No records store is set.");
   else
-    outcome.recorded = AppendGoNgRun(recordsFolder_, outcome.recorderName, records, outcome.recordError);
+    outcome.recorded = records_->appendRun(outcome.recorderName, records, outcome.recordError);
   if (outcome.recorded && naming_.automatic) ++naming_.counter;
   if (hooks_.runEnded) hooks_.runEnded(outcome);
 }

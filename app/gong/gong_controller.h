@@ -26,6 +26,7 @@
 
 namespace veldar {
 
+class GoNgStore;
 class PollEngine;
 
 // How a run ended.
@@ -69,7 +70,7 @@ class GoNgController {
   void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
 
   // Where finished runs are recorded, and what they carry besides the steps.
-  void setRecordsFolder(const QString& folder) { recordsFolder_ = folder; }
+  void setRecordsStore(GoNgStore* store) { records_ = store; }
   GoNgNaming& naming() { return naming_; }
   const GoNgNaming& naming() const { return naming_; }
   void setTraceability(const GoNgTraceability& trace) { trace_ = trace; }
@@ -118,7 +119,7 @@ class GoNgController {
   QVector<GoNgStep> steps_;
   QVector<GoNgStepResult> results_;
   Hooks hooks_;
-  QString recordsFolder_;
+  GoNgStore* records_ = nullptr;
   GoNgNaming naming_;
   GoNgTraceability trace_;
   QTimer stepTimer_;

@@ -80,15 +80,16 @@ QVariantList Values(const GoNgRecord& r) {
           YesNo(r.linkError)};
 }
 
-// Where each column sits in a query's rows; -1 for a column the table does not have (an older table).
-QVector<int> ColumnPositions(const QSqlQuery& query) {
+}  // namespace
+
+QVector<int> GoNgColumnPositions(const QSqlQuery& query) {
   const QSqlRecord fields = query.record();
   QVector<int> positions;
   for (const Column& column : kColumns) positions << fields.indexOf(QLatin1String(column.name));
   return positions;
 }
 
-GoNgRecord RecordOf(const QSqlQuery& query, const QVector<int>& positions) {
+GoNgRecord GoNgRecordOf(const QSqlQuery& query, const QVector<int>& positions) {
   auto value = [&](int column) { return positions[column] < 0 ? QVariant() : query.value(positions[column]); };
   GoNgRecord r;
   r.mode = value(0).toString();
@@ -110,6 +111,8 @@ GoNgRecord RecordOf(const QSqlQuery& query, const QVector<int>& positions) {
   r.linkError = value(kLinkErrorColumn).toString() == YesNo(true);  // none in tables older than the column
   return r;
 }
+
+namespace {
 
 bool Fail(const QSqlQuery& query, QString& error) {
   error = query.lastError().text();
@@ -182,10 +185,7 @@ bool OpenTable(const QString& folder, const QString& name, bool create, RecordsD
   }
   if (!database.Open(path, error)) return false;
   QSqlDatabase& db = database.db();
-  if (!db.transaction()) {
-    error = db.lastError().text();
-    return false;
-  }
+  if (!BeginWriting(db, error)) return false;
   if (EnsureSchema(db, name, error) && db.commit()) return true;
   if (error.isEmpty()) error = db.lastError().text();
   db.rollback();
@@ -209,12 +209,14 @@ constexpr TextCondition kTextConditions[] = {
 
 // " WHERE ..." for the search's ranges, bound as :OldDate, :NewDate, :OldTime and :NewTime, and its
 // texts.
-QString GoNgWhereClause(const GoNgSearch& search) {
+QString GoNgWhereClause(const GoNgSearch& search, GoNgSqlDialect dialect) {
+  const bool sqlite = dialect == GoNgSqlDialect::SQLite;
   QStringList conditions;
+  if (!sqlite) conditions << QStringLiteral("(recorder=:Recorder)");
   if (search.dates) conditions << QStringLiteral("(\"CurrentDate\">=:OldDate AND \"CurrentDate\"<=:NewDate)");
-  // With dates given, the unary + keeps the planner on the date-and-time index.
+  // With dates given, the unary + keeps SQLite's planner on the date-and-time index.
   if (search.times)
-    conditions << (search.dates ? QStringLiteral("(+\"CurrentTime\">=:OldTime AND +\"CurrentTime\"<=:NewTime)")
+    conditions << (search.dates && sqlite ? QStringLiteral("(+\"CurrentTime\">=:OldTime AND +\"CurrentTime\"<=:NewTime)")
                                 : QStringLiteral("(\"CurrentTime\">=:OldTime AND \"CurrentTime\"<=:NewTime)"));
   for (const TextCondition& text : kTextConditions)
     if (!(search.*text.field).isEmpty())
@@ -289,10 +291,7 @@ bool AppendGoNgRuns(const QString& folder, const QString& recorderName,
   RecordsDatabase database;
   if (!OpenTable(folder, recorderName, true, database, error)) return false;
   QSqlDatabase& db = database.db();
-  if (!db.transaction()) {
-    error = db.lastError().text();
-    return false;
-  }
+  if (!BeginWriting(db, error)) return false;
   QStringList names, placeholders;
   for (const Column& column : kColumns) {
     names << QuoteIdentifier(QLatin1String(column.name));
@@ -342,7 +341,7 @@ bool GoNgRecordCursor::open(const QString& folder, const QString& recorderName, 
     return Fail(*query_, error);
   BindGoNgSearch(*query_, search);
   if (!query_->exec()) return Fail(*query_, error);
-  positions_ = ColumnPositions(*query_);
+  positions_ = GoNgColumnPositions(*query_);
   return true;
 }
 
@@ -352,14 +351,8 @@ bool GoNgRecordCursor::next(GoNgRecord& record, QString& error) {
     if (query_->lastError().isValid()) Fail(*query_, error);
     return false;
   }
-  record = RecordOf(*query_, positions_);
+  record = GoNgRecordOf(*query_, positions_);
   return true;
-}
-
-bool GoNgExportRows::open(const QString& folder, const QString& recorderName, const GoNgSearch& search, QString& error) {
-  read_ = 0;
-  error_.clear();
-  return cursor_.open(folder, recorderName, search, error);
 }
 
 QVector<ExportColumn> GoNgExportRows::columns() const { return GoNgExportColumns(); }
@@ -371,7 +364,7 @@ bool GoNgExportRows::next(QVector<QVariant>& row) {
     return false;
   }
   GoNgRecord record;
-  if (!cursor_.next(record, error_)) return false;
+  if (!cursor_ || !cursor_->next(record, error_)) return false;
   ++read_;
   row = GoNgExportRow(record);
   return true;
@@ -424,8 +417,8 @@ bool PageOfGoNgRecords(RecordsDatabase& database, const QString& recorderName, c
   BindGoNgSearch(query, search);
   if (!query.exec()) return Fail(query, error);
   records.clear();
-  const QVector<int> positions = ColumnPositions(query);
-  while (query.next()) records << RecordOf(query, positions);
+  const QVector<int> positions = GoNgColumnPositions(query);
+  while (query.next()) records << GoNgRecordOf(query, positions);
   return true;
 }
 

@@ -98,8 +98,10 @@ struct GoNgSearch {
 };
 
 // " WHERE ..." of `search` (empty when it does not restrict), and its values bound to a prepared
-// query.
-QString GoNgWhereClause(const GoNgSearch& search);
+// query. The SQLite form steers the planner to the date-and-time index; the PostgreSQL form also
+// restricts the rows to the recorder bound as :Recorder.
+enum class GoNgSqlDialect { SQLite, PostgreSQL };
+QString GoNgWhereClause(const GoNgSearch& search, GoNgSqlDialect dialect = GoNgSqlDialect::SQLite);
 void BindGoNgSearch(QSqlQuery& query, const GoNgSearch& search);
 
 // The records folder inside `dataDirectory`.
@@ -115,17 +117,29 @@ bool AppendGoNgRuns(const QString& folder, const QString& recorderName,
 // Opens the records table for reading, bringing an older table up to the present columns. A
 // missing file is an error, not a new table.
 bool OpenGoNgTable(const QString& folder, const QString& recorderName, RecordsDatabase& database, QString& error);
+// Where each column of the records sits in a query's rows (-1 for a column an older table lacks),
+// and the record of the query's current row.
+QVector<int> GoNgColumnPositions(const QSqlQuery& query);
+GoNgRecord GoNgRecordOf(const QSqlQuery& query, const QVector<int>& positions);
+
 // Reads the rows that match a search one at a time, oldest first, holding only the current one.
-class GoNgRecordCursor {
+class GoNgCursor {
+ public:
+  virtual ~GoNgCursor() = default;
+  // The next row into `record`; false at the end or on a read error (then `error` says why).
+  virtual bool next(GoNgRecord& record, QString& error) = 0;
+};
+
+// The cursor over a records file.
+class GoNgRecordCursor final : public GoNgCursor {
  public:
   GoNgRecordCursor();
-  ~GoNgRecordCursor();
+  ~GoNgRecordCursor() override;
   GoNgRecordCursor(const GoNgRecordCursor&) = delete;
   GoNgRecordCursor& operator=(const GoNgRecordCursor&) = delete;
 
   bool open(const QString& folder, const QString& recorderName, const GoNgSearch& search, QString& error);
-  // The next row into `record`; false at the end or on a read error (then `error` says why).
-  bool next(GoNgRecord& record, QString& error);
+  bool next(GoNgRecord& record, QString& error) override;
 
  private:
   std::unique_ptr<RecordsDatabase> database_;
@@ -133,18 +147,18 @@ class GoNgRecordCursor {
   QVector<int> positions_;
 };
 
-// The rows that match a search as rows of an export, with the columns of GoNgExportColumns.
+// The rows a cursor reads as rows of an export, with the columns of GoNgExportColumns.
 // `progress` is told the rows read so far every 1000 rows; false from it cancels the export.
 class GoNgExportRows : public ExportRows {
  public:
-  bool open(const QString& folder, const QString& recorderName, const GoNgSearch& search, QString& error);
+  explicit GoNgExportRows(std::unique_ptr<GoNgCursor> cursor) : cursor_(std::move(cursor)) {}
   QVector<ExportColumn> columns() const override;
   bool next(QVector<QVariant>& row) override;
   QString error() const override { return error_; }
   std::function<bool(qint64 read)> progress;
 
  private:
-  GoNgRecordCursor cursor_;
+  std::unique_ptr<GoNgCursor> cursor_;
   qint64 read_ = 0;
   QString error_;
 };

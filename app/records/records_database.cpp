@@ -58,6 +58,8 @@ void RecordsDatabase::Close() {
   connectionName_.clear();
 }
 
+bool BeginWriting(QSqlDatabase& db, QString& error) { return Exec(db, QStringLiteral("BEGIN IMMEDIATE"), error); }
+
 QString QuoteIdentifier(const QString& name) {
   QString quoted = name;
   quoted.replace(u'"', QStringLiteral("\"\""));

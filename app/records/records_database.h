@@ -27,6 +27,11 @@ class RecordsDatabase {
   QSqlDatabase db_;
 };
 
+// Begins a transaction that writes: it takes the write lock at once, waiting for another writer
+// (another process included) as long as the busy timeout allows, where a transaction that reads
+// first would fail at its first write.
+bool BeginWriting(QSqlDatabase& db, QString& error);
+
 // A column or table name quoted for SQL: in double quotes, inner quotes doubled.
 QString QuoteIdentifier(const QString& name);
 

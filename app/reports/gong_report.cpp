@@ -169,13 +169,13 @@ ReportDocument GoNgReport(const QString& tableName, const GoNgSummary& summary, 
   return report;
 }
 
-bool BuildGoNgReport(const QString& folder, const QString& recorderName, const GoNgSearch& search,
+bool BuildGoNgReport(GoNgStore& store, const QString& recorderName, const GoNgSearch& search,
                      ReportDocument& report, QString& error, const std::function<bool(int stage, int stages)>& progress) {
   GoNgSummary summary;
-  if (!SummarizeGoNgRecords(folder, recorderName, search, summary, error, progress)) return false;
+  if (!store.summarize(recorderName, search, summary, error, progress)) return false;
   QVector<GoNgRecord> listed;
-  if (!ForEachGoNgRecord(
-          folder, recorderName, search,
+  if (!store.forEach(
+          recorderName, search,
           [&](const GoNgRecord& record) {
             listed << record;
             return listed.size() < kMaxListedGoNgRecords;

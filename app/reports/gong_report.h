@@ -6,6 +6,7 @@
 
 #include "app/gong/gong_records.h"
 #include "app/gong/gong_statistics.h"
+#include "app/gong/gong_store.h"
 #include "app/reports/report_pdf.h"
 
 #include <QImage>
@@ -22,7 +23,7 @@ inline constexpr int kMaxListedGoNgRecords = 5000;
 ReportDocument GoNgReport(const QString& tableName, const GoNgSummary& summary, const QVector<GoNgRecord>& listed);
 // Reads the figures and the listed records of the rows that match `search` and lays out the report.
 // `progress` as for SummarizeGoNgRecords.
-bool BuildGoNgReport(const QString& folder, const QString& recorderName, const GoNgSearch& search,
+bool BuildGoNgReport(GoNgStore& store, const QString& recorderName, const GoNgSearch& search,
                      ReportDocument& report, QString& error, const std::function<bool(int stage, int stages)>& progress = {});
 // A histogram of the step's judged values with its lower and upper limits marked.
 QImage GoNgHistogramImage(const GoNgStepStatistics& step, QSize size);

@@ -1,7 +1,10 @@
 #include "app/ui/form_config_sys.h"
 
 #include "app/core/port_listing.h"
+#include "app/records/pg_database.h"
+#include "app/records/records_location.h"
 #include "app/ui/captions.h"
+#include <QApplication>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -142,6 +145,7 @@ TFormConfigSys::TFormConfigSys(const TLoadSource& language, QWidget* parent) : Q
   }
   column->addLayout(sounds);
   column->addWidget(buildPollingGroup());
+  column->addWidget(buildRecordsGroup());
   auto* ok = named<QPushButton>(QStringLiteral("TeThemeButtonOk"), this);
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
@@ -182,6 +186,45 @@ QWidget* TFormConfigSys::buildPollingGroup() {
   grid->addWidget(remoteControl_, 1, 0, 1, 4);
   setPollOptions(PollOptions{});
   return group;
+}
+
+// Where runs are recorded: empty for the data folder's SQLite files, else a PostgreSQL URL.
+QWidget* TFormConfigSys::buildRecordsGroup() {
+  auto* group = named<QGroupBox>(QStringLiteral("GroupBoxRecords"), this);
+  group->setTitle(QStringLiteral("Records"));
+  auto* grid = new QGridLayout(group);
+  recordsUrl_ = named<QLineEdit>(QStringLiteral("EditRecordsUrl"), group);
+  recordsUrl_->setPlaceholderText(QStringLiteral("empty: the data folder; or postgresql://user@host/database"));
+  recordsUrl_->setToolTip(QStringLiteral("No password here: ~/.pgpass, PGSERVICE or a client certificate supply it. "
+                                         "A new URL is used from the next start."));
+  auto* label = named<QLabel>(QStringLiteral("LabelRecordsUrl"), group);
+  label->setText(QStringLiteral("URL"));
+  label->setBuddy(recordsUrl_);
+  auto* test = named<QPushButton>(QStringLiteral("ButtonTestRecords"), group);
+  test->setText(QStringLiteral("Test connection"));
+  recordsResult_ = named<QLabel>(QStringLiteral("LabelRecordsResult"), group);
+  recordsResult_->setWordWrap(true);
+  grid->addWidget(label, 0, 0);
+  grid->addWidget(recordsUrl_, 0, 1);
+  grid->addWidget(test, 0, 2);
+  grid->addWidget(recordsResult_, 1, 0, 1, 3);
+  connect(test, &QPushButton::clicked, this, &TFormConfigSys::TestRecordsConnection);
+  connect(recordsUrl_, &QLineEdit::textEdited, recordsResult_, &QLabel::clear);
+  return group;
+}
+
+void TFormConfigSys::setRecordsUrl(const QString& url) { recordsUrl_->setText(url); }
+QString TFormConfigSys::recordsUrl() const { return recordsUrl_->text().trimmed(); }
+QString TFormConfigSys::recordsTestResult() const { return recordsResult_->text(); }
+
+void TFormConfigSys::TestRecordsConnection() {
+  const QString url = recordsUrl();
+  if (url.isEmpty())
+    return recordsResult_->setText(QStringLiteral("The records are kept in the SQLite files of the data folder."));
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  bool ok = false;
+  recordsResult_->setText(TestPgConnection(url, ok));  // a malformed URL is refused before any connection
+  QApplication::restoreOverrideCursor();
 }
 
 bool TFormConfigSys::Run() {

@@ -1,6 +1,7 @@
 // TFormConfigSys: the configuration dialog. Port mode, port, baud rate and address; the port test
 // list; per-mode knob steps and maxima; the reload tick and the GO/NG sound files; the polling
-// options of the options file (fast framing, fast polling and its minimum spacing).
+// options of the options file (fast framing, fast polling and its minimum spacing) and its records
+// URL, with "Test connection".
 #pragma once
 
 #include "app/core/link_connection.h"
@@ -54,6 +55,11 @@ class TFormConfigSys : public QDialog {
   PollOptions pollOptions() const;
   void setRemoteControl(bool on);
   bool remoteControl() const;
+  void setRecordsUrl(const QString& url);
+  QString recordsUrl() const;
+  // What "Test connection" found, in plain words.
+  QString recordsTestResult() const;
+  void TestRecordsConnection();
   void clearPortRows();
   void addPortRow(const TPortEntry& entry);
   void setProgress(const QString& text);
@@ -65,6 +71,7 @@ class TFormConfigSys : public QDialog {
   void browse(QLineEdit* edit);
   void updatePortModeControls();
   QWidget* buildPollingGroup();
+  QWidget* buildRecordsGroup();
 
   QComboBox* baud_;
   QRadioButton* single_;
@@ -82,6 +89,8 @@ class TFormConfigSys : public QDialog {
   QCheckBox* fastPolling_;
   QSpinBox* minimumSpacing_;
   QCheckBox* remoteControl_;
+  QLineEdit* recordsUrl_;
+  QLabel* recordsResult_;
   std::function<void()> testPorts_;
 };
 

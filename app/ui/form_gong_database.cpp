@@ -52,8 +52,8 @@ void TFormGoNGDatabase::SetReportPreviewer(std::function<void(const ReportDocume
   previewer() = std::move(handler);
 }
 
-TFormGoNGDatabase::TFormGoNGDatabase(QWidget* parent, QString folder, const TLoadSource& language)
-    : QDialog(parent), folder_(std::move(folder)), language_(language) {
+TFormGoNGDatabase::TFormGoNGDatabase(QWidget* parent, GoNgStore& store, const TLoadSource& language)
+    : QDialog(parent), store_(store), language_(language) {
   setObjectName(QStringLiteral("TFormGoNGDatabase"));
   setWindowTitle(language_.GetText(kCaptionText));
   build();
@@ -179,15 +179,22 @@ void TFormGoNGDatabase::build() {
 
 void TFormGoNGDatabase::fillTableList() {
   TeThemeComboBox1->clear();
-  TeThemeComboBox1->addItems(ListRecorderNames(folder_));
+  QStringList names;
+  QString error;
+  if (!store_.recorderNames(names, error)) summary_->setText(error);
+  TeThemeComboBox1->addItems(names);
   const bool any = TeThemeComboBox1->count() > 0;
+  QString refused;
+  mayDelete_ = store_.mayDelete(refused);
   TeThemeButton1->setEnabled(any);
   TeThemeButton6->setEnabled(any);
-  TeThemeButton7->setEnabled(any);
+  TeThemeButton7->setEnabled(any && mayDelete_);
+  for (QPushButton* b : {TeThemeButton4, TeThemeButton7}) b->setToolTip(refused);
 }
 
 void TFormGoNGDatabase::enableSourceActions(bool on) {
-  for (QPushButton* b : {TeThemeButton2, TeThemeButton3, TeThemeButton4}) b->setEnabled(on);
+  for (QPushButton* b : {TeThemeButton2, TeThemeButton3}) b->setEnabled(on);
+  TeThemeButton4->setEnabled(on && mayDelete_);
 }
 
 QString TFormGoNGDatabase::selectedName() const { return TeThemeComboBox1->currentText(); }
@@ -208,7 +215,7 @@ GoNgSearch TFormGoNGDatabase::currentSearch() const {
 void TFormGoNGDatabase::showSource(const QString& name, const GoNgSearch& search) {
   if (name.isEmpty()) return;
   QString error;
-  const bool shown = model_->show(folder_, name, search, error);
+  const bool shown = model_->show(store_, name, search, error);
   shownName_ = shown ? name : QString();
   shownSearch_ = search;
   summary_->setText(shown ? QStringLiteral("%1: %2 records").arg(name + QStringLiteral(".db")).arg(model_->count()) : QString());
@@ -236,7 +243,7 @@ void TFormGoNGDatabase::Delete() {
   if (!AskYesNo(this, question)) return;
   int deleted = 0;
   QString error;
-  if (!DeleteGoNgRecords(folder_, name, shownSearch_, deleted, error)) ShowMessage(this, error);
+  if (!store_.deleteRecords(name, shownSearch_, deleted, error)) ShowMessage(this, error);
   TeThemeComboBox1->setCurrentText(name);
   showSource(name, {});
 }
@@ -249,7 +256,7 @@ void TFormGoNGDatabase::DeleteTable() {
   model_->clear();
   shownName_.clear();
   QString error;
-  if (!DeleteGoNgTable(folder_, name, error)) ShowMessage(this, error);
+  if (!store_.deleteTable(name, error)) ShowMessage(this, error);
   summary_->clear();
   fillTableList();
   enableSourceActions(false);
@@ -261,7 +268,7 @@ void TFormGoNGDatabase::Report() {
   QString error;
   {
     WorkProgress progress(this, QStringLiteral("Summing up %1.db...").arg(shownName_), 1000);
-    const bool built = BuildGoNgReport(folder_, shownName_, shownSearch_, document, error,
+    const bool built = BuildGoNgReport(store_, shownName_, shownSearch_, document, error,
                                        [&](int stage, int stages) { return progress.at(qint64(stage) * 1000 / stages); });
     if (!built) return ShowMessage(this, error);
   }
@@ -271,14 +278,15 @@ void TFormGoNGDatabase::Report() {
 
 void TFormGoNGDatabase::Export() {
   if (shownName_.isEmpty() || model_->count() == 0) return;
-  GoNgExportRows rows;
   QString error;
   const bool excel = TeThemeRadioButton4->isChecked(), csv = csv_->isChecked();
   const QString path = ChooseFile(this, FileChoice::Save,
                                   excel ? QStringLiteral("Excel workbooks (*.xlsx)")
                                         : csv ? QStringLiteral("CSV (*.csv)") : QStringLiteral("Text(*.Txt)"));
   if (path.isEmpty()) return;
-  if (!rows.open(folder_, shownName_, shownSearch_, error)) return ShowMessage(this, error);
+  std::unique_ptr<GoNgCursor> cursor = store_.cursor(shownName_, shownSearch_, error);
+  if (!cursor) return ShowMessage(this, error);
+  GoNgExportRows rows(std::move(cursor));
   WorkProgress progress(this, QStringLiteral("Exporting Data,Please Wait..."), model_->count());
   rows.progress = [&](qint64 read) { return progress.at(read); };
   if (excel) {

@@ -3,10 +3,12 @@
 // tables, and turns the rows shown into a report (with print preview) or an export (Excel
 // workbook, text or CSV). Delete, Report and Export act on the table and rows shown, whatever the
 // list has selected since; the grid reads the rows as it scrolls, exports stream them, and the
-// report's figures are summed by the records file, with progress and Cancel on long ones.
+// report's figures are summed by the records store, with progress and Cancel on long ones. Delete
+// and Delete Table are greyed out for a login the records server does not let delete.
 #pragma once
 
 #include "app/gong/gong_records.h"
+#include "app/gong/gong_store.h"
 #include "app/reports/report_pdf.h"
 
 #include <QDialog>
@@ -34,7 +36,7 @@ class GoNgRecordsModel;
 class TFormGoNGDatabase : public QDialog {
   Q_OBJECT
  public:
-  TFormGoNGDatabase(QWidget* parent, QString folder, const TLoadSource& language);
+  TFormGoNGDatabase(QWidget* parent, GoNgStore& store, const TLoadSource& language);
 
   // Instead of the print preview, tests take the report.
   static void SetReportPreviewer(std::function<void(const ReportDocument&)> previewer);
@@ -58,7 +60,8 @@ class TFormGoNGDatabase : public QDialog {
   GoNgSearch currentSearch() const;
   QString selectedName() const;
 
-  QString folder_;
+  GoNgStore& store_;
+  bool mayDelete_ = true;  // false for a login the records server does not let delete
   const TLoadSource& language_;
   QString shownName_;       // the source shown: this table, whole or the rows of the last search
   GoNgSearch shownSearch_;

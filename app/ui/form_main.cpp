@@ -6,6 +6,7 @@
 #include "app/core/event_wait.h"
 #include "app/core/port_listing.h"
 #include "app/core/program_directory.h"
+#include "app/records/records_location.h"
 #include "app/scpi/remote_options.h"
 #include "app/ui/command_guard.h"
 #include "app/ui/form_about.h"
@@ -16,6 +17,7 @@
 #include "app/ui/remote_control.h"
 #include "app/ui/run_lockout_widgets.h"
 #include "app/ui/setpoint_knob.h"
+#include "app/ui/window_records.h"
 
 #include <qcustomplot.h>
 
@@ -101,6 +103,7 @@ TFormMain::TFormMain(ProgramFiles files, QWidget* parent)
   buildStatusBar();
   remote_ = std::make_unique<RemoteControl>(*poll_, *statusBar());
   applyRemoteOptions();
+  records_ = std::make_unique<WindowRecords>(*statusBar(), ProgramDirectory());
   bindUpdatedWidgets();
 
   applyLanguage();
@@ -108,7 +111,7 @@ TFormMain::TFormMain(ProgramFiles files, QWidget* parent)
   goNgPage_ = new GoNgPage(*this, *goNg_,
                            {&language(), [this] { return PcControlCheck(); }, [this](int mode) { ShowMode(mode); },
                             files_.config.record.soundPass(),
-                            files_.config.record.soundFail(), ProgramDirectory(),
+                            files_.config.record.soundFail(), &records_->goNg(),
                             [this] { return poll_->panel().model().precision; }});
   sequencerPages_ = new SequencerPages(this, *sequencers_, *poll_, language(), files_.config.record);
   bindParameterFiles();
@@ -253,6 +256,7 @@ void TFormMain::fillConfigDialog(TFormConfigSys& dialog) {
   dialog.setSoundPaths(record.soundPass(), record.soundFail());
   dialog.setPollOptions(pollOptions_);
   dialog.setRemoteControl(scpi::ReadRemoteOptions(ProgramFile(PollOptionsFileName())).enabled);
+  dialog.setRecordsUrl(RecordsUrlSetting(ProgramFile(PollOptionsFileName())));
   dialog.setSinglePort(record.singlePortMode());
   if (!record.singlePortMode()) {
     for (const TPortEntry& entry : files_.config.entries) dialog.addPortRow(entry);
@@ -299,6 +303,7 @@ void TFormMain::tbConfigClick() {
   if (!writeError.isEmpty()) ShowMessage(this, writeError);
   storePollOptions(dialog.pollOptions());
   storeRemoteControl(dialog.remoteControl());
+  storeRecordsUrl(dialog.recordsUrl());
   const bool haveLoads = connection_.numberOfLoads() != 0;
   poll_->MarkConnected(haveLoads);
   TeThemePageControl->setEnabled(true);
@@ -334,6 +339,18 @@ void TFormMain::storeRemoteControl(bool on) {
   if (!scpi::WriteRemoteEnabled(path, on)) ShowMessage(this, QStringLiteral("Cannot write %1.").arg(QDir::toNativeSeparators(path)));
   // A server that serves as it should keeps its clients.
   if (on != remote_->serving()) applyRemoteOptions();
+}
+
+// A URL the records cannot use is not kept; a new one is used from the next start.
+void TFormMain::storeRecordsUrl(const QString& url) {
+  const QString path = ProgramFile(PollOptionsFileName());
+  if (url == RecordsUrlSetting(path)) return;
+  PgAddress address;
+  QString error;
+  if (!url.isEmpty() && !ParsePgUrl(url, address, error)) return ShowMessage(this, error);
+  if (!SaveRecordsUrlSetting(path, url))
+    return ShowMessage(this, QStringLiteral("Cannot write %1.").arg(QDir::toNativeSeparators(path)));
+  ShowMessage(this, QStringLiteral("The new records URL is used from the next start of Veldar."));
 }
 
 void TFormMain::runPortTest(TFormConfigSys& dialog) {

@@ -44,6 +44,7 @@ class SevenSegmentReadout;
 class SequencerPages;
 class TFormConfigSys;
 class ToggleSwitch;
+class WindowRecords;
 
 class TFormMain : public QMainWindow, private PollView {
   Q_OBJECT
@@ -104,6 +105,8 @@ class TFormMain : public QMainWindow, private PollView {
   // The remote-control server as the options file says, and the dialog's switch of it stored.
   void applyRemoteOptions();
   void storeRemoteControl(bool on);
+  // Stores the dialog's records URL in the options file.
+  void storeRecordsUrl(const QString& url);
 
   // The poll engine's view of the window (form_main_poll.cpp, form_main_readings.cpp).
   void ShowReadings(const LoadReadings& readings) override;
@@ -185,6 +188,7 @@ class TFormMain : public QMainWindow, private PollView {
   SequencerPages* sequencerPages_ = nullptr;  // the QuickSet and Program pages, a child of the window
   std::unique_ptr<GoNgController> goNg_;
   GoNgPage* goNgPage_ = nullptr;  // the GO/NG page's binding, a child of the window
+  std::unique_ptr<WindowRecords> records_;  // where runs are recorded; the status bar's word on them
   std::unique_ptr<BatteryController> battery_;
   std::array<QLabel*, 3> statusPanels_{};
   QString disagreementShown_;  // the text ShowLoadAgreement put on status panel 1, if any

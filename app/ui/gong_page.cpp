@@ -77,7 +77,7 @@ GoNgPage::GoNgPage(QWidget& window, GoNgController& controller, Environment envi
   SetUpGoNgGrid(maximized_, true);
   addTraceabilityFields();
   connectWidgets();
-  controller_.setRecordsFolder(GoNgRecordsFolder(env_.dataDirectory));
+  controller_.setRecordsStore(env_.records);
 
   GoNgController::Hooks hooks;
   hooks.stepStarted = [this](int step) {
@@ -452,7 +452,7 @@ void GoNgPage::Maximize(bool maximized) {
 
 void GoNgPage::OpenRecords() {
   HidePickers();
-  TFormGoNGDatabase viewer(&window_, GoNgRecordsFolder(env_.dataDirectory), *env_.language);
+  TFormGoNGDatabase viewer(&window_, *env_.records, *env_.language);
   viewer.exec();
 }
 

@@ -37,7 +37,7 @@ class GoNgPage : public QObject {
     std::function<void(int mode)> showMode;  // the front panel follows each step's mode (0..3)
     QString passSound;                // *.wav played after a passed run; empty for none
     QString failSound;
-    QString dataDirectory;
+    GoNgStore* records = nullptr;  // where finished runs are recorded and the viewer reads
     std::function<int()> setpointPrecision;  // decimals of the setpoints, for the fill dialog
   };
   GoNgPage(QWidget& window, GoNgController& controller, Environment environment);

@@ -4,14 +4,13 @@ namespace veldar::ui {
 
 GoNgRecordsModel::GoNgRecordsModel(QObject* parent) : PagedRecordsModel(GoNgExportColumns(), parent) {}
 
-bool GoNgRecordsModel::show(const QString& folder, const QString& recorderName, const GoNgSearch& search, QString& error) {
+bool GoNgRecordsModel::show(GoNgStore& store, const QString& recorderName, const GoNgSearch& search, QString& error) {
   beginResetModel();
   name_ = recorderName;
   search_ = search;
   qint64 count = 0;
-  const bool shown = OpenGoNgTable(folder, recorderName, database_, error) &&
-                     CountGoNgRecords(folder, recorderName, search, count, error);
-  if (!shown) database_.Close();
+  const bool shown = store.count(recorderName, search, count, error);
+  store_ = shown ? &store : nullptr;
   setCount(shown ? count : 0);
   endResetModel();
   return shown;
@@ -19,7 +18,7 @@ bool GoNgRecordsModel::show(const QString& folder, const QString& recorderName, 
 
 void GoNgRecordsModel::clear() {
   beginResetModel();
-  database_.Close();
+  store_ = nullptr;
   setCount(0);
   endResetModel();
 }
@@ -27,7 +26,7 @@ void GoNgRecordsModel::clear() {
 bool GoNgRecordsModel::readPage(qint64 offset, int limit, QVector<QVector<QVariant>>& rows) const {
   QVector<GoNgRecord> records;
   QString error;
-  if (!database_.isOpen() || !PageOfGoNgRecords(database_, name_, search_, offset, limit, records, error)) return false;
+  if (!store_ || !store_->page(name_, search_, offset, limit, records, error)) return false;
   for (const GoNgRecord& record : records) rows.push_back(GoNgExportRow(record));
   return true;
 }

@@ -3,6 +3,7 @@
 // and the time to sum up the report's figures.
 #include "app/core/load_source.h"
 #include "app/reports/gong_report.h"
+#include "app/gong/gong_store_sqlite.h"
 #include "app/ui/form_gong_database.h"
 #include "bench/gong/gong_bench_table.h"
 
@@ -54,7 +55,8 @@ int main(int argc, char** argv) {
   std::printf("memory before the viewer: %.0f MB\n", MemoryMb().first);
 
   TLoadSource language(folder, 0x0409);  // no language file: the captions stay empty
-  ui::TFormGoNGDatabase viewer(nullptr, folder, language);
+  SqliteGoNgStore store(folder);
+  ui::TFormGoNGDatabase viewer(nullptr, store, language);
   viewer.show();
   QApplication::processEvents();
   ResetPeak();
@@ -69,10 +71,10 @@ int main(int argc, char** argv) {
     ResetPeak();
     const double before = MemoryMb().first;
     timer.restart();
-    GoNgExportRows rows;
     QString error;
     const QString path = dir.filePath(QStringLiteral("big.") + QLatin1String(format));
-    bool written = rows.open(folder, QStringLiteral("Big"), {}, error);
+    GoNgExportRows rows(store.cursor(QStringLiteral("Big"), {}, error));
+    bool written = error.isEmpty();
     if (written && QByteArray(format) == "xlsx") {
       written = WriteXlsx(rows, QStringLiteral("Big"), path, error);
     } else if (written) {
@@ -88,7 +90,7 @@ int main(int argc, char** argv) {
   timer.restart();
   ReportDocument report;
   QString error;
-  const bool built = BuildGoNgReport(folder, QStringLiteral("Big"), {}, report, error);
+  const bool built = BuildGoNgReport(store, QStringLiteral("Big"), {}, report, error);
   std::printf("report: figures and listing in %.1f s, peak %.0f MB%s\n", timer.elapsed() / 1000.0, MemoryMb().second,
               built ? "" : qPrintable(QStringLiteral(" (failed: %1)").arg(error)));
   return 0;

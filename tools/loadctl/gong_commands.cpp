@@ -1,6 +1,7 @@
 #include "tools/loadctl/gong_commands.h"
 
 #include "app/core/program_directory.h"
+#include "app/core/text_helpers.h"
 #include "app/gong/gong_controller.h"
 #include "app/gong/gong_step_rules.h"
 #include "app/gong/gong_table_file.h"
@@ -9,9 +10,13 @@
 #include "app/reports/gong_report.h"
 #include "tools/loadctl/errors.h"
 #include "tools/loadctl/poll_host.h"
+#include "tools/loadctl/records_command.h"
 #include "tools/loadctl/safe_exit.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSettings>
@@ -40,9 +45,12 @@ int Fail(const QString& error) {
   return kFailed;
 }
 
-QString RecordsFolder(const Options& options) {
-  if (!options.dataDir.empty()) veldar::SetProgramDirectory(QString::fromStdString(options.dataDir));
-  return veldar::GoNgRecordsFolder(veldar::ProgramDirectory());
+// The records store, or the failure's message.
+std::unique_ptr<veldar::GoNgStore> Records(const Options& options) {
+  QString error;
+  std::unique_ptr<veldar::GoNgStore> store = OpenGoNgRecords(options, error);
+  if (!store) Fail(error);
+  return store;
 }
 
 // "step 2: CV 30 -> V 23.98 [29.5, 30.5] FAIL"
@@ -90,6 +98,11 @@ int Run(const Options& options, std::FILE* out) {
   if (!veldar::ParseGoNgTable(bytes, steps, error)) return Fail(error);
   if (steps.isEmpty()) return Fail(QStringLiteral("%1 holds no steps.").arg(path));
 
+  // Runs waiting from earlier commands go first, so that the server keeps the stations' order.
+  const std::unique_ptr<veldar::GoNgStore> records = Records(options);
+  if (!records) return kFailed;
+  if (records->pendingRuns() > 0 && !records->sync(error)) std::fprintf(stderr, "loadctl: %s\n", qPrintable(error));
+
   PollHost host(options);
   SafeExit safeExit(host, options);
   host.Connect();
@@ -101,7 +114,7 @@ int Run(const Options& options, std::FILE* out) {
   veldar::GoNgController runner(host.engine());
   runner.setSteps(steps);
   runner.naming() = naming;
-  runner.setRecordsFolder(RecordsFolder(options));
+  runner.setRecordsStore(records.get());
   runner.setTraceability({QString::fromStdString(words.value("--serial").value_or("")),
                           QString::fromStdString(words.value("--operator").value_or("")), Station(words),
                           QFileInfo(path).fileName(), veldar::GoNgTableHash(steps)});
@@ -130,6 +143,7 @@ int Run(const Options& options, std::FILE* out) {
     if (host_outcome == PollHost::Outcome::Stopped) {
       runner.Stop();
       std::fprintf(stderr, "loadctl: stopped, run %d not recorded\n", run);
+      SayPending(*records);
       return kFailed;
     }
     if (host_outcome == PollHost::Outcome::LinkLost && !outcome) runner.LinkDown();
@@ -145,6 +159,7 @@ int Run(const Options& options, std::FILE* out) {
     // A link that stays down leaves nothing to test.
     if (outcome->linkError && !host.poll().linkUp()) break;
   }
+  SayPending(*records);
   return safeExit.Finish(failed ? kFailed : linkError ? kLinkError : kDone);
 }
 
@@ -155,10 +170,13 @@ int Export(const Options& options, std::FILE* out) {
   if ((format != "csv" && format != "xlsx" && format != "txt") || !target)
     throw UsageError(std::string("usage:\n") + kGoNgUsage);
   const QString name = QString::fromStdString(words.words.front());
-  // The rows stream from the records file into the export, one at a time.
-  veldar::GoNgExportRows rows;
+  // The rows stream from the records store into the export, one at a time.
+  const std::unique_ptr<veldar::GoNgStore> records = Records(options);
+  if (!records) return kFailed;
   QString error;
-  if (!rows.open(RecordsFolder(options), name, {}, error)) return Fail(error);
+  std::unique_ptr<veldar::GoNgCursor> cursor = records->cursor(name, {}, error);
+  if (!cursor) return Fail(error);
+  veldar::GoNgExportRows rows(std::move(cursor));
   const QString path = QString::fromStdString(*target);
   if (format == "xlsx") {
     if (!veldar::WriteXlsx(rows, name, path, error)) return Fail(error);
@@ -169,9 +187,9 @@ int Export(const Options& options, std::FILE* out) {
     if (!written) return Fail(error);
     if (!file.commit()) return Fail(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
   }
-  qint64 records = 0;
-  if (!veldar::CountGoNgRecords(RecordsFolder(options), name, {}, records, error)) return Fail(error);
-  std::fprintf(out, "records: %lld\nfile: %s\n", static_cast<long long>(records), qPrintable(path));
+  qint64 count = 0;
+  if (!records->count(name, {}, count, error)) return Fail(error);
+  std::fprintf(out, "records: %lld\nfile: %s\n", static_cast<long long>(count), qPrintable(path));
   return kDone;
 }
 
@@ -180,15 +198,81 @@ int Report(const Options& options, std::FILE* out) {
   const std::optional<std::string> target = words.value("--out");
   if (!target) throw UsageError(std::string("usage:\n") + kGoNgUsage);
   const QString name = QString::fromStdString(words.words.front());
+  const std::unique_ptr<veldar::GoNgStore> records = Records(options);
+  if (!records) return kFailed;
   veldar::ReportDocument report;
-  qint64 records = 0;
+  qint64 count = 0;
   QString error;
-  if (!veldar::BuildGoNgReport(RecordsFolder(options), name, {}, report, error) ||
-      !veldar::CountGoNgRecords(RecordsFolder(options), name, {}, records, error))
+  if (!veldar::BuildGoNgReport(*records, name, {}, report, error) || !records->count(name, {}, count, error))
     return Fail(error);
   const QString path = QString::fromStdString(*target);
   if (!veldar::WriteReportPdf(report, path, error)) return Fail(error);
-  std::fprintf(out, "records: %lld\nfile: %s\n", static_cast<long long>(records), qPrintable(path));
+  std::fprintf(out, "records: %lld\nfile: %s\n", static_cast<long long>(count), qPrintable(path));
+  return kDone;
+}
+
+QDate DateArgument(const NamedArguments& words, const char* name) {
+  const std::optional<std::string> text = words.value(name);
+  if (!text) return {};
+  const QDate date = QDate::fromString(QString::fromStdString(*text), Qt::ISODate);
+  if (!date.isValid()) throw UsageError(std::string(name) + " needs a date as YYYY-MM-DD: " + *text);
+  return date;
+}
+
+QString Ratio(qint64 part, qint64 whole) { return whole > 0 ? veldar::FormatDecimal(double(part) / double(whole)) : QString(); }
+QString Percent(qint64 part, qint64 whole) {
+  return whole > 0 ? QString::number(100.0 * double(part) / double(whole), 'f', 1) + u'%' : QStringLiteral("-");
+}
+
+// The yield per group: runs, passed runs, units, first-pass and final yields over units, runs
+// that ended in a link error, steps and steps not judged.
+int Yield(const Options& options, std::FILE* out) {
+  const NamedArguments words =
+      SplitNamedArguments(options.arguments, 1, {"--by", "--since", "--until", "--format"}, kGoNgUsage);
+  if (!words.words.empty()) throw UsageError(std::string("usage:\n") + kGoNgUsage);
+  static const std::map<std::string, veldar::GoNgYieldBy> kBy = {
+      {"station", veldar::GoNgYieldBy::Station}, {"table", veldar::GoNgYieldBy::Table},
+      {"day", veldar::GoNgYieldBy::Day},         {"operator", veldar::GoNgYieldBy::Operator},
+      {"recorder", veldar::GoNgYieldBy::Recorder}};
+  const std::string by = words.value("--by").value_or("station");
+  const std::string format = words.value("--format").value_or("text");
+  if (!kBy.count(by)) throw UsageError("--by takes station, table, day, operator or recorder");
+  if (format != "text" && format != "csv" && format != "json") throw UsageError("--format takes text, csv or json");
+  const QDate since = DateArgument(words, "--since"), until = DateArgument(words, "--until");
+  const std::unique_ptr<veldar::GoNgStore> records = Records(options);
+  if (!records) return kFailed;
+  QVector<veldar::GoNgYieldRow> rows;
+  QString error;
+  if (!records->yield(kBy.at(by), since, until, rows, error)) return Fail(error);
+  const QStringList heads = {QString::fromStdString(by), "runs", "passed runs", "units", "first-pass units",
+                             "first-pass yield", "final-pass units", "final yield", "link-error runs", "steps",
+                             "not-judged steps"};
+  QJsonArray json;
+  if (format == "csv") std::fprintf(out, "%s\n", qPrintable(heads.join(u',')));
+  if (format == "text") std::fprintf(out, "%s\n", qPrintable(heads.join(QStringLiteral("\t"))));
+  for (const veldar::GoNgYieldRow& r : rows) {
+    const QStringList cells = {r.group, QString::number(r.runs), QString::number(r.passedRuns), QString::number(r.units),
+                               QString::number(r.firstPassUnits),
+                               format == "text" ? Percent(r.firstPassUnits, r.units) : Ratio(r.firstPassUnits, r.units),
+                               QString::number(r.finalPassUnits),
+                               format == "text" ? Percent(r.finalPassUnits, r.units) : Ratio(r.finalPassUnits, r.units),
+                               QString::number(r.linkErrorRuns), QString::number(r.steps),
+                               QString::number(r.notJudgedSteps)};
+    if (format == "json") {
+      QJsonObject object;
+      for (int c = 0; c < heads.size(); ++c)
+        object.insert(QString(heads[c]).replace(u' ', u'_').replace(u'-', u'_'),
+                      c == 0 || cells[c].isEmpty() ? QJsonValue(cells[c]) : QJsonValue(cells[c].toDouble()));
+      json.append(object);
+    } else if (format == "csv") {
+      QStringList quoted = cells;
+      quoted[0] = u'"' + QString(cells[0]).replace(u'"', QStringLiteral("\"\"")) + u'"';
+      std::fprintf(out, "%s\n", qPrintable(quoted.join(u',')));
+    } else {
+      std::fprintf(out, "%s\n", qPrintable(cells.join(QStringLiteral("\t"))));
+    }
+  }
+  if (format == "json") std::fprintf(out, "%s\n", QJsonDocument(json).toJson(QJsonDocument::Indented).constData());
   return kDone;
 }
 
@@ -199,6 +283,7 @@ int GoNgCommand(const Options& options, std::FILE* out) {
   if (verb == "run") return Run(options, out);
   if (verb == "export") return Export(options, out);
   if (verb == "report") return Report(options, out);
+  if (verb == "yield") return Yield(options, out);
   throw UsageError(std::string("usage:\n") + kGoNgUsage);
 }
 

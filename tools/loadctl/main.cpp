@@ -17,7 +17,7 @@ constexpr int kExitUsage = 2;
 
 const char* const kUsage =
     "usage: loadctl --help | --version\n"
-    "       loadctl [--data-dir DIR] (--port COMn | --device PATH | --ports COMa,COMb,...) [--baud B]\n"
+    "       loadctl [--data-dir DIR] [--records URL] (--port COMn | --device PATH | --ports COMa,COMb,...) [--baud B]\n"
     "               [--address A] [--timeout S] [--trace] [--fast] [--leave-on] COMMAND [ARGS]\n"
     "commands: identify | read | monitor [--interval MS] [--count N] [--csv] | mode cc|cv|cw|cr |\n"
     "          set VALUE | input on|off | control pc|panel | raw CODE [VALUE...]\n";
@@ -26,7 +26,10 @@ const char* const kDataFolder =
     "Ports.map (COMn=device lines) is read from --data-dir, else $VELDAR_DATA_DIR, else the folder of\n"
     "a portable loadctl (marked by veldar.portable beside it), else $XDG_DATA_HOME/veldar\n"
     "(~/.local/share/veldar). The model table is the data folder's LoadType.dat when it has one, else\n"
-    "the shipped one.\n";
+    "the shipped one. Runs are recorded where --records URL, else $VELDAR_RECORDS_URL, else\n"
+    "[Records] Url= of the data folder's Options.ini says: empty for its SQLite files, else a\n"
+    "PostgreSQL URL (postgresql://user@host/database); a run the server cannot take waits in the\n"
+    "data folder's RecordsOutbox.db.\n";
 
 }  // namespace
 

@@ -54,6 +54,7 @@ Options ParseOptions(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg.rfind("--", 0) != 0) break;
     if (arg == "--data-dir") options.dataDir = value(arg);
+    else if (arg == "--records") options.records = value(arg);
     else if (arg == "--port") { options.ports = {ParseComPort(value(arg))}; ++connections; }
     else if (arg == "--device") { options.device = value(arg); ++connections; }
     else if (arg == "--ports") { options.ports = ParsePortList(value(arg)); options.multiPort = true; ++connections; }

@@ -12,6 +12,7 @@ namespace loadctl {
 
 struct Options {
   std::string dataDir;
+  std::string records;              // --records URL: where runs are recorded (records_location.h)
   std::vector<std::int32_t> ports;  // one COM number, or the list of --ports
   bool multiPort = false;
   std::string device;               // --device PATH

@@ -2,6 +2,7 @@
 
 #include "tools/loadctl/battery_command.h"
 #include "tools/loadctl/gong_commands.h"
+#include "tools/loadctl/records_command.h"
 #include "tools/loadctl/safe_exit.h"
 #include "tools/loadctl/sequencer_commands.h"
 #include "tools/loadctl/serve_command.h"
@@ -24,6 +25,7 @@ const std::vector<Procedure>& Procedures() {
       {"gong", kGoNgUsage, &GoNgCommand, true},
       {"battery", kBatteryUsage, RunBattery, false},
       {"serve", kServeUsage, RunServe, false},
+      {"records", kRecordsUsage, RecordsCommand, false},
   };
   return table;
 }

@@ -3,6 +3,7 @@
 // after its own setting was accepted, the verdict, the run recorded in a real records file, and the
 // run lock-out taken and released by every run and step, which keeps the table as the run uses it.
 #include "app/gong/gong_controller.h"
+#include "app/gong/gong_store_sqlite.h"
 #include "link/protocol/frame_codec.h"
 #include "tests/app/core/headless_rig.h"
 
@@ -30,7 +31,7 @@ class GoNgRunnerTest : public ::testing::Test {
     poll.linkChanged = [this](bool up) {
       if (!up) goNg_.LinkDown();
     };
-    goNg_.setRecordsFolder(records_.path());
+    goNg_.setRecordsStore(&store_);
     goNg_.naming().automatic = true;
     goNg_.setTraceability({QStringLiteral("SN-42"), QStringLiteral("ann"), QStringLiteral("bench"),
                            QStringLiteral("psu.gng"), QStringLiteral("00ff")});
@@ -69,6 +70,7 @@ class GoNgRunnerTest : public ::testing::Test {
   GoNgController goNg_;
   std::size_t firstRequest_ = 0;
   QTemporaryDir records_;
+  SqliteGoNgStore store_{records_.path()};
   std::optional<GoNgRunOutcome> outcome_;
   int stepsEnded_ = 0;
   int stops_ = 0;

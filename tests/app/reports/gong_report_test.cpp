@@ -4,6 +4,8 @@
 // With VELDAR_SHOT_DIR set, its pages are also rendered there as PNG for looking at.
 #include "app/reports/gong_report.h"
 
+#include "app/gong/gong_store_sqlite.h"
+
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
@@ -54,7 +56,8 @@ TEST(GoNgReport, TwoTablesAndALostRunAreReportedApart) {
   record(psu, {{24.2, true}}, "P-1", "psu.gng", 1);
 
   ReportDocument report;
-  ASSERT_TRUE(BuildGoNgReport(folder, QStringLiteral("Line"), {}, report, error)) << error.toStdString();
+  SqliteGoNgStore store(folder);
+  ASSERT_TRUE(BuildGoNgReport(store, QStringLiteral("Line"), {}, report, error)) << error.toStdString();
   const QString path = dir.filePath(QStringLiteral("line.pdf"));
   ASSERT_TRUE(WriteReportPdf(report, path, error)) << error.toStdString();
 

@@ -7,6 +7,7 @@
 #include "app/core/program_directory.h"
 #include "app/gong/gong_table_file.h"
 #include "app/ui/file_chooser.h"
+#include "app/gong/gong_store_sqlite.h"
 #include "app/ui/form_gong_database.h"
 #include "app/ui/form_main.h"
 #include "app/ui/gong_page.h"
@@ -273,7 +274,8 @@ class GoNgPageTest : public QObject {
                             error));
     QVERIFY(AppendGoNgRun(folder, QStringLiteral("Other"),
                           GoNgRunRecords(steps, {{1.0, true}}, QDateTime(QDate(2026, 12, 10), QTime(9, 0)), {}), error));
-    TFormGoNGDatabase viewer(window_.get(), folder, window_->language());
+    SqliteGoNgStore store(folder);
+    TFormGoNGDatabase viewer(window_.get(), store, window_->language());
     auto* report = viewer.findChild<QPushButton*>("TeThemeButton2");
     auto* tables = viewer.findChild<QComboBox*>("TeThemeComboBox1");
     tables->setCurrentText(QStringLiteral("Line"));
