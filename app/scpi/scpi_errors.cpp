@@ -20,7 +20,6 @@ const char* ErrorText(int number) {
     case error::kDataOutOfRange: return "Data out of range";
     case error::kHardware: return "Hardware error";
     case error::kQueueOverflow: return "Queue overflow";
-    case error::kInputOverrun: return "Input buffer overrun";
     default: return "Error";
   }
 }

@@ -26,7 +26,6 @@ inline constexpr int kSettingsConflict = -221;
 inline constexpr int kDataOutOfRange = -222;
 inline constexpr int kHardware = -240;
 inline constexpr int kQueueOverflow = -350;
-inline constexpr int kInputOverrun = -363;
 }  // namespace error
 
 // The standard text of an error number ("Undefined header"); "Error" for a number not listed.
