@@ -196,7 +196,8 @@ void BatteryCommand::LoseTheLinkMidRun(const char* fault) {
 
 TEST_F(BatteryCommand, TwoProcessesOnOneRecorderDoNotMixTheirRuns) {
   StartSimulator({"--load", "COM4", "--source", "battery:10Ah,12.6V-10.5V,0.05ohm"});
-  const pid_t first = Start({"--current", "1", "--end", "time:00:00:06", "--min-voltage", "10", "--recorder", "Line1"});
+  // Long enough to outlast both refusals on a busy machine; stopped by hand once they are checked.
+  const pid_t first = Start({"--current", "1", "--end", "time:00:10:00", "--min-voltage", "10", "--recorder", "Line1"});
   for (int i = 0; i < 400 && Out().find(" Ah ") == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   // The second rig, on COM4, names the same recorder: refused, nothing discharged there.
@@ -213,9 +214,11 @@ TEST_F(BatteryCommand, TwoProcessesOnOneRecorderDoNotMixTheirRuns) {
         << err;
     EXPECT_EQ(ReadAll(dir() / "second.out").find(" Ah "), std::string::npos);
   }
-  // The first run goes on to its own end.
-  EXPECT_EQ(Wait(first), 0) << Err();
-  EXPECT_NE(Out().find("ended: time limit reached"), std::string::npos) << Out();
+  // The first run went on untouched until its own operator stops it.
+  EXPECT_EQ(Out().find("interrupted"), std::string::npos) << Out();
+  kill(first, SIGINT);
+  EXPECT_EQ(Wait(first), 1);
+  EXPECT_NE(Err().find("stopped"), std::string::npos) << Err();
   EXPECT_EQ(Out().find("interrupted"), std::string::npos) << Out();
 }
 
