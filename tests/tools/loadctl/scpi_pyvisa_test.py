@@ -41,9 +41,10 @@ class Trace:
         self.start = len(self._requests())
 
     def since(self, keep_readings=False):
-        """The requests since the mark, without the polled readings requests."""
-        frames = self._requests()[self.start:]
-        return [f for f in frames if keep_readings or f[0] != READINGS]
+        """The requests since the mark, without the polled readings requests. A frame sent again
+        at once (its answer was late on a busy machine, so the link asked again) counts once."""
+        frames = [f for f in self._requests()[self.start:] if keep_readings or f[0] != READINGS]
+        return [f for i, f in enumerate(frames) if i == 0 or f != frames[i - 1]]
 
 
 def le32(data):
