@@ -181,7 +181,8 @@ class ServeTest(unittest.TestCase):
         self.assertEqual(self.load.query("INP?"), "1")
         self.trace.mark()
         self.serve.send_signal(signal.SIGTERM)
-        self.assertEqual(self.serve.wait(timeout=15), 0)
+        status = self.serve.wait(timeout=15)
+        self.assertEqual(status, 0, self.serve.stderr.read())
         settings = [(code, data[0]) for code, data in self.trace.since() if code not in READS | {94}]
         # The short opened, then the input off; nothing else was set.
         self.assertIn((INPUT, 0), settings)
