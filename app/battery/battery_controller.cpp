@@ -92,6 +92,8 @@ StartOutcome BatteryController::Start(const BatterySettings& settings, const QVe
   if (steps.isEmpty()) return StartOutcome::EmptyList;
   settings_ = settings;
   settings_.samplePeriodMs = std::max(1, settings.samplePeriodMs);
+  // The window and loadctl check the interval as typed; anything else here is no interval.
+  if (!(settings_.resistanceEveryMinutes >= kResistanceEveryMinimumMinutes)) settings_.resistanceEveryMinutes = 0;
   minimumVoltage_ = minimum.value_or(0);
   steps_ = steps;
   running_ = StepsInSeconds(steps, settings.unit);
@@ -132,11 +134,12 @@ StartOutcome BatteryController::Start(const BatterySettings& settings, const QVe
   recorded_ = 0;
   resistance_ = resume ? resume->internalResistance : std::nullopt;
   estimate_.reset();
-  atFullCurrent_.clear();
-  atHalfCurrent_.clear();
-  resistanceStage_ = settings_.measureResistance && settings_.mode == DischargeMode::ConstantCurrent && !resistance_
-                         ? ResistanceStage::AtFullCurrent
-                         : ResistanceStage::Off;
+  series_.clear();
+  resistanceStage_ = ResistanceStage::Idle;
+  readingIntervalMs_ = 0;
+  nextResistanceDueMs_ = settings_.resistanceEveryMinutes > 0
+                             ? NextResistanceDueMs(carried_.elapsedMs, settings_.resistanceEveryMinutes)
+                             : 0;
 
   poll_.lockout().take(RunProcedure::BatteryTest);
   armed_ = {};
@@ -188,7 +191,11 @@ void BatteryController::beginDischarge() {
     inputOn_ = true;
     inputOnSinceMs_ = lastReadingMs_ = clock_.monotonicMs();
     meter_.Start(carried_, clock_.monotonicMs());
-    stageSinceMs_ = clock_.monotonicMs();
+    fallFromMs_ = -1;
+    // The resistance at start (not again when a discharge is continued) before anything else.
+    if (settings_.measureResistance && settings_.mode == DischargeMode::ConstantCurrent && !resistance_ &&
+        resistanceStage_ == ResistanceStage::Idle)
+      startResistance(clock_.monotonicMs(), true);
     // The list's steps are timed from the moment the load draws the first one.
     if (running_.size() > 1) stepTimer_.start(StepMilliseconds(running_[position_]));
     if (sampling_) {
@@ -251,6 +258,7 @@ void BatteryController::linkLost() {
   }
   stepTimer_.stop();
   sampleTimer_.stop();
+  resistanceStage_ = ResistanceStage::Idle;  // a measurement under way is lost with the link
   phase_ = Phase::LinkLost;
   lostSinceMs_ = clock_.monotonicMs();
   linkWasDown_ = true;
@@ -274,6 +282,10 @@ void BatteryController::nextStep() {
       return;
     }
     position_ = 0;
+  }
+  if (resistanceStage_ != ResistanceStage::Idle) {
+    resistanceStage_ = ResistanceStage::Idle;
+    if (notice) notice(QStringLiteral("the internal resistance measurement was cut short by the list's next step"));
   }
   sendSetpoint(running_[position_].Current);
   stepTimer_.start(StepMilliseconds(running_[position_]));
@@ -307,7 +319,13 @@ void BatteryController::ReadingStep(const LoadReadings& readings) {
   }
   meter_.Add(reading, now);
   last_ = reading;
+  const double interval = static_cast<double>(now - lastReadingMs_);
+  readingIntervalMs_ = readingIntervalMs_ > 0 ? 0.8 * readingIntervalMs_ + 0.2 * interval : interval;
   lastReadingMs_ = now;
+  if (fallFromMs_ < 0) {
+    fallFromMs_ = now;
+    fallFromVolts_ = reading.volts;
+  }
   measureResistance(reading, now);
   if (!startVoltage_) startVoltage_ = reading.volts;
   if (changed) changed();
@@ -315,7 +333,10 @@ void BatteryController::ReadingStep(const LoadReadings& readings) {
 }
 
 void BatteryController::measureResistance(const Reading& reading, qint64 now) {
-  if (resistanceStage_ == ResistanceStage::Off || resistanceStage_ == ResistanceStage::Done) return;
+  if (resistanceStage_ == ResistanceStage::Idle) {
+    resistanceDue(reading, now);
+    return;
+  }
   if (now - stageSinceMs_ < kResistanceSettleMs) return;
   const double full = running_[position_].Current;
   if (resistanceStage_ == ResistanceStage::AtFullCurrent) {
@@ -328,12 +349,61 @@ void BatteryController::measureResistance(const Reading& reading, qint64 now) {
   }
   atHalfCurrent_.push_back(reading);
   if (atHalfCurrent_.size() < kResistanceReadings) return;
-  estimate_ = EstimateResistance(atFullCurrent_, atHalfCurrent_);
-  if (estimate_) resistance_ = estimate_->ohms;
-  resistanceStage_ = ResistanceStage::Done;
-  run_.internalResistance = resistance_;
-  if (estimate_) run_.resistanceSpread = {estimate_->lowOhms, estimate_->highOhms};
+  resistanceStage_ = ResistanceStage::Idle;
   sendSetpoint(full);
+  resistanceTaken(EstimateResistance(atFullCurrent_, atHalfCurrent_));
+}
+
+void BatteryController::resistanceTaken(const std::optional<ResistanceEstimate>& estimate) {
+  if (measuringAtStart_) {
+    estimate_ = estimate;
+    if (estimate_) resistance_ = estimate_->ohms;
+    run_.internalResistance = resistance_;
+    if (estimate_) run_.resistanceSpread = {estimate_->lowOhms, estimate_->highOhms};
+  }
+  if (!estimate) {
+    if (notice) notice(QStringLiteral("the internal resistance could not be measured: the current did not change"));
+    return;
+  }
+  const ResistanceReading taken{clock_.now(), meter_.totals().elapsedMs, meter_.totals().ampereHours, *estimate};
+  series_.push_back(taken);
+  if (sampling_) records_.AppendResistance(taken);
+  if (resistanceMeasured) resistanceMeasured(taken);
+}
+
+void BatteryController::resistanceDue(const Reading& reading, qint64 now) {
+  const DischargeTotals& totals = meter_.totals();
+  if (settings_.resistanceEveryMinutes <= 0 || settings_.mode != DischargeMode::ConstantCurrent ||
+      totals.elapsedMs < nextResistanceDueMs_)
+    return;
+  nextResistanceDueMs_ = NextResistanceDueMs(totals.elapsedMs, settings_.resistanceEveryMinutes);
+  const qint64 since = now - fallFromMs_;
+  const double fallPerMs = since > 0 ? std::max(0.0, (fallFromVolts_ - reading.volts) / static_cast<double>(since)) : 0.0;
+  fallFromMs_ = now;
+  fallFromVolts_ = reading.volts;
+  const DischargeOutlook outlook{totals.elapsedMs, totals.ampereHours, reading.amps, reading.volts, fallPerMs,
+                                 minimumVoltage_, stepTimer_.isActive() ? stepTimer_.remainingTime() : -1};
+  if (const std::optional<QString> why = ResistanceLeftOut(settings_, outlook, resistanceMeasurementMs())) {
+    if (notice)
+      notice(QStringLiteral("the internal resistance is not measured at %1 min: %2")
+                 .arg(QString::number(static_cast<double>(totals.elapsedMs) / 60000.0, 'f', 1), *why));
+    return;
+  }
+  startResistance(now, false);
+}
+
+void BatteryController::startResistance(qint64 now, bool atStart) {
+  measuringAtStart_ = atStart;
+  resistanceStage_ = ResistanceStage::AtFullCurrent;
+  stageSinceMs_ = now;
+  atFullCurrent_.clear();
+  atHalfCurrent_.clear();
+}
+
+qint64 BatteryController::resistanceMeasurementMs() const {
+  // Each level settles, then takes its readings; one reading more for the way back.
+  return 2 * (kResistanceSettleMs + static_cast<qint64>(kResistanceReadings * readingIntervalMs_)) +
+         static_cast<qint64>(readingIntervalMs_);
 }
 
 void BatteryController::sendSetpoint(double value) {

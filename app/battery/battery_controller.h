@@ -12,6 +12,7 @@
 #include "app/battery/discharge_step.h"
 #include "app/battery/load_cut_off.h"
 #include "app/battery/recorder_owner.h"
+#include "app/battery/resistance_schedule.h"
 #include "app/battery/safety_net.h"
 #include "app/core/mode_rules.h"
 #include "app/core/poll_engine.h"
@@ -86,11 +87,14 @@ class BatteryController {
   // this discharge.
   std::optional<double> internalResistance() const { return resistance_; }
   std::optional<ResistanceEstimate> resistanceEstimate() const { return estimate_; }
+  // Every measurement of this discharge, the one at start and those every N minutes, in order.
+  const QVector<ResistanceReading>& resistanceSeries() const { return series_; }
 
   std::function<void()> changed;            // after every reading taken into the discharge
   std::function<void(int row)> stepChanged;  // a new list step is in force
   std::function<void(BatteryEnd)> ended;     // the discharge is over (or was refused)
   std::function<void(const QString&)> notice;  // something the user should know while it runs
+  std::function<void(const ResistanceReading&)> resistanceMeasured;  // a measurement is complete
 
  private:
   // LinkLost: the load stopped answering during the discharge; the input-off request waits for it.
@@ -101,6 +105,10 @@ class BatteryController {
   void nextStep();
   void sampleTick();
   void measureResistance(const Reading& reading, qint64 now);
+  void resistanceDue(const Reading& reading, qint64 now);
+  void startResistance(qint64 now, bool atStart);
+  void resistanceTaken(const std::optional<ResistanceEstimate>& estimate);
+  qint64 resistanceMeasurementMs() const;
   void sendSetpoint(double value);
   void setpointTaken() { unconfirmedSetpoint_.reset(); }
   bool commitRecords();
@@ -153,12 +161,19 @@ class BatteryController {
   qint64 lastCommitMs_ = 0;
   int recorded_ = 0;
   // The resistance measurement: readings at the list's current, then at half of it.
-  enum class ResistanceStage { Off, AtFullCurrent, AtHalfCurrent, Done };
-  ResistanceStage resistanceStage_ = ResistanceStage::Off;
+  enum class ResistanceStage { Idle, AtFullCurrent, AtHalfCurrent };
+  ResistanceStage resistanceStage_ = ResistanceStage::Idle;
+  bool measuringAtStart_ = false;  // the measurement under way is the one at start
   qint64 stageSinceMs_ = 0;
   QVector<Reading> atFullCurrent_, atHalfCurrent_;
   std::optional<double> resistance_;
   std::optional<ResistanceEstimate> estimate_;
+  QVector<ResistanceReading> series_;
+  qint64 nextResistanceDueMs_ = 0;  // discharge time of the next measurement every N minutes
+  double readingIntervalMs_ = 0;    // how far apart the readings come, lately
+  // The voltage at the previous due measurement (or the first reading), for how fast it falls.
+  qint64 fallFromMs_ = -1;
+  double fallFromVolts_ = 0;
 };
 
 }  // namespace veldar

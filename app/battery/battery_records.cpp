@@ -103,11 +103,17 @@ bool CreateBatteryTables(QSqlDatabase& db, QString& error) {
          AddMissingColumns(db, kBatteryRunsTable, {QStringLiteral("ResistanceLow"), QStringLiteral("ResistanceHigh")}, error) &&
          Exec(db,
               QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Run INTEGER, Since TEXT, Until TEXT)").arg(Table(kBatteryGapsTable)),
+              error) &&
+         Exec(db,
+              QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Run INTEGER, TakenAt TEXT, ElapsedMs INTEGER, Ah REAL, "
+                             "Ohms REAL, LowOhms REAL, HighOhms REAL)")
+                  .arg(Table(kBatteryResistanceTable)),
               error);
 }
 
 bool BatteryRecordsWriter::Open(const QString& path, QString& error) {
   pending_.clear();
+  pendingResistance_.clear();
   return database_.Open(path, error) && CreateBatteryTables(database_.db(), error);
 }
 
@@ -159,12 +165,30 @@ bool BatteryRecordsWriter::Commit(const BatteryRunInfo& info, QString& error) {
       return false;
     }
   }
+  QSqlQuery resistance(db);
+  resistance.prepare(QStringLiteral("INSERT INTO %1 (Run, TakenAt, ElapsedMs, Ah, Ohms, LowOhms, HighOhms) "
+                                    "VALUES (?, ?, ?, ?, ?, ?, ?)")
+                         .arg(Table(kBatteryResistanceTable)));
+  for (const ResistanceReading& reading : pendingResistance_) {
+    resistance.addBindValue(info.run);
+    resistance.addBindValue(reading.at.toString(Qt::ISODateWithMs));
+    resistance.addBindValue(reading.elapsedMs);
+    resistance.addBindValue(reading.ampereHours);
+    resistance.addBindValue(reading.estimate.ohms);
+    resistance.addBindValue(reading.estimate.lowOhms);
+    resistance.addBindValue(reading.estimate.highOhms);
+    if (!Run(resistance, error)) {
+      db.rollback();
+      return false;
+    }
+  }
   if (!WriteTotals(db, info, error) || !db.commit()) {
     if (error.isEmpty()) error = db.lastError().text();
     db.rollback();
     return false;
   }
   pending_.clear();
+  pendingResistance_.clear();
   return true;
 }
 
@@ -188,6 +212,24 @@ QVector<BatteryGap> ReadBatteryGaps(QSqlDatabase& db, qint64 run, QString& error
   return gaps;
 }
 
+QVector<ResistanceReading> ReadBatteryResistance(QSqlDatabase& db, qint64 run, QString& error) {
+  QVector<ResistanceReading> series;
+  QSqlQuery query(db);
+  query.prepare(QStringLiteral("SELECT TakenAt, ElapsedMs, Ah, Ohms, LowOhms, HighOhms FROM %1 WHERE Run = ? "
+                               "ORDER BY ElapsedMs")
+                    .arg(Table(kBatteryResistanceTable)));
+  query.addBindValue(run);
+  if (!query.exec()) {
+    error = query.lastError().text();
+    return series;
+  }
+  while (query.next())
+    series.push_back({QDateTime::fromString(query.value(0).toString(), Qt::ISODateWithMs), query.value(1).toLongLong(),
+                      query.value(2).toDouble(),
+                      {query.value(3).toDouble(), query.value(4).toDouble(), query.value(5).toDouble()}});
+  return series;
+}
+
 QVector<BatteryRunInfo> ReadBatteryRuns(QSqlDatabase& db, QString& error) {
   QVector<BatteryRunInfo> runs;
   QSqlQuery query(db);
@@ -196,7 +238,10 @@ QVector<BatteryRunInfo> ReadBatteryRuns(QSqlDatabase& db, QString& error) {
     return runs;
   }
   while (query.next()) runs.push_back(RunOf(query));
-  for (BatteryRunInfo& run : runs) run.gaps = ReadBatteryGaps(db, run.run, error);
+  for (BatteryRunInfo& run : runs) {
+    run.gaps = ReadBatteryGaps(db, run.run, error);
+    run.resistanceSeries = ReadBatteryResistance(db, run.run, error);
+  }
   return runs;
 }
 

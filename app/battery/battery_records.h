@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/battery/discharge_meter.h"
+#include "app/battery/internal_resistance.h"
 #include "app/records/records_database.h"
 
 #include <QDateTime>
@@ -20,6 +21,7 @@ inline constexpr char kBatteryRecordsFolder[] = "BatteryRecorder";
 inline constexpr char kBatterySamplesTable[] = "BatteryRecords";
 inline constexpr char kBatteryRunsTable[] = "BatteryRuns";
 inline constexpr char kBatteryGapsTable[] = "BatteryGaps";
+inline constexpr char kBatteryResistanceTable[] = "BatteryResistance";
 
 struct BatterySample {
   QDateTime at;
@@ -50,9 +52,10 @@ struct BatteryRunInfo {
   std::optional<std::pair<double, double>> resistanceSpread;  // lowest and highest of its readings
   std::optional<double> startVoltage;
   QVector<BatteryGap> gaps;  // filled by ReadBatteryRuns
+  QVector<ResistanceReading> resistanceSeries;  // measured during the run, filled by ReadBatteryRuns
 };
 
-// The file's two tables, created when missing. False with the reason in `error`.
+// The file's tables, created when missing (a file written before a table existed gets it empty). False with the reason in `error`.
 bool CreateBatteryTables(QSqlDatabase& db, QString& error);
 
 class BatteryRecordsWriter {
@@ -63,8 +66,10 @@ class BatteryRecordsWriter {
   // last sample to `now` is recorded as not watched.
   bool BeginRun(BatteryRunInfo& info, const QDateTime& now, QString& error);
   void Append(const BatterySample& sample) { pending_.push_back(sample); }
+  // A measurement of the internal resistance, written with the next commit.
+  void AppendResistance(const ResistanceReading& reading) { pendingResistance_.push_back(reading); }
   int pendingSamples() const { return static_cast<int>(pending_.size()); }
-  // Writes the pending samples and the run's totals in one transaction.
+  // Writes the pending samples and measurements and the run's totals in one transaction.
   bool Commit(const BatteryRunInfo& info, QString& error);
   // Commits and marks the run ended with `reason`.
   bool EndRun(BatteryRunInfo& info, const QString& reason, QString& error);
@@ -75,9 +80,12 @@ class BatteryRecordsWriter {
  private:
   RecordsDatabase database_;
   QVector<BatterySample> pending_;
+  QVector<ResistanceReading> pendingResistance_;
 };
 
 QVector<BatteryGap> ReadBatteryGaps(QSqlDatabase& db, qint64 run, QString& error);
+// The internal resistance measured during `run`, in the order taken.
+QVector<ResistanceReading> ReadBatteryResistance(QSqlDatabase& db, qint64 run, QString& error);
 
 // Every run of an open records file, by run number.
 QVector<BatteryRunInfo> ReadBatteryRuns(QSqlDatabase& db, QString& error);

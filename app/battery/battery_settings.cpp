@@ -56,6 +56,7 @@ QString SettingsText(const BatterySettings& s) {
   line(QStringLiteral("SamplePeriodMs"), QString::number(s.samplePeriodMs));
   line(QStringLiteral("SafetyNet"), s.safetyNet ? QStringLiteral("on") : QStringLiteral("off"));
   line(QStringLiteral("InternalResistance"), s.measureResistance ? QStringLiteral("measured") : QStringLiteral("off"));
+  if (s.resistanceEveryMinutes > 0) line(QStringLiteral("InternalResistanceEveryMinutes"), FormatDecimal(s.resistanceEveryMinutes));
   if (s.ratedAh > 0) {
     line(QStringLiteral("RatedAh"), FormatDecimal(s.ratedAh));
     line(QStringLiteral("PassPercent"), FormatDecimal(s.passPercent));

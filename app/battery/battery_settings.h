@@ -30,6 +30,7 @@ struct BatterySettings {
   DischargeMode mode = DischargeMode::ConstantCurrent;
   bool safetyNet = false;  // the load's own minimum voltage and load-on timer, set before Start
   bool measureResistance = false;  // DC internal resistance by a short step of the current at start
+  double resistanceEveryMinutes = 0;  // and again every so many minutes of the discharge; 0: not
   double ratedAh = 0;      // 0: no grading
   double passPercent = 80;
 

@@ -5,6 +5,7 @@
 
 #include "app/core/mode_rules.h"
 
+#include <QDateTime>
 #include <QVector>
 
 #include <optional>
@@ -18,6 +19,15 @@ struct ResistanceEstimate {
   double ohms = 0;      // ΔV/ΔI of the two levels' averages
   double lowOhms = 0;   // the lowest and highest ΔV/ΔI of the readings taken in pairs
   double highOhms = 0;
+};
+
+// One measurement of a discharge's series: when it was taken, how far into the discharge, and what
+// it gave.
+struct ResistanceReading {
+  QDateTime at;
+  qint64 elapsedMs = 0;   // the discharge's time when the measurement ended
+  double ampereHours = 0;  // the charge drawn by then
+  ResistanceEstimate estimate;
 };
 
 // Nothing when the two levels' currents do not differ.

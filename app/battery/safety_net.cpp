@@ -1,5 +1,6 @@
 #include "app/battery/safety_net.h"
 
+#include "app/battery/resistance_schedule.h"
 #include "app/core/text_helpers.h"
 
 #include <algorithm>
@@ -64,8 +65,11 @@ SafetyNetPlan PlanSafetyNet(const BatterySettings& s, double minimumVolts, const
         plan.timerNote = QStringLiteral("the load-on timer is not armed: the time the capacity takes is not known");
         return plan;
       }
+      // The internal resistance measured every N minutes holds half the current for a while each time.
+      const double average = *amps * (1.0 - ResistanceChargeShortfall(
+                                                 s.mode == DischargeMode::ConstantCurrent ? s.resistanceEveryMinutes : 0));
       const double remainingAh = std::max(0.0, s.capacityLimitAh - carried.ampereHours);
-      seconds = std::ceil(remainingAh / *amps * 3600.0 * kCapacityTimeFactor - 1e-6) + kCapacityMarginSeconds;
+      seconds = std::ceil(remainingAh / average * 3600.0 * kCapacityTimeFactor - 1e-6) + kCapacityMarginSeconds;
       if (*seconds > kLoadOnSecondsMaximum)
         plan.timerNote = range + QStringLiteral("the %1 Ah at %2 A").arg(FormatDecimal(s.capacityLimitAh),
                                                                          FormatDecimal(std::round(*amps * 1e4) / 1e4));

@@ -149,6 +149,23 @@ QString RunSection(const BatteryRunReport& part, ReportDocument& report) {
       grade && gradable)
     summary += Row(QStringLiteral("State of health"),
                    QStringLiteral("%1 % (%2)").arg(grade->healthPercent, 0, 'f', 1).arg(grade->pass ? "PASS" : "FAIL"));
+  QString resistance;
+  for (const ResistanceReading& r : run.resistanceSeries) {
+    const qint64 seconds = r.elapsedMs / 1000;
+    resistance += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4 to %5</td></tr>")
+                      .arg(QStringLiteral("%1:%2:%3")
+                               .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+                               .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+                               .arg(seconds % 60, 2, 10, QLatin1Char('0')),
+                           QString::number(r.ampereHours, 'f', 4), QString::number(r.estimate.ohms * 1000, 'f', 1),
+                           QString::number(r.estimate.lowOhms * 1000, 'f', 1),
+                           QString::number(r.estimate.highOhms * 1000, 'f', 1));
+  }
+  if (!resistance.isEmpty())
+    resistance = QStringLiteral("<h3>Internal resistance during the discharge</h3>"
+                                "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\"><tr><th>Time</th>"
+                                "<th>Capacity (Ah)</th><th>mOhm</th><th>Lowest to highest (mOhm)</th></tr>%1</table>")
+                     .arg(resistance);
   QString settingsRows;
   for (auto it = settings.cbegin(); it != settings.cend(); ++it) settingsRows += Row(it.key(), it.value());
 
@@ -163,11 +180,11 @@ QString RunSection(const BatteryRunReport& part, ReportDocument& report) {
   return QStringLiteral(
              "<h2>Run %1</h2><table cellpadding=\"3\">%2</table>"
              "<h3>Voltage and current against capacity</h3><img src=\"%3\" width=\"620\" height=\"289\">"
-             "<h3>Voltage and current against time</h3><img src=\"%4\" width=\"620\" height=\"289\">"
+             "<h3>Voltage and current against time</h3><img src=\"%4\" width=\"620\" height=\"289\">%8"
              "<h3>Settings</h3><table cellpadding=\"3\">%5</table>"
              "<h3>Samples (%6)</h3><table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">"
              "<tr><th>CurrentDate</th><th>CurrentTime</th><th>Voltage</th><th>CurrentCurrent</th><th>Ah</th></tr>%7</table>")
-      .arg(QString::number(run.run), summary, byCharge, byTime, settingsRows, shown, listed);
+      .arg(QString::number(run.run), summary, byCharge, byTime, settingsRows, shown, listed, resistance);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ namespace veldar::ui {
 
 namespace {
 constexpr char kSafetyNetSetting[] = "Battery/safetyNet";
+constexpr char kResistanceEverySetting[] = "Battery/resistanceEveryMinutes";
 }  // namespace
 
 QString LanguageText(const TLoadSource& language, int number, const char* fallback) {
@@ -85,6 +86,7 @@ TFormBattery::TFormBattery(BatteryController& battery, const TLoadSource& langua
   };
   battery_.ended = [this](BatteryEnd end) { ended(end); };
   battery_.notice = [this](const QString& text) { notice_->setText(text); };
+  battery_.resistanceMeasured = [this](const ResistanceReading& reading) { showResistance(reading); };
   resize(1000, 620);
 }
 
@@ -93,6 +95,7 @@ TFormBattery::~TFormBattery() {
   battery_.stepChanged = {};
   battery_.ended = {};
   battery_.notice = {};
+  battery_.resistanceMeasured = {};
 }
 
 void TFormBattery::buildSettings(QWidget* page) {
@@ -144,6 +147,17 @@ void TFormBattery::buildSettings(QWidget* page) {
   resistance_ = Named(new QCheckBox(QStringLiteral("Measure the internal resistance at start"), extras),
                       "cbInternalResistance");
   extrasLayout->addRow(resistance_);
+  resistanceEvery_ = Named(new QDoubleSpinBox(extras), "edDcirEvery");
+  resistanceEvery_->setDecimals(1);  // 0.1 minutes is the shortest interval
+  resistanceEvery_->setRange(0, 100000);
+  resistanceEvery_->setSpecialValueText(QStringLiteral("never"));
+  resistanceEvery_->setSuffix(QStringLiteral(" min"));
+  resistanceEvery_->setToolTip(QStringLiteral("Measure the internal resistance again every so many minutes of a "
+                                              "constant-current discharge"));
+  resistanceEvery_->setValue(QSettings().value(QLatin1String(kResistanceEverySetting), 0.0).toDouble());
+  connect(resistanceEvery_, &QDoubleSpinBox::valueChanged, this,
+          [](double minutes) { QSettings().setValue(QLatin1String(kResistanceEverySetting), minutes); });
+  extrasLayout->addRow(QStringLiteral("Internal resistance every"), resistanceEvery_);
   ratedAh_ = Named(new QDoubleSpinBox(extras), "edRatedAh");
   ratedAh_->setDecimals(3);
   ratedAh_->setRange(0, 100000);
@@ -199,6 +213,14 @@ void TFormBattery::buildDisplays(QWidget* page) {
   notice_ = Named(new QLabel(page), "StaticTextNotice");
   notice_->setWordWrap(true);
   layout->addWidget(notice_, 2, 0, 1, column);
+  resistanceSeries_ = Named(new QTableWidget(0, 4, page), "tbDcirSeries");
+  resistanceSeries_->setHorizontalHeaderLabels({QStringLiteral("Time"), QStringLiteral("Capacity(Ah)"),
+                                                QStringLiteral("DCIR(mOhm)"), QStringLiteral("Lowest to highest (mOhm)")});
+  resistanceSeries_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  resistanceSeries_->verticalHeader()->setVisible(false);
+  resistanceSeries_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  resistanceSeries_->setMaximumHeight(110);
+  layout->addWidget(resistanceSeries_, 3, 0, 1, column);
   resetDisplays();
 }
 
@@ -229,6 +251,7 @@ void TFormBattery::resetDisplays() {
   grade_->setText(QStringLiteral("-"));
   resistanceShown_->setText(QStringLiteral("-"));
   notice_->clear();
+  resistanceSeries_->setRowCount(0);
 }
 
 void TFormBattery::showEvent(QShowEvent* event) {
@@ -270,6 +293,7 @@ BatterySettings TFormBattery::settings() const {
   s.mode = static_cast<DischargeMode>(mode_->currentIndex());
   s.safetyNet = safetyNet_->isChecked();
   s.measureResistance = resistance_->isChecked();
+  s.resistanceEveryMinutes = resistanceEvery_->value();
   s.ratedAh = ratedAh_->value();
   s.passPercent = passPercent_->value();
   return s;
@@ -278,7 +302,8 @@ BatterySettings TFormBattery::settings() const {
 void TFormBattery::setControlsEnabled(bool idle) {
   for (QRadioButton* choice : endChoices_) choice->setEnabled(idle);
   for (QWidget* w : std::initializer_list<QWidget*>{minimumVoltage_, hours_, minutes_, seconds_, capacity_, repeat_,
-                                                     unit_, grid_, sampling_, mode_, safetyNet_, resistance_, ratedAh_, passPercent_,
+                                                     unit_, grid_, sampling_, mode_, safetyNet_, resistance_, resistanceEvery_, ratedAh_,
+                                                     passPercent_,
                                                      viewReport_})
     w->setEnabled(idle);
   period_->setEnabled(idle && sampling_->isChecked());

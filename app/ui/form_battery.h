@@ -104,6 +104,7 @@ class TFormBattery : public QDialog {
   void showProgress();
   void ended(BatteryEnd end);
   void resetDisplays();
+  void showResistance(const ResistanceReading& reading);
 
   BatteryController& battery_;
   const TLoadSource& language_;
@@ -127,6 +128,8 @@ class TFormBattery : public QDialog {
   QComboBox* mode_;
   QCheckBox* safetyNet_;
   QCheckBox* resistance_;
+  QDoubleSpinBox* resistanceEvery_;
+  QTableWidget* resistanceSeries_;  // the measurements of the discharge shown, one row each
   QDoubleSpinBox* ratedAh_;
   QDoubleSpinBox* passPercent_;
   QTableWidget* grid_;

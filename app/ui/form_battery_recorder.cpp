@@ -1,6 +1,7 @@
 #include "app/ui/form_battery_recorder.h"
 
 #include "app/battery/recorder_owner.h"
+#include "app/battery/resistance_export.h"
 #include "app/records/recorder_name.h"
 #include "app/ui/battery_report.h"
 #include "app/ui/file_chooser.h"
@@ -238,6 +239,27 @@ void TFormBatteryRecorder::ExportClick() {
   } else {
     QSaveFile file(path);
     written = file.open(QIODevice::WriteOnly) && WriteTabText(rows, file, error) && file.commit();
+    if (!written && error.isEmpty()) error = file.errorString();
+  }
+  if (!written) return ShowMessage(this, error);
+  exportResistance(path, workbook);
+}
+
+void TFormBatteryRecorder::exportResistance(const QString& path, bool workbook) {
+  QVector<qint64> runs;
+  ExportTable table;
+  QString error;
+  if (!RunsOfBatteryRecords(database_.db(), wholeTable_ ? RecordsFilter{} : filter(), runs, error) ||
+      !BatteryResistanceTable(database_.db(), runs, table, error))
+    return ShowMessage(this, error);
+  if (table.rows.isEmpty()) return;
+  const QString beside = ResistanceExportPath(path);
+  bool written = false;
+  if (workbook) {
+    written = WriteXlsx(table, QStringLiteral("Internal resistance"), beside, error);
+  } else {
+    QSaveFile file(beside);
+    written = file.open(QIODevice::WriteOnly) && WriteTabText(table, file, error) && file.commit();
     if (!written && error.isEmpty()) error = file.errorString();
   }
   if (!written) ShowMessage(this, error);

@@ -2,7 +2,8 @@
 // "BatteryRecorder" folder; shows a whole table (editable in place, row by row through its key)
 // or the rows of a date and time search, read as the grid scrolls; deletes rows or whole tables;
 // writes the report (PDF) of the runs of the selected rows (of the last run shown when none is
-// selected), and exports the shown rows (workbook or tab-separated text) as they are read.
+// selected), and exports the shown rows (workbook or tab-separated text) as they are read, with the
+// internal resistance measured during their runs in a second file beside them.
 #pragma once
 
 #include "app/battery/battery_records_query.h"
@@ -43,6 +44,8 @@ class TFormBatteryRecorder : public QDialog {
   bool openSelected();
   RecordsFilter filter() const;
   void setSourceButtons(bool enabled);
+  // The internal resistance measured during the exported runs, beside the export at `path`.
+  void exportResistance(const QString& path, bool workbook);
 
   QString recordsFolder_;
   RecordsDatabase database_;

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTableWidget>
 
 namespace veldar::ui {
 
@@ -103,12 +104,25 @@ void TFormBattery::showProgress() {
   const bool gradable = settings().endCondition == EndCondition::SafetyVoltage;
   if (const auto grade = GradeBattery(totals.ampereHours, ratedAh_->value(), passPercent_->value()); grade && gradable)
     grade_->setText(QString::asprintf("%.1f %%", grade->healthPercent));
-  if (const auto estimate = battery_.resistanceEstimate())
-    resistanceShown_->setText(QString::asprintf("%.1f (%.1f to %.1f)", estimate->ohms * 1000.0, estimate->lowOhms * 1000.0,
-                                                estimate->highOhms * 1000.0));
-  else if (battery_.internalResistance())
+  // The latest measurement of this discharge, else the one a continued discharge had at start.
+  if (!battery_.resistanceSeries().isEmpty()) {
+    const ResistanceEstimate& estimate = battery_.resistanceSeries().back().estimate;
+    resistanceShown_->setText(QString::asprintf("%.1f (%.1f to %.1f)", estimate.ohms * 1000.0, estimate.lowOhms * 1000.0,
+                                                estimate.highOhms * 1000.0));
+  } else if (battery_.internalResistance())
     resistanceShown_->setText(QString::asprintf("%.1f", *battery_.internalResistance() * 1000.0));
   plotReading(totals.ampereHours, reading);
+}
+
+void TFormBattery::showResistance(const ResistanceReading& reading) {
+  const int row = resistanceSeries_->rowCount();
+  resistanceSeries_->insertRow(row);
+  const QString cells[] = {Clock(reading.elapsedMs), QString::asprintf("%3.4f", reading.ampereHours),
+                           QString::asprintf("%.1f", reading.estimate.ohms * 1000.0),
+                           QString::asprintf("%.1f to %.1f", reading.estimate.lowOhms * 1000.0,
+                                             reading.estimate.highOhms * 1000.0)};
+  for (int column = 0; column < 4; ++column) resistanceSeries_->setItem(row, column, new QTableWidgetItem(cells[column]));
+  resistanceSeries_->scrollToBottom();
 }
 
 void TFormBattery::ended(BatteryEnd end) {

@@ -5,6 +5,7 @@
 #include "app/battery/battery_records.h"
 #include "app/battery/minimum_voltage.h"
 #include "app/battery/recorder_owner.h"
+#include "app/battery/resistance_schedule.h"
 #include "app/core/program_directory.h"
 #include "app/core/text_helpers.h"
 #include "app/power/sleep_inhibitor.h"
@@ -23,7 +24,7 @@ namespace loadctl {
 
 const char kBatteryUsage[] =
     "          battery run --current A | --step A:SECONDS ... | --list FILE.Par  [--repeat]\n"
-    "              [--mode cc|cp|cr] [--dcir]\n"
+    "              [--mode cc|cp|cr] [--dcir] [--dcir-every MINUTES]\n"
     "              --end voltage:V|time:HH:MM:SS|capacity:AH [--min-voltage V] [--no-safety]\n"
     "              [--recorder NAME [--sample MS] [--resume]] [--rated AH [--pass PCT]]\n";
 
@@ -110,6 +111,10 @@ BatteryRun ParseRun(const std::vector<std::string>& args) {
       run.steps += veldar::StepsInSeconds(contents.batterySteps,
                                           veldar::DurationUnitFromIndex(contents.block.BatteryTimeUnit()));
       s.repeat = s.repeat || contents.block.BatteryRepeat() != 0;
+    } else if (name == "--dcir-every") {
+      const veldar::ResistanceEvery every = veldar::CheckResistanceEvery(QString::fromStdString(value));
+      if (!every.minutes) throw UsageError("--dcir-every: " + every.problem.toStdString());
+      s.resistanceEveryMinutes = *every.minutes;
     } else if (name == "--end") {
       ParseEnd(value, s);
       haveEnd = true;
@@ -140,6 +145,9 @@ BatteryRun ParseRun(const std::vector<std::string>& args) {
   if (!haveEnd) throw UsageError("battery run needs --end");
   if (current) run.steps.prepend({*current, 1});
   if (run.steps.isEmpty()) throw UsageError("battery run needs --current or --step");
+  if ((s.measureResistance || s.resistanceEveryMinutes > 0) && s.mode != veldar::DischargeMode::ConstantCurrent)
+    throw UsageError("the internal resistance is measured at constant current only: --dcir and --dcir-every go with "
+                     "--mode cc");
   if (s.endCondition == veldar::EndCondition::SafetyVoltage && haveMinimum)
     throw UsageError("--min-voltage goes with the time or capacity end; --end voltage: sets it already");
   if (s.endCondition != veldar::EndCondition::SafetyVoltage && !haveMinimum && s.safetyNet)
@@ -187,6 +195,14 @@ QString PortName(const Options& options) {
   return names.join(QLatin1Char(','));
 }
 
+void PrintResistance(std::FILE* out, const veldar::ResistanceReading& r) {
+  const qint64 s = r.elapsedMs / 1000;
+  std::fprintf(out, "internal resistance at %02lld:%02lld:%02lld, %.4f Ah: %.1f mOhm (%.1f to %.1f)\n", s / 3600,
+               s / 60 % 60, s % 60, r.ampereHours, r.estimate.ohms * 1000.0, r.estimate.lowOhms * 1000.0,
+               r.estimate.highOhms * 1000.0);
+  std::fflush(out);
+}
+
 void PrintProgress(std::FILE* out, const veldar::BatteryController& battery) {
   if (!battery.startVoltage()) return;  // nothing measured yet
   const qint64 s = battery.totals().elapsedMs / 1000;
@@ -216,6 +232,7 @@ int RunBattery(const Options& options, std::FILE* out) {
     std::fprintf(out, "note: %s\n", text.toUtf8().constData());
     std::fflush(out);
   };
+  battery.resistanceMeasured = [out](const veldar::ResistanceReading& r) { PrintResistance(out, r); };
   const std::optional<veldar::BatteryRunInfo> resume = InterruptedRun(run, out);
   const veldar::StartOutcome started = battery.Start(run.settings, run.steps, resume);
   if (started == veldar::StartOutcome::VoltageError) throw UsageError(battery.message().toStdString());

@@ -343,6 +343,14 @@ TEST(SafetyNet, ArmsTheTimerForTheTimeOrTheCapacityItTakesAndSaysWhenItCannot) {
   s.endCondition = EndCondition::Time;
   s.minutes = 10;
   EXPECT_EQ(PlanSafetyNet(s, 10, {{1, 1}}, {0, 0, 400000}, 12.0).settings.loadOnSeconds, 210);
+  // The internal resistance measured every N minutes holds half the current for up to 10 s each
+  // time, so 1 Ah at 2 A takes longer: the timer covers it, and cuts nothing short.
+  s.endCondition = EndCondition::Capacity;
+  s.capacityLimitAh = 1;
+  s.resistanceEveryMinutes = 0.1;  // half the current all the time at most: 1 A
+  EXPECT_EQ(PlanSafetyNet(s, 10, {{2, 1}}, {}, 12.0).settings.loadOnSeconds, 4020);
+  s.resistanceEveryMinutes = 1;    // 10 s of every 60 at half: 1.8333 A
+  EXPECT_NEAR(PlanSafetyNet(s, 10, {{2, 1}}, {}, 12.0).settings.loadOnSeconds, 2220, 1);
 }
 
 TEST(BatteryController, TheLoadsOwnMinimumEndsTheDischargeWhileTheLinkIsLost) {

@@ -5,14 +5,18 @@
 #include "app/battery/battery_curve.h"
 #include "app/battery/battery_records_query.h"
 #include "app/battery/recorder_owner.h"
+#include "app/battery/resistance_export.h"
+#include "app/core/text_helpers.h"
 #include "app/records/recorder_name.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTime>
 
@@ -295,6 +299,71 @@ TEST(BatteryRecords, SearchAndDeleteTakeTheirDateAndTimeRanges) {
   }
   EXPECT_EQ(DeleteBatteryRecords(writer.db(), cases[3].filter, error), 1);
   EXPECT_EQ(ReadBatteryRecords(writer.db(), {}, error)->size(), 8);
+}
+
+// A file written before the internal resistance was measured during a discharge opens, keeps its
+// runs and gets the measurements of its next run, each read back and exported as it was taken.
+TEST(BatteryRecords, AnOlderFileTakesTheResistanceSeriesOfItsNextRunAndGivesItBackExactly) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("Old.db"));
+  {
+    RecordsDatabase old;
+    QString error;
+    ASSERT_TRUE(old.Open(path, error)) << error.toStdString();
+    QSqlQuery query(old.db());
+    for (const char* statement :
+         {"CREATE TABLE BatteryRecords (\"Key\" INTEGER PRIMARY KEY AUTOINCREMENT, CurrentDate TEXT, CurrentTime TEXT, "
+          "Voltage REAL, CurrentCurrent REAL, Ah TEXT, Wh REAL, Run INTEGER)",
+          "CREATE TABLE BatteryRuns (Run INTEGER PRIMARY KEY AUTOINCREMENT, Started TEXT, Mode TEXT, EndCondition TEXT, "
+          "Settings TEXT, Ah REAL, Wh REAL, ElapsedMs INTEGER, ListPosition INTEGER, Ended TEXT, InternalResistance REAL, "
+          "StartVoltage REAL)",
+          "INSERT INTO BatteryRuns (Started, Mode, Ah, Ended) VALUES ('2026-03-01T08:00:00.000', 'CC', 1.5, "
+          "'minimum voltage reached')"})
+      ASSERT_TRUE(query.exec(QString::fromLatin1(statement))) << query.lastError().text().toStdString();
+  }
+  BatteryRecordsWriter writer;
+  QString error;
+  ASSERT_TRUE(writer.Open(path, error)) << error.toStdString();
+  BatteryRunInfo run;
+  ASSERT_TRUE(writer.BeginRun(run, QDateTime::currentDateTime(), error)) << error.toStdString();
+  const QDateTime at(QDate(2026, 3, 2), QTime(9, 30, 15, 250));
+  const QVector<ResistanceReading> taken = {{at, 360000, 0.123456789012345, {0.0501234567890123, 0.0493, 0.0512}},
+                                            {at.addSecs(360), 720000, 0.25, {5e-05, 4e-05, 6e-05}}};
+  for (const ResistanceReading& r : taken) writer.AppendResistance(r);
+  ASSERT_TRUE(writer.Commit(run, error)) << error.toStdString();
+
+  const QVector<BatteryRunInfo> runs = ReadBatteryRuns(writer.db(), error);
+  ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+  ASSERT_EQ(runs.size(), 2);
+  EXPECT_EQ(runs[0].totals.ampereHours, 1.5);
+  EXPECT_TRUE(runs[0].resistanceSeries.isEmpty());
+  ASSERT_EQ(runs[1].resistanceSeries.size(), 2);
+  for (int i = 0; i < 2; ++i) {
+    const ResistanceReading& back = runs[1].resistanceSeries[i];
+    EXPECT_EQ(back.at, taken[i].at);
+    EXPECT_EQ(back.elapsedMs, taken[i].elapsedMs);
+    EXPECT_EQ(back.ampereHours, taken[i].ampereHours);
+    EXPECT_EQ(back.estimate.ohms, taken[i].estimate.ohms);
+    EXPECT_EQ(back.estimate.lowOhms, taken[i].estimate.lowOhms);
+    EXPECT_EQ(back.estimate.highOhms, taken[i].estimate.highOhms);
+  }
+
+  // Exported as text, every number reads back as the one measured.
+  ExportTable table;
+  ASSERT_TRUE(BatteryResistanceTable(writer.db(), {runs[0].run, runs[1].run}, table, error)) << error.toStdString();
+  ASSERT_EQ(table.rows.size(), 2);
+  QBuffer text;
+  text.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(WriteTabText(table, text, error)) << error.toStdString();
+  const QStringList lines = QString::fromUtf8(text.data()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_EQ(lines[0], QStringLiteral("Run\tTakenAt\tElapsedSeconds\tAh\tOhms\tLowestOhms\tHighestOhms"));
+  const QStringList cells = lines[2].split(QLatin1Char('\t'));
+  ASSERT_EQ(cells.size(), 7);
+  EXPECT_EQ(ParseNumber(cells[2]), 720.0);
+  EXPECT_EQ(ParseNumber(cells[4]), 5e-05);
+  EXPECT_EQ(ParseNumber(lines[1].split(QLatin1Char('\t'))[4]), 0.0501234567890123);
+  EXPECT_EQ(ResistanceExportPath(QStringLiteral("/tmp/pack.xlsx")), QStringLiteral("/tmp/pack-resistance.xlsx"));
 }
 
 }  // namespace

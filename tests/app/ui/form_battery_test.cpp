@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -497,6 +498,62 @@ TEST_F(FormBatteryTest, OffersToContinueAnInterruptedDischargeOrClosesIt) {
     EXPECT_FALSE(FindInterruptedRun(path).has_value()) << continueIt;
     window.reject();
   }
+}
+
+// The internal resistance every N minutes: the interval stays as this user left it; a discharge
+// lists each measurement as it comes, and the report and the export carry the series.
+TEST_F(FormBatteryTest, MeasuresTheInternalResistanceEveryNMinutesAndListsReportsAndExportsTheSeries) {
+  for (const double minutes : {0.0, 2.5}) {
+    TFormBattery window(bench_.battery(), language_, bench_.recordsFolder(), nullptr);
+    auto* every = Child<QDoubleSpinBox>(window, "edDcirEvery");
+    EXPECT_EQ(every->value(), minutes);
+    every->setValue(2.5);
+  }
+  TFormBattery window(bench_.battery(), language_, bench_.recordsFolder(), nullptr);
+  window.show();
+  window.AppendLine();
+  SetCell(window, 0, 1, QStringLiteral("4"));
+  Child<QRadioButton>(window, "radio2")->setChecked(true);
+  Child<QLineEdit>(window, "iAnalogOutputVoltageMin")->setText(QStringLiteral("10"));
+  Child<QSpinBox>(window, "Edit2")->setValue(0);
+  Child<QSpinBox>(window, "Edit4")->setValue(12);
+  Child<QCheckBox>(window, "cbInternalResistance")->setChecked(true);
+  Child<QDoubleSpinBox>(window, "edDcirEvery")->setValue(0.1);  // at start and at 6 s
+  EXPECT_EQ(window.settings().resistanceEveryMinutes, 0.1);
+  Child<QCheckBox>(window, "TeThemeCheckBox1")->setChecked(true);
+  Child<QSpinBox>(window, "TeThemeSpinEdit1")->setValue(200);
+  Child<QLineEdit>(window, "TeThemeEdit1")->setText(QStringLiteral("Dcir"));
+  Child<QPushButton>(window, "tbStart")->click();
+  EXPECT_FALSE(Child<QDoubleSpinBox>(window, "edDcirEvery")->isEnabled());
+  ASSERT_TRUE(bench_.waitFor([&] { return !bench_.battery().running(); }));
+  EXPECT_EQ(bench_.battery().lastEnd(), BatteryEnd::TimeLimit) << bench_.battery().message().toStdString();
+  auto* series = Child<QTableWidget>(window, "tbDcirSeries");
+  ASSERT_EQ(series->rowCount(), 2);
+  for (int row = 0; row < 2; ++row) EXPECT_NEAR(ParseNumber(series->item(row, 2)->text()).value_or(0), 50, 3) << row;
+  EXPECT_EQ(series->item(1, 0)->text().left(7), QStringLiteral("00:00:0"));
+  // The display shows the latest measurement.
+  EXPECT_TRUE(Child<QLabel>(window, "StaticTextDcir")->text().startsWith(series->item(1, 2)->text()));
+  EXPECT_EQ(bench_.load().settings().setpoints[0], 4.0) << "back at the discharge current";
+
+  TFormBatteryRecorder viewer(language_, bench_.recordsFolder(), nullptr);
+  viewer.DisplayClick();
+  Child<QRadioButton>(viewer, "TeThemeRadioButton3")->setChecked(true);
+  const QString exported = dir_.filePath(QStringLiteral("dcir.txt"));
+  ui::SetNextChosenFile(exported);
+  viewer.ExportClick();
+  QFile beside(dir_.filePath(QStringLiteral("dcir-resistance.txt")));
+  ASSERT_TRUE(beside.open(QIODevice::ReadOnly)) << messages_.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(QString::fromUtf8(beside.readAll()).count(QStringLiteral("\r\n")), 3);
+  const QString pdf = dir_.filePath(QStringLiteral("dcir.pdf"));
+  ui::SetNextChosenFile(pdf);
+  viewer.ReportClick();
+  QProcess text;
+  text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+  if (text.waitForFinished(30000) && text.exitStatus() == QProcess::NormalExit && text.exitCode() == 0) {
+    EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains(QStringLiteral("Internal resistance during the discharge")));
+  }
+  Child<QDoubleSpinBox>(window, "edDcirEvery")->setValue(0);  // as the other tests expect it
+  window.reject();
 }
 
 }  // namespace

@@ -17,12 +17,12 @@ namespace loadctltest {
 
 class SimulatedLoadTest : public ::testing::Test {
  protected:
-  explicit SimulatedLoadTest(const std::string& folderPrefix)
+  // `options` beyond the model, the PC control and the link: the source, the battery's speed, ...
+  explicit SimulatedLoadTest(const std::string& folderPrefix, loadsim::SimulatedPortOptions options = {})
       : dir_(std::filesystem::path(::testing::TempDir()) / (folderPrefix + std::to_string(::getpid()))) {
     std::filesystem::create_directories(dir_);
     std::filesystem::copy_file(std::filesystem::path(VELDAR_BUILT_DATA_DIR) / "LoadType.dat", dir_ / "LoadType.dat",
                                std::filesystem::copy_options::overwrite_existing);
-    loadsim::SimulatedPortOptions options;
     options.model = "VL150";
     options.startUnderPcControl = true;
     options.linkPath = dir_ / "load";

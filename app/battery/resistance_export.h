@@ -1,0 +1,19 @@
+// The internal resistance measured during discharges, as a table written out beside the samples'
+// export: one row per measurement, with its run, time, charge and spread.
+#pragma once
+
+#include "app/records/table_export.h"
+
+#include <QSqlDatabase>
+#include <QVector>
+
+namespace veldar {
+
+// The measurements of `runs`, by run and then in the order taken; false with the reason in `error`.
+bool BatteryResistanceTable(QSqlDatabase& db, const QVector<qint64>& runs, ExportTable& table, QString& error);
+
+// The file the measurements go to beside an export written to `exportPath`: "pack.xlsx" gives
+// "pack-resistance.xlsx".
+QString ResistanceExportPath(const QString& exportPath);
+
+}  // namespace veldar
