@@ -64,7 +64,7 @@ TEST_F(BatteryResistance, EverySixSecondsTheSeriesMatchesTheBatteryAndTheChargeW
   ASSERT_EQ(runs.size(), 1);
   const veldar::BatteryRunInfo& info = runs[0];
   ASSERT_EQ(info.resistanceSeries.size(), 4);
-  qint64 previousMs = -1;
+  qint64 previousMs = -5000;  // the first measurement is the one at start
   for (const veldar::ResistanceReading& r : info.resistanceSeries) {
     SCOPED_TRACE(r.elapsedMs);
     // The battery's resistance lies within the spread of each measurement's pairs (a millivolt of
