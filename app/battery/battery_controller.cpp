@@ -500,11 +500,22 @@ void BatteryController::End(BatteryEnd end, const QString& message) {
 }
 
 void BatteryController::Stop() {
-  if (running()) finish(BatteryEnd::Stopped);
+  if (running() && !endedWithoutLink()) finish(BatteryEnd::Stopped);
 }
 
 void BatteryController::Close() {
-  if (running()) finish(BatteryEnd::Closed);
+  if (running() && !endedWithoutLink()) finish(BatteryEnd::Closed);
+}
+
+bool BatteryController::endedWithoutLink() {
+  // Nobody knows whether the input went off nor what was drawn since the link was lost: the run
+  // stays one to be continued.
+  if (phase_ != Phase::LinkLost) return false;
+  message_ = QStringLiteral("ended while the load could not be reached: its input may still be on%1")
+                 .arg(armed_.minimumVolts ? QStringLiteral(" until %1 stops it").arg(armedText())
+                                          : QStringLiteral(", and the load guards nothing itself"));
+  finish(BatteryEnd::LinkLost);
+  return true;
 }
 
 }  // namespace veldar

@@ -58,7 +58,8 @@ class BatteryController {
   // voltage, is refused with "Setting Voltage Error!" and the reason.
   StartOutcome Start(const BatterySettings& settings, const QVector<DischargeStep>& steps,
                      std::optional<BatteryRunInfo> resume = {});
-  // Start pressed again: input off, records closed.
+  // Start pressed again: input off, records closed. While the link is lost the run ends as "link
+  // lost" (it can be continued), as when the window closes then.
   void Stop();
   // Ends the discharge for a reason its host saw (a refused request), recorded with `message`.
   void End(BatteryEnd end, const QString& message);
@@ -115,6 +116,7 @@ class BatteryController {
   void finish(BatteryEnd end);
   void stopTimers();
   void watchLink();
+  bool endedWithoutLink();  // Stop or Close while the link is lost: recorded as lost, resumable
   void linkLost();
   void installInputOffAfterLoss();
   QString recordedEnd(BatteryEnd end) const;

@@ -539,6 +539,33 @@ TEST(BatteryController, ALostLinkKeepsAskingForTheInputOffAndEndsResumablyWhenTh
   EXPECT_NEAR(lost->totals.ampereHours, measured, 1e-9);
 }
 
+// Stopped, or its window closed, while the load cannot be reached: its input may still be on and
+// the charge since is unknown, so the run ends as a lost link, to be continued, not as stopped.
+TEST(BatteryController, StoppedOrClosedWhileTheLinkIsLostTheRunEndsResumably) {
+  for (const bool close : {false, true}) {
+    BatteryBench bench(kLargeBattery);
+    BatteryController& battery = bench.battery();
+    BatterySettings settings = TimeLimit(100);
+    settings.sampling = true;
+    settings.samplePeriodMs = 100;
+    settings.recordsFolder = bench.recordsFolder();
+    ASSERT_EQ(battery.Start(settings, {{5.0, 1}}), StartOutcome::Started);
+    ASSERT_TRUE(bench.waitFor([&] { return battery.totals().elapsedMs > 1000; }));
+    bench.loads().setAnswering(1, false);
+    ASSERT_TRUE(bench.waitFor([&] { return battery.waitingForLink(); }, 8000));
+    close ? battery.Close() : battery.Stop();
+    EXPECT_FALSE(battery.running());
+    EXPECT_EQ(battery.lastEnd(), BatteryEnd::LinkLost) << close;
+    EXPECT_TRUE(battery.message().contains(QStringLiteral("its input may still be on"))) << battery.message().toStdString();
+    const std::optional<BatteryRunInfo> lost =
+        FindInterruptedRun(RecordsFilePath(bench.recordsFolder(), QStringLiteral("Sample1")));
+    ASSERT_TRUE(lost.has_value()) << close;
+    EXPECT_EQ(lost->ended, QStringLiteral("link lost"));
+    bench.loads().setAnswering(1, true);
+    EXPECT_TRUE(bench.waitFor([&] { return !bench.load().settings().inputOn; }, 10000)) << close;
+  }
+}
+
 TEST(BatteryController, ALinkThatStaysLostEndsAfterItsBoundSayingTheInputMayStillBeOn) {
   testing::TestClock clock;
   clock.speed = 20;  // the 60 s bound in three seconds
