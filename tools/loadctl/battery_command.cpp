@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QStringList>
 
+#include <cmath>
 #include <optional>
 
 namespace loadctl {
@@ -33,10 +34,20 @@ namespace {
 // How long the discharge's last batch may take on the line, four steps with room for resends.
 constexpr int kLastBatchMs = 3000;
 
-double Number(const std::string& text, const char* what) {
-  const std::optional<double> value = veldar::ParseNumber(QString::fromStdString(text));
-  if (!value || *value < 0) throw UsageError(std::string(what) + " needs a number, got \"" + text + "\"");
-  return *value;
+// Longest sampling period, as the window's field allows.
+constexpr double kLongestSampleMs = 24.0 * 3600 * 1000;
+
+// A number written in full ("0.00005" or "5e-05") and above 0: a current, a time or a charge of
+// nothing, or a typo read as something else, discharges nobody knows what.
+double Positive(const std::string& text, const char* what) {
+  double value = 0;
+  try {
+    value = ParseNumberArgument(text);
+  } catch (const UsageError&) {
+    throw UsageError(std::string(what) + " needs a number, got \"" + text + "\"");
+  }
+  if (!(value > 0)) throw UsageError(std::string(what) + " needs a number above 0, got \"" + text + "\"");
+  return value;
 }
 
 // The minimum voltage as typed; its check against the battery's present voltage follows at Start.
@@ -55,7 +66,7 @@ void ParseEnd(const std::string& text, veldar::BatterySettings& s) {
     s.minimumVoltageText = MinimumVoltageText(value);
   } else if (kind == "capacity" && !value.empty()) {
     s.endCondition = veldar::EndCondition::Capacity;
-    s.capacityLimitAh = Number(value, "--end capacity:");
+    s.capacityLimitAh = Positive(value, "--end capacity:");
   } else if (kind == "time") {
     const QStringList parts = QString::fromStdString(value).split(QLatin1Char(':'));
     bool ok[3] = {false, false, false};
@@ -96,11 +107,11 @@ BatteryRun ParseRun(const std::vector<std::string>& args) {
     if (i + 1 >= args.size()) throw UsageError(name + " needs a value");
     const std::string& value = args[++i];
     if (name == "--current") {
-      current = Number(value, "--current");
+      current = Positive(value, "--current");
     } else if (name == "--step") {
       const auto colon = value.find(':');
       if (colon == std::string::npos) throw UsageError("--step needs A:SECONDS, got \"" + value + "\"");
-      run.steps.push_back({Number(value.substr(0, colon), "--step"), Number(value.substr(colon + 1), "--step")});
+      run.steps.push_back({Positive(value.substr(0, colon), "--step"), Positive(value.substr(colon + 1), "--step")});
     } else if (name == "--list") {
       // The discharge list of a parameter file, with the Repeat it was saved with; its durations are
       // in the file's time unit, taken to seconds here, the unit of --step and --current.
@@ -132,12 +143,14 @@ BatteryRun ParseRun(const std::vector<std::string>& args) {
       if (!veldar::CheckRecorderName(s.recorderName, error)) throw UsageError(error.toStdString());
       s.sampling = true;
     } else if (name == "--sample") {
-      s.samplePeriodMs = static_cast<int>(Number(value, "--sample"));
-      if (s.samplePeriodMs < 1) throw UsageError("--sample needs at least 1 ms");
+      const double ms = Positive(value, "--sample");
+      if (ms != std::floor(ms) || ms > kLongestSampleMs)
+        throw UsageError("--sample needs whole milliseconds from 1 to 86400000, got \"" + value + "\"");
+      s.samplePeriodMs = static_cast<int>(ms);
     } else if (name == "--rated") {
-      s.ratedAh = Number(value, "--rated");
+      s.ratedAh = Positive(value, "--rated");
     } else if (name == "--pass") {
-      s.passPercent = Number(value, "--pass");
+      s.passPercent = Positive(value, "--pass");
     } else {
       throw UsageError("unknown battery option " + name);
     }

@@ -125,6 +125,18 @@ TEST_F(BatteryCommand, RefusesValuesOutsideTheRangeBeforeSendingAndExitsTwoOnAUs
        "Setting Voltage Error! the minimum voltage \"x\" is not a number"},
       {{"--current", "5", "--end", "voltage:13"},
        "Setting Voltage Error! the minimum voltage 13 V is not below the battery's present 12.6"},
+      // A current, a time or a charge that is no number, or nothing, is refused, not read as some
+      // other number ("-1" as 0.1 A, "abc" as 0 A).
+      {{"--current", "abc", "--end", "voltage:10"}, "--current needs a number, got \"abc\""},
+      {{"--current", "-1", "--end", "voltage:10"}, "--current needs a number above 0, got \"-1\""},
+      {{"--current", "0", "--end", "voltage:10"}, "--current needs a number above 0, got \"0\""},
+      {{"--current", "nan", "--end", "voltage:10"}, "--current needs a number, got \"nan\""},
+      {{"--step", "1:-5", "--end", "voltage:10"}, "--step needs a number above 0, got \"-5\""},
+      {{"--current", "1", "--end", "capacity:-1", "--min-voltage", "10"},
+       "--end capacity: needs a number above 0, got \"-1\""},
+      {{"--current", "1", "--end", "voltage:10", "--recorder", "R", "--sample", "0.5"},
+       "--sample needs whole milliseconds from 1 to 86400000, got \"0.5\""},
+      {{"--current", "1", "--end", "voltage:10", "--rated", "abc"}, "--rated needs a number, got \"abc\""},
   };
   for (const auto& c : outside) {
     EXPECT_EQ(Wait(Start(c.args)), 2) << Out();
@@ -136,6 +148,16 @@ TEST_F(BatteryCommand, RefusesValuesOutsideTheRangeBeforeSendingAndExitsTwoOnAUs
            {"--current", "1", "--end", "voltage:10", "--recorder", "../x"}}) {
     EXPECT_EQ(Wait(Start(args)), 2) << args.back();
   }
+}
+
+// A current written with an exponent is that current: 2.5e-1 A is 0.25 A, not 2.51 A.
+TEST_F(BatteryCommand, TakesACurrentWrittenWithAnExponent) {
+  ASSERT_EQ(Wait(Start({"--current", "2.5e-1", "--end", "time:00:00:02", "--no-safety"})), 0) << Err();
+  const std::string out = Out();
+  const auto line = out.find("00:00:01 ");
+  ASSERT_NE(line, std::string::npos) << out;
+  const auto volts = out.find(" V ", line);
+  EXPECT_NEAR(std::stod(out.substr(volts + 3, out.find(" A ", volts) - volts - 3)), 0.25, 0.005) << out;
 }
 
 TEST_F(BatteryCommand, TheLoadsProtectionIsSetReadBackAndTakenOffAndAPlainRunSeesTheLoadCutItsInput) {
