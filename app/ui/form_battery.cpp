@@ -252,6 +252,7 @@ void TFormBattery::resetDisplays() {
   resistanceShown_->setText(QStringLiteral("-"));
   notice_->clear();
   resistanceSeries_->setRowCount(0);
+  resistanceSeries_->hide();  // shown with the first measurement
 }
 
 void TFormBattery::showEvent(QShowEvent* event) {

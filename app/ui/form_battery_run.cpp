@@ -123,6 +123,7 @@ void TFormBattery::showResistance(const ResistanceReading& reading) {
                                              reading.estimate.highOhms * 1000.0)};
   for (int column = 0; column < 4; ++column) resistanceSeries_->setItem(row, column, new QTableWidgetItem(cells[column]));
   resistanceSeries_->scrollToBottom();
+  resistanceSeries_->show();
 }
 
 void TFormBattery::ended(BatteryEnd end) {

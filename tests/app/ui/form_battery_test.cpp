@@ -529,6 +529,9 @@ TEST_F(FormBatteryTest, MeasuresTheInternalResistanceEveryNMinutesAndListsReport
   EXPECT_EQ(bench_.battery().lastEnd(), BatteryEnd::TimeLimit) << bench_.battery().message().toStdString();
   auto* series = Child<QTableWidget>(window, "tbDcirSeries");
   ASSERT_EQ(series->rowCount(), 2);
+  EXPECT_TRUE(series->isVisible());
+  const QString shots = qEnvironmentVariable("VELDAR_SHOTS_DIR");
+  if (!shots.isEmpty()) window.grab().save(QDir(shots).filePath(QStringLiteral("battery-resistance-series.png")));
   for (int row = 0; row < 2; ++row) EXPECT_NEAR(ParseNumber(series->item(row, 2)->text()).value_or(0), 50, 3) << row;
   EXPECT_EQ(series->item(1, 0)->text().left(7), QStringLiteral("00:00:0"));
   // The display shows the latest measurement.
