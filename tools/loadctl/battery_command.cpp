@@ -216,8 +216,10 @@ void PrintResistance(std::FILE* out, const veldar::ResistanceReading& r) {
   std::fflush(out);
 }
 
-void PrintProgress(std::FILE* out, const veldar::BatteryController& battery) {
-  if (!battery.startVoltage()) return;  // nothing measured yet
+// `measured`: a reading has been taken into this discharge (a continued one has its start voltage
+// from before, and no reading yet).
+void PrintProgress(std::FILE* out, const veldar::BatteryController& battery, bool measured) {
+  if (!measured) return;
   const qint64 s = battery.totals().elapsedMs / 1000;
   std::fprintf(out, "%02lld:%02lld:%02lld  %8.3f V  %8.3f A  %9.4f Ah  %9.4f Wh\n", s / 3600, s / 60 % 60, s % 60,
                battery.lastReading().volts, battery.lastReading().amps, battery.totals().ampereHours,
@@ -260,6 +262,8 @@ int RunBattery(const Options& options, std::FILE* out) {
     std::fprintf(stderr, "loadctl: note: the computer may sleep during this discharge (%s); it goes on\n",
                  sleepError.toUtf8().constData());
   if (resume) std::fprintf(out, "continuing the interrupted discharge at %.4f Ah\n", resume->totals.ampereHours);
+  bool measured = false;
+  battery.changed = [&measured] { measured = true; };
   QElapsedTimer sincePrint;
   sincePrint.start();
   PollHost::Outcome outcome = PollHost::Outcome::Done;
@@ -268,7 +272,7 @@ int RunBattery(const Options& options, std::FILE* out) {
       // Without the load's answers there is no progress to print.
       if (sincePrint.elapsed() >= 1000 && !battery.waitingForLink()) {
         sincePrint.restart();
-        PrintProgress(out, battery);
+        PrintProgress(out, battery, measured);
       }
       return !battery.running();
     });
@@ -288,7 +292,7 @@ int RunBattery(const Options& options, std::FILE* out) {
   // safe stop takes the load over.
   veldar::PollEngine& engine = host.engine();
   host.Await([&engine] { return engine.stepIndex() == engine.batchLength() - 1; }, kLastBatchMs);
-  PrintProgress(out, battery);
+  PrintProgress(out, battery, measured);
   const std::optional<veldar::BatteryEnd> end = battery.lastEnd();
   if (outcome == PollHost::Outcome::Done && end == veldar::BatteryEnd::LoadCutOff) {
     std::fprintf(out, "ended: %s\n", battery.message().toUtf8().constData());

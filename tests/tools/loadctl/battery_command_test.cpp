@@ -213,6 +213,8 @@ void BatteryCommand::LoseTheLinkMidRun(const char* fault) {
             0)
       << Err();
   EXPECT_NE(Out().find("continuing the interrupted discharge at 0.00"), std::string::npos) << Out();
+  // Its progress starts with its first reading, not with an empty one while the load is prepared.
+  EXPECT_EQ(Out().find("   0.000 V "), std::string::npos) << Out();
   EXPECT_NE(Out().find("ended: time limit reached"), std::string::npos) << Out();
 }
 
