@@ -141,6 +141,9 @@ StartOutcome BatteryController::Start(const BatterySettings& settings, const QVe
                              ? NextResistanceDueMs(carried_.elapsedMs, settings_.resistanceEveryMinutes)
                              : 0;
 
+  if ((settings_.measureResistance || settings_.resistanceEveryMinutes > 0) &&
+      settings_.mode != DischargeMode::ConstantCurrent && notice)
+    notice(QStringLiteral("the internal resistance is measured at constant current only: not in this discharge"));
   poll_.lockout().take(RunProcedure::BatteryTest);
   armed_ = {};
   netInstalled_ = false;

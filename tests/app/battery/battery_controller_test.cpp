@@ -126,13 +126,20 @@ TEST(BatteryController, DischargesAtConstantCurrentPowerOrResistance) {
   for (const Case& c : cases) {
     BatteryBench bench(kLargeBattery);
     BatteryController& battery = bench.battery();
+    QStringList notices;
+    battery.notice = [&](const QString& text) { notices << text; };
     BatterySettings settings = TimeLimit(1);
     settings.mode = c.mode;
+    settings.resistanceEveryMinutes = 0.1;  // said to be left out but in CC
     const std::size_t from = bench.requestCount();
     ASSERT_EQ(battery.Start(settings, {{c.setpoint, 1}}), StartOutcome::Started);
     ASSERT_TRUE(bench.waitFor([&] { return !battery.running(); }));
     EXPECT_EQ(bench.requestsSince(from)[1], c.setCode) << ModeName(c.mode).toStdString();
     EXPECT_NEAR(battery.lastReading().amps, c.amps, 0.05) << ModeName(c.mode).toStdString();
+    EXPECT_EQ(notices.contains(QStringLiteral("the internal resistance is measured at constant current only: not in "
+                                              "this discharge")),
+              c.mode != DischargeMode::ConstantCurrent)
+        << ModeName(c.mode).toStdString();
   }
 }
 
