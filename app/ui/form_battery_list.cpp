@@ -5,6 +5,7 @@
 #include "app/ui/file_chooser.h"
 #include "app/ui/form_battery.h"
 #include "app/ui/message_box.h"
+#include "app/ui/number_cell.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -53,6 +54,7 @@ void TFormBattery::buildList(QWidget* page) {
   grid_->setObjectName(QStringLiteral("TeThemeStringGridList"));
   grid_->setHorizontalHeaderLabels({LanguageText(language_, 22, "Time"), LanguageText(language_, 6, "Current")});
   grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  grid_->setItemDelegate(new NumberCellDelegate(grid_));
   grid_->setContextMenuPolicy(Qt::CustomContextMenu);
   layout->addWidget(grid_);
   auto* fileButtons = new QHBoxLayout;

@@ -36,6 +36,7 @@
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 
 #include <memory>
 
@@ -343,6 +344,18 @@ TEST_F(FormBatteryTest, TheListGridKeepsItsUnitThroughUnitChangesImportExportAnd
   SetCell(window, 0, 0, QStringLiteral("1500"));
   SetCell(window, 0, 1, QStringLiteral("0"));
   EXPECT_EQ(Cell(window, 0, 1), QStringLiteral("1"));  // a current of 0 becomes 1
+
+  // A typed cell takes digits and one point only: "5e-05" would have read as 5.05 A.
+  auto* grid = Child<QTableWidget>(window, "TeThemeStringGridList");
+  grid->setCurrentCell(0, 1);
+  grid->editItem(grid->item(0, 1));
+  auto* editor = grid->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, QStringLiteral("-5e-0.5.5"));
+  EXPECT_EQ(editor->text(), QStringLiteral("50.55"));
+  QTest::keyClick(editor, Qt::Key_Escape);
+  EXPECT_EQ(Cell(window, 0, 1), QStringLiteral("1"));
   unit->setCurrentIndex(1);
   EXPECT_EQ(Cell(window, 0, 0), QStringLiteral("1.5"));
 
