@@ -22,7 +22,7 @@ QUuid NewRunKey();
 struct OutboxEntry {
   qint64 sequence = 0;  // the order of queueing
   QUuid runKey;
-  QString kind;  // which records: "gong"
+  QString kind;  // which records: "gong" or "battery"
   QString recorder;
   QByteArray payload;  // the run as its feature writes it
 };
