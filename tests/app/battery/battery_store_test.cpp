@@ -20,7 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <tuple>
+
+// Texts as text in the failures' messages.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace veldar {
 namespace {
