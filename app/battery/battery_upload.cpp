@@ -32,13 +32,15 @@ QString Zoned(const QDateTime& at) { return at.toOffsetFromUtc(at.offsetFromUtc(
 
 QString Json(const QJsonArray& rows) { return QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)); }
 
-// Inserts or brings up to date the run's row; `changed` when the server's row was written.
+// Inserts or brings up to date the run's row; `changed` when the server's row was written. A text
+// the file left empty (null) is stored empty.
 bool UpsertRun(QSqlQuery& query, const QString& key, const QString& recorder, const BatteryRunInfo& run, bool& changed,
                QString& error) {
   if (!query.prepare(QStringLiteral(
           "INSERT INTO battery_run (run_key, recorder, started, mode, end_condition, settings, ampere_hours, watt_hours,"
           " elapsed_ms, list_position, ended, internal_resistance, start_voltage, resistance_low, resistance_high)"
-          " VALUES (CAST(? AS uuid), ?, CAST(? AS timestamptz), ?, ?, ?, CAST(? AS float8), CAST(? AS float8), ?, ?, ?,"
+          " VALUES (CAST(? AS uuid), ?, CAST(? AS timestamptz), COALESCE(?, ''), COALESCE(?, ''), COALESCE(?, ''),"
+          " CAST(? AS float8), CAST(? AS float8), ?, ?, COALESCE(?, ''),"
           " CAST(? AS float8), CAST(? AS float8), CAST(? AS float8), CAST(? AS float8))"
           " ON CONFLICT (run_key) DO UPDATE SET ampere_hours = EXCLUDED.ampere_hours, watt_hours = EXCLUDED.watt_hours,"
           " elapsed_ms = EXCLUDED.elapsed_ms, list_position = EXCLUDED.list_position, ended = EXCLUDED.ended,"
