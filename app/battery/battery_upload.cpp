@@ -127,7 +127,7 @@ bool QueueBatteryRun(const QString& path, const BatteryRunInfo& run, QString& er
   const QJsonObject where{{QStringLiteral("file"), QFileInfo(path).absoluteFilePath()},
                           {QStringLiteral("run"), run.run}};
   return outbox.Open(RecordsDataDirectory(QFileInfo(path).absolutePath()), error) &&
-         outbox.Enqueue({0, run.runKey, QLatin1String(kBatteryOutboxKind), QFileInfo(path).completeBaseName(),
+         outbox.Requeue({0, run.runKey, QLatin1String(kBatteryOutboxKind), QFileInfo(path).completeBaseName(),
                          QJsonDocument(where).toJson(QJsonDocument::Compact)},
                         error);
 }
