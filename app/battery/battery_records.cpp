@@ -180,7 +180,16 @@ bool BatteryRecordsWriter::Commit(const BatteryRunInfo& info, QString& error) {
 
 bool BatteryRecordsWriter::EndRun(BatteryRunInfo& info, const QString& reason, QString& error) {
   info.ended = reason;
-  return Commit(info, error) && (!toServer_ || QueueBatteryRun(path_, info, error));
+  if (!toServer_) return Commit(info, error);
+  // Queued before the end is committed as well as after: a kill between the two leaves the run
+  // queued (its upload reads the file as it is then), and an upload between them of the run as it
+  // was before its end leaves the end queued.
+  QString queueError;
+  const bool queued = QueueBatteryRun(path_, info, queueError);
+  if (!Commit(info, error)) return false;
+  if (QueueBatteryRun(path_, info, error) && queued) return true;
+  if (error.isEmpty()) error = queueError;
+  return false;
 }
 
 QVector<BatteryGap> ReadBatteryGaps(QSqlDatabase& db, qint64 run, QString& error) {
