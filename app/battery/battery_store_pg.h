@@ -34,7 +34,7 @@ class PgBatteryStore final : public BatteryStore {
 
  private:
   bool connect(QString& error);
-  // Prepares `statement` and binds the recorder and the filter; executes it with `exec`.
+  // Prepares `statement`, binds the recorder and the filter, and executes it.
   bool select(QSqlQuery& query, const QString& statement, const QString& recorderName, const RecordsFilter& filter,
               QString& error);
 
