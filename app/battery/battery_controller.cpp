@@ -106,7 +106,7 @@ StartOutcome BatteryController::Start(const BatterySettings& settings, const QVe
     QString error;
     const QString path = RecordsFilePath(settings.recordsFolder, settings.recorderName);
     if (!CheckRecorderName(settings.recorderName, error) || !owner_.Acquire(path, settings.port, error) ||
-        !(resume ? SameDischarge(*resume, settings, error) : true) || !records_.Open(path, error)) {
+        !(resume ? SameDischarge(*resume, settings, error) : true) || !records_.Open(path, error, settings.recordsUrl)) {
       owner_.Release();
       message_ = QStringLiteral("Recorder %1: %2").arg(settings.recorderName, error);
       return StartOutcome::RecordsError;

@@ -1,6 +1,9 @@
 #include "app/battery/battery_records.h"
 
 #include "app/battery/battery_settings.h"
+#include "app/battery/battery_upload.h"
+#include "app/records/records_location.h"
+#include "app/records/records_outbox.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -27,14 +30,14 @@ bool Exec(QSqlDatabase& db, const QString& statement, QString& error) {
 
 const QString kRunColumns = QStringLiteral(
     "Run, Started, Mode, EndCondition, Settings, Ah, Wh, ElapsedMs, ListPosition, Ended, InternalResistance, StartVoltage, "
-    "ResistanceLow, ResistanceHigh");
+    "ResistanceLow, ResistanceHigh, RunKey");
 
 QVariant Optional(const std::optional<double>& value) { return value ? QVariant(*value) : QVariant(); }
 
 bool WriteTotals(QSqlDatabase& db, const BatteryRunInfo& info, QString& error) {
   QSqlQuery query(db);
   query.prepare(QStringLiteral("UPDATE %1 SET Ah=?, Wh=?, ElapsedMs=?, ListPosition=?, Ended=?, "
-                               "InternalResistance=?, StartVoltage=?, ResistanceLow=?, ResistanceHigh=? WHERE Run=?")
+                               "InternalResistance=?, StartVoltage=?, ResistanceLow=?, ResistanceHigh=?, RunKey=? WHERE Run=?")
                     .arg(Table(kBatteryRunsTable)));
   query.addBindValue(info.totals.ampereHours);
   query.addBindValue(info.totals.wattHours);
@@ -45,6 +48,7 @@ bool WriteTotals(QSqlDatabase& db, const BatteryRunInfo& info, QString& error) {
   query.addBindValue(Optional(info.startVoltage));
   query.addBindValue(info.resistanceSpread ? QVariant(info.resistanceSpread->first) : QVariant());
   query.addBindValue(info.resistanceSpread ? QVariant(info.resistanceSpread->second) : QVariant());
+  query.addBindValue(info.runKey.toString(QUuid::WithoutBraces));
   query.addBindValue(info.run);
   return Run(query, error);
 }
@@ -63,11 +67,12 @@ BatteryRunInfo RunOf(const QSqlQuery& query) {
   if (!query.value(11).isNull()) info.startVoltage = query.value(11).toDouble();
   if (!query.value(12).isNull() && !query.value(13).isNull())
     info.resistanceSpread = std::make_pair(query.value(12).toDouble(), query.value(13).toDouble());
+  info.runKey = QUuid::fromString(query.value(14).toString());
   return info;
 }
 
 // Files written before a column existed get it, empty in their earlier rows.
-bool AddMissingColumns(QSqlDatabase& db, const char* table, const QStringList& columns, QString& error) {
+bool AddMissingColumns(QSqlDatabase& db, const char* table, const QStringList& columns, const char* type, QString& error) {
   QSqlQuery info(db);
   if (!info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(Table(table)))) {
     error = info.lastError().text();
@@ -77,7 +82,7 @@ bool AddMissingColumns(QSqlDatabase& db, const char* table, const QStringList& c
   while (info.next()) present << info.value(1).toString();
   for (const QString& column : columns)
     if (!present.contains(column) &&
-        !Exec(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 REAL").arg(Table(table), QuoteIdentifier(column)), error))
+        !Exec(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(Table(table), QuoteIdentifier(column), QLatin1String(type)), error))
       return false;
   return true;
 }
@@ -97,10 +102,11 @@ bool CreateBatteryTables(QSqlDatabase& db, QString& error) {
               QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Run INTEGER PRIMARY KEY AUTOINCREMENT, Started TEXT, "
                              "Mode TEXT, EndCondition TEXT, Settings TEXT, Ah REAL, Wh REAL, ElapsedMs INTEGER, "
                              "ListPosition INTEGER, Ended TEXT, InternalResistance REAL, StartVoltage REAL, "
-                             "ResistanceLow REAL, ResistanceHigh REAL)")
+                             "ResistanceLow REAL, ResistanceHigh REAL, RunKey TEXT)")
                   .arg(Table(kBatteryRunsTable)),
               error) &&
-         AddMissingColumns(db, kBatteryRunsTable, {QStringLiteral("ResistanceLow"), QStringLiteral("ResistanceHigh")}, error) &&
+         AddMissingColumns(db, kBatteryRunsTable, {QStringLiteral("ResistanceLow"), QStringLiteral("ResistanceHigh")}, "REAL", error) &&
+         AddMissingColumns(db, kBatteryRunsTable, {QStringLiteral("RunKey")}, "TEXT", error) &&
          Exec(db,
               QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Run INTEGER, Since TEXT, Until TEXT)").arg(Table(kBatteryGapsTable)),
               error) &&
@@ -111,13 +117,16 @@ bool CreateBatteryTables(QSqlDatabase& db, QString& error) {
               error);
 }
 
-bool BatteryRecordsWriter::Open(const QString& path, QString& error) {
+bool BatteryRecordsWriter::Open(const QString& path, QString& error, const QString& recordsUrl) {
   pending_.clear();
   pendingResistance_.clear();
+  path_ = path;
+  toServer_ = IsPgUrl(recordsUrl);
   return database_.Open(path, error) && CreateBatteryTables(database_.db(), error);
 }
 
 bool BatteryRecordsWriter::BeginRun(BatteryRunInfo& info, const QDateTime& now, QString& error) {
+  if (info.runKey.isNull()) info.runKey = NewRunKey();  // a run of a file older than the keys gets one now
   if (info.run != 0) {
     QSqlQuery gap(database_.db());
     gap.prepare(QStringLiteral("INSERT INTO %1 (Run, Since, Until) SELECT ?, COALESCE((SELECT MAX(CurrentDate || 'T' || "
@@ -130,13 +139,14 @@ bool BatteryRecordsWriter::BeginRun(BatteryRunInfo& info, const QDateTime& now, 
     return Run(gap, error) && Commit(info, error);
   }
   QSqlQuery query(database_.db());
-  query.prepare(QStringLiteral("INSERT INTO %1 (Started, Mode, EndCondition, Settings, Ah, Wh, ElapsedMs, ListPosition) "
-                               "VALUES (?, ?, ?, ?, 0, 0, 0, 0)")
+  query.prepare(QStringLiteral("INSERT INTO %1 (Started, Mode, EndCondition, Settings, Ah, Wh, ElapsedMs, ListPosition, RunKey) "
+                               "VALUES (?, ?, ?, ?, 0, 0, 0, 0, ?)")
                     .arg(Table(kBatteryRunsTable)));
   query.addBindValue(info.started.toString(Qt::ISODateWithMs));
   query.addBindValue(info.mode);
   query.addBindValue(info.endCondition);
   query.addBindValue(info.settings);
+  query.addBindValue(info.runKey.toString(QUuid::WithoutBraces));
   if (!Run(query, error)) return false;
   info.run = query.lastInsertId().toLongLong();
   return true;
@@ -194,7 +204,16 @@ bool BatteryRecordsWriter::Commit(const BatteryRunInfo& info, QString& error) {
 
 bool BatteryRecordsWriter::EndRun(BatteryRunInfo& info, const QString& reason, QString& error) {
   info.ended = reason;
-  return Commit(info, error);
+  if (!toServer_) return Commit(info, error);
+  // Queued before the end is committed as well as after: a kill between the two leaves the run
+  // queued (its upload reads the file as it is then), and an upload between them of the run as it
+  // was before its end leaves the end queued.
+  QString queueError;
+  const bool queued = QueueBatteryRun(path_, info, queueError);
+  if (!Commit(info, error)) return false;
+  if (QueueBatteryRun(path_, info, error) && queued) return true;
+  if (error.isEmpty()) error = queueError;
+  return false;
 }
 
 QVector<BatteryGap> ReadBatteryGaps(QSqlDatabase& db, qint64 run, QString& error) {
@@ -245,6 +264,18 @@ QVector<BatteryRunInfo> ReadBatteryRuns(QSqlDatabase& db, QString& error) {
   return runs;
 }
 
+bool ReadBatteryRun(QSqlDatabase& db, qint64 run, BatteryRunInfo& info, QString& error) {
+  error.clear();
+  QSqlQuery query(db);
+  query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE Run = ?").arg(kRunColumns, Table(kBatteryRunsTable)));
+  query.addBindValue(run);
+  if (!query.exec()) return Run(query, error);
+  if (!query.next()) return false;
+  info = RunOf(query);
+  info.gaps = ReadBatteryGaps(db, run, error);
+  return error.isEmpty();
+}
+
 std::optional<BatteryRunInfo> FindInterruptedRun(const QString& path) {
   RecordsDatabase database;
   QString error;
@@ -262,14 +293,19 @@ QString NotContinuedEnd(const BatteryRunInfo& run) {
   return run.ended.isEmpty() ? QStringLiteral("interrupted") : run.ended + QStringLiteral(", not continued");
 }
 
-bool CloseInterruptedRun(const QString& path, qint64 run, const QString& reason, QString& error) {
+bool CloseInterruptedRun(const QString& path, qint64 run, const QString& reason, QString& error,
+                         const QString& recordsUrl) {
   RecordsDatabase database;
-  if (!database.Open(path, error)) return false;
+  BatteryRunInfo info;
+  if (!database.Open(path, error) || !ReadBatteryRun(database.db(), run, info, error)) return false;
+  if (info.runKey.isNull()) info.runKey = NewRunKey();
+  info.ended = reason;
   QSqlQuery query(database.db());
-  query.prepare(QStringLiteral("UPDATE %1 SET Ended=? WHERE Run=?").arg(Table(kBatteryRunsTable)));
+  query.prepare(QStringLiteral("UPDATE %1 SET Ended=?, RunKey=? WHERE Run=?").arg(Table(kBatteryRunsTable)));
   query.addBindValue(reason);
+  query.addBindValue(info.runKey.toString(QUuid::WithoutBraces));
   query.addBindValue(run);
-  return Run(query, error);
+  return Run(query, error) && (!IsPgUrl(recordsUrl) || QueueBatteryRun(path, info, error));
 }
 
 }  // namespace veldar

@@ -1,7 +1,9 @@
 // The battery records file "<recorder name>.db" in the "BatteryRecorder" folder: one row per
 // sample (with a key, so one of two equal rows can be edited alone) and one row per discharge run
 // with its running totals. Samples and totals are committed together as they arrive, so after a
-// crash the file holds the run up to its last commit and the run can be continued.
+// crash the file holds the run up to its last commit and the run can be continued. When the records
+// live on a server, the file is the station's journal: each run, however it ends, is queued for the
+// server as it ends (battery_upload.h).
 #pragma once
 
 #include "app/battery/discharge_meter.h"
@@ -10,6 +12,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QUuid>
 #include <QVector>
 
 #include <optional>
@@ -41,6 +44,7 @@ struct BatteryGap {
 // What a run records about itself besides its samples.
 struct BatteryRunInfo {
   qint64 run = 0;
+  QUuid runKey;  // made by the station when the run begins; the run's key on a records server
   QDateTime started;
   QString mode;          // "CC", "CP" or "CR"
   QString endCondition;  // as chosen
@@ -60,8 +64,10 @@ bool CreateBatteryTables(QSqlDatabase& db, QString& error);
 
 class BatteryRecordsWriter {
  public:
-  // Opens `path` and creates the tables; false with the reason in `error`.
-  bool Open(const QString& path, QString& error);
+  // Opens `path` and creates the tables; false with the reason in `error`. With a server's
+  // `recordsUrl` each ended run is also queued for the server in the outbox of the data folder
+  // that holds the file's records folder.
+  bool Open(const QString& path, QString& error, const QString& recordsUrl = {});
   // A new run, or (with `info.run` set) the continuation of an interrupted one, whose time from its
   // last sample to `now` is recorded as not watched.
   bool BeginRun(BatteryRunInfo& info, const QDateTime& now, QString& error);
@@ -71,7 +77,7 @@ class BatteryRecordsWriter {
   int pendingSamples() const { return static_cast<int>(pending_.size()); }
   // Writes the pending samples and measurements and the run's totals in one transaction.
   bool Commit(const BatteryRunInfo& info, QString& error);
-  // Commits and marks the run ended with `reason`.
+  // Commits and marks the run ended with `reason` (and queues it for the server).
   bool EndRun(BatteryRunInfo& info, const QString& reason, QString& error);
   void Close() { database_.Close(); }
   QSqlDatabase& db() { return database_.db(); }
@@ -79,6 +85,8 @@ class BatteryRecordsWriter {
 
  private:
   RecordsDatabase database_;
+  QString path_;
+  bool toServer_ = false;
   QVector<BatterySample> pending_;
   QVector<ResistanceReading> pendingResistance_;
 };
@@ -89,12 +97,16 @@ QVector<ResistanceReading> ReadBatteryResistance(QSqlDatabase& db, qint64 run, Q
 
 // Every run of an open records file, by run number.
 QVector<BatteryRunInfo> ReadBatteryRuns(QSqlDatabase& db, QString& error);
+// Run `run` of an open records file with its gaps; false with `error` empty when there is none.
+bool ReadBatteryRun(QSqlDatabase& db, qint64 run, BatteryRunInfo& info, QString& error);
 // The last run of the file at `path` that never ended (or ended as "link lost"), if any.
 std::optional<BatteryRunInfo> FindInterruptedRun(const QString& path);
 // How an interrupted run not continued is closed: "interrupted", or how it ended and that it was
 // not continued.
 QString NotContinuedEnd(const BatteryRunInfo& run);
-// Marks an interrupted run ended with `reason`.
-bool CloseInterruptedRun(const QString& path, qint64 run, const QString& reason, QString& error);
+// Marks an interrupted run ended with `reason` (and with a server's `recordsUrl` queues it for the
+// server, as any ended run).
+bool CloseInterruptedRun(const QString& path, qint64 run, const QString& reason, QString& error,
+                         const QString& recordsUrl = {});
 
 }  // namespace veldar

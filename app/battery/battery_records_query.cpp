@@ -14,12 +14,16 @@ QString Samples() { return QuoteIdentifier(QString::fromLatin1(kBatterySamplesTa
 
 const QString kRowColumns = QStringLiteral("\"Key\", CurrentDate, CurrentTime, Voltage, CurrentCurrent, Ah, Wh, Run");
 
-BatteryRecordRow RowOf(const QSqlQuery& query) {
+}  // namespace
+
+BatteryRecordRow BatteryRowOf(const QSqlQuery& query) {
   return {query.value(0).toLongLong(), QDate::fromString(query.value(1).toString(), Qt::ISODate),
           QTime::fromString(query.value(2).toString(), kTimeFormat), query.value(3).toDouble(),
           query.value(4).toDouble(), query.value(5).toString(), query.value(6).toDouble(),
           query.value(7).toLongLong()};
 }
+
+namespace {
 
 bool Fail(const QSqlQuery& query, QString& error) {
   error = query.lastError().text();
@@ -63,7 +67,7 @@ std::optional<QVector<BatteryRecordRow>> ReadBatteryRecords(QSqlDatabase& db, co
   QSqlQuery query(db);
   if (!SelectRows(query, kRowColumns, filter, QStringLiteral(" order by \"Key\""), error)) return std::nullopt;
   QVector<BatteryRecordRow> rows;
-  while (query.next()) rows.push_back(RowOf(query));
+  while (query.next()) rows.push_back(BatteryRowOf(query));
   return rows;
 }
 
@@ -82,7 +86,7 @@ bool PageOfBatteryRecords(QSqlDatabase& db, const RecordsFilter& filter, qint64 
   if (!SelectRows(query, kRowColumns, filter,
                   QStringLiteral(" order by \"Key\" limit %1 offset %2").arg(limit).arg(offset), error))
     return false;
-  while (query.next()) rows.push_back(RowOf(query));
+  while (query.next()) rows.push_back(BatteryRowOf(query));
   return true;
 }
 
@@ -105,7 +109,7 @@ bool BatteryRowFrom(QSqlDatabase& db, qint64 run, qint64 key, qint64 last, Batte
   query.addBindValue(run);
   if (!query.exec()) return Fail(query, error);
   if (!query.next()) return false;
-  row = RowOf(query);
+  row = BatteryRowOf(query);
   return true;
 }
 
@@ -125,10 +129,16 @@ BatteryExportRows::BatteryExportRows() = default;
 BatteryExportRows::~BatteryExportRows() = default;
 
 bool BatteryExportRows::open(QSqlDatabase& db, const RecordsFilter& filter, QString& error) {
+  auto query = std::make_unique<QSqlQuery>(db);
+  if (!SelectRows(*query, kRowColumns, filter, QStringLiteral(" order by \"Key\""), error)) return false;
+  take(std::move(query));
+  return true;
+}
+
+void BatteryExportRows::take(std::unique_ptr<QSqlQuery> query) {
   read_ = 0;
   error_.clear();
-  query_ = std::make_unique<QSqlQuery>(db);
-  return SelectRows(*query_, kRowColumns, filter, QStringLiteral(" order by \"Key\""), error);
+  query_ = std::move(query);
 }
 
 bool BatteryExportRows::next(QVector<QVariant>& row) {
@@ -142,7 +152,7 @@ bool BatteryExportRows::next(QVector<QVariant>& row) {
     return false;
   }
   ++read_;
-  row = BatteryExportRow(RowOf(*query_));
+  row = BatteryExportRow(BatteryRowOf(*query_));
   return true;
 }
 

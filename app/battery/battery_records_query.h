@@ -59,13 +59,19 @@ bool BatteryRowFrom(QSqlDatabase& db, qint64 run, qint64 key, qint64 last, Batte
 QVector<ExportColumn> BatteryExportColumns();
 QVector<QVariant> BatteryExportRow(const BatteryRecordRow& row);
 
-// The rows `filter` selects as rows of an export, read one at a time from the file. `progress` is
+// A row as a query over the samples gives it, in the order of BatteryExportColumns.
+BatteryRecordRow BatteryRowOf(const QSqlQuery& query);
+
+// The rows `filter` selects as rows of an export, read one at a time from the store. `progress` is
 // told the rows read so far every 1000 rows; false from it cancels the export.
 class BatteryExportRows : public ExportRows {
  public:
   BatteryExportRows();
   ~BatteryExportRows() override;
+  // The rows of a records file.
   bool open(QSqlDatabase& db, const RecordsFilter& filter, QString& error);
+  // The rows of `query`, executed, whose columns are those of BatteryRowOf.
+  void take(std::unique_ptr<QSqlQuery> query);
   QVector<ExportColumn> columns() const override { return BatteryExportColumns(); }
   bool next(QVector<QVariant>& row) override;
   QString error() const override { return error_; }

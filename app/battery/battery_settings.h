@@ -25,6 +25,7 @@ struct BatterySettings {
   int samplePeriodMs = 1000;
   QString recorderName = QStringLiteral("Sample1");
   QString recordsFolder;  // the "BatteryRecorder" folder of the data directory
+  QString recordsUrl;     // a records server the ended runs are uploaded to; empty: the files only
   QString port;           // the load's port ("COM3"), recorded with the run
   // Beyond the window's own settings.
   DischargeMode mode = DischargeMode::ConstantCurrent;

@@ -2,6 +2,7 @@
 
 #include "app/gong/gong_store_pg.h"
 #include "app/gong/gong_store_sqlite.h"
+#include "app/gong/gong_upload.h"
 #include "app/records/records_location.h"
 
 namespace veldar {
@@ -21,6 +22,7 @@ std::unique_ptr<GoNgStore> OpenGoNgStore(const QString& url, const QString& data
   if (url.trimmed().isEmpty()) return std::make_unique<SqliteGoNgStore>(GoNgRecordsFolder(dataDirectory));
   PgAddress address;
   if (!ParsePgUrl(url, address, error)) return nullptr;
+  RegisterGoNgUpload();
   auto store = std::make_unique<PgGoNgStore>(url, dataDirectory, uploadAtOnce);
   if (!store->openOutbox(error)) return nullptr;
   return store;

@@ -102,34 +102,10 @@ bool UploadGoNgRun(QSqlDatabase& db, const QUuid& runKey, const QString& recorde
   return false;
 }
 
-bool DrainRecordsOutbox(RecordsOutbox& outbox, PgDatabase& db, const QString& url, DrainResult& result, QString& error) {
-  result = {};
-  error.clear();
-  OutboxEntry entry;
-  QString readError;
-  while (outbox.Oldest(entry, readError)) {
-    if (!db.isOpen() && !db.Open(url, error)) {
-      result.unreachable = true;
-      break;
-    }
-    bool stored = false;
-    if (entry.kind != QLatin1String(kGoNgOutboxKind)) {
-      error = QStringLiteral("The outbox holds records of an unknown kind \"%1\".").arg(entry.kind);
-      break;
-    }
-    if (!UploadGoNgRun(db.db(), entry.runKey, entry.recorder, entry.payload, stored, error)) {
-      // The connection is opened anew on the next drain, in case the server went away under it.
-      result.unreachable = error.startsWith(QLatin1String(kPgUnreachable));
-      db.Close();
-      break;
-    }
-    if (!outbox.Remove(entry.sequence, error)) break;
-    ++result.uploaded;
-  }
-  if (!readError.isEmpty()) error = readError;
-  QString countError;
-  outbox.Pending(result.pending, countError);
-  return result.pending == 0 && error.isEmpty();
+void RegisterGoNgUpload() {
+  RegisterRunUpload(QLatin1String(kGoNgOutboxKind), [](QSqlDatabase& db, const OutboxEntry& entry, bool& stored, QString& error) {
+    return UploadGoNgRun(db, entry.runKey, entry.recorder, entry.payload, stored, error);
+  });
 }
 
 }  // namespace veldar

@@ -1,18 +1,16 @@
 // GO/NG runs on their way to the records server: a run as the outbox keeps it (JSON, numbers as
 // decimal text that reads back as the same double), its upload in one transaction that stores a
-// run key once, and the drain of the outbox, oldest first.
+// run key once, for the drain of the outbox (records_upload.h).
 #pragma once
 
 #include "app/gong/gong_records.h"
-#include "app/records/records_outbox.h"
+#include "app/records/records_upload.h"
 
 #include <QByteArray>
 #include <QSqlDatabase>
 #include <QUuid>
 
 namespace veldar {
-
-class PgDatabase;
 
 inline constexpr char kGoNgOutboxKind[] = "gong";
 
@@ -24,16 +22,7 @@ QByteArray GoNgRunPayload(const QVector<GoNgRecord>& run);
 bool UploadGoNgRun(QSqlDatabase& db, const QUuid& runKey, const QString& recorderName, const QByteArray& payload,
                    bool& stored, QString& error);
 
-// What a drain did.
-struct DrainResult {
-  qint64 uploaded = 0;  // runs taken off the outbox
-  qint64 pending = 0;   // runs still waiting
-  bool unreachable = false;  // the server could not be reached (as opposed to refusing)
-};
-
-// Uploads the outbox's runs oldest first, connecting to `url` through `db` when it is not open,
-// until the outbox is empty or the server fails. A run is removed from the outbox only after the
-// server committed it. False with the reason in `error` when runs are left.
-bool DrainRecordsOutbox(RecordsOutbox& outbox, PgDatabase& db, const QString& url, DrainResult& result, QString& error);
+// Makes the GO/NG upload known to the drain of the outbox.
+void RegisterGoNgUpload();
 
 }  // namespace veldar

@@ -1,8 +1,7 @@
 #include "app/gong/records_uploader.h"
 
-#include "app/gong/gong_upload.h"
 #include "app/records/pg_database.h"
-#include "app/records/records_outbox.h"
+#include "app/records/records_upload.h"
 
 #include <QDeadlineTimer>
 #include <QTimer>

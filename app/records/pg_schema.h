@@ -8,7 +8,7 @@
 
 namespace veldar {
 
-inline constexpr int kPgSchemaVersion = 1;
+inline constexpr int kPgSchemaVersion = 2;
 
 // Brings the schema to kPgSchemaVersion; false with the reason in `error` (a newer schema than
 // this program knows is an error too).

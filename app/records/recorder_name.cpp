@@ -44,6 +44,10 @@ QString RecordsFolder(const QString& dataDirectory, const QString& folderName) {
   return QDir(dataDirectory).filePath(folderName);
 }
 
+QString RecordsDataDirectory(const QString& recordsFolder) {
+  return QFileInfo(QDir(recordsFolder).absolutePath()).absolutePath();
+}
+
 QString RecordsFilePath(const QString& folder, const QString& name) {
   return QDir(folder).filePath(name + QStringLiteral(".db"));
 }

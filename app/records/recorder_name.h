@@ -18,6 +18,8 @@ bool CheckRecorderName(const QString& name, QString& error);
 
 // `dataDirectory`/`folderName`, e.g. the data directory's "GoNGTable".
 QString RecordsFolder(const QString& dataDirectory, const QString& folderName);
+// The data directory that holds the records folder `recordsFolder` (its parent).
+QString RecordsDataDirectory(const QString& recordsFolder);
 // `folder`/`name`.db
 QString RecordsFilePath(const QString& folder, const QString& name);
 // The recorder names with a records file in `folder`, sorted; names that fail the check are left out.

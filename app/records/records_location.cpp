@@ -1,5 +1,9 @@
 #include "app/records/records_location.h"
 
+#include "app/core/poll_options.h"
+#include "app/records/recorder_name.h"
+
+#include <QDir>
 #include <QSettings>
 #include <QUrl>
 #include <QUrlQuery>
@@ -21,6 +25,10 @@ bool SaveRecordsUrlSetting(const QString& optionsPath, const QString& url) {
   settings.setValue(QLatin1String(kUrlKey), url.trimmed());
   settings.sync();
   return settings.status() == QSettings::NoError;
+}
+
+QString RecordsUrlOfFolder(const QString& recordsFolder) {
+  return ChooseRecordsUrl({}, QDir(RecordsDataDirectory(recordsFolder)).filePath(PollOptionsFileName()));
 }
 
 QString ChooseRecordsUrl(const QString& commandLine, const QString& optionsPath) {

@@ -15,6 +15,9 @@ QString RecordsUrlSetting(const QString& optionsPath);
 bool SaveRecordsUrlSetting(const QString& optionsPath, const QString& url);
 // The URL in force: `commandLine` when not empty, else the environment, else the options file.
 QString ChooseRecordsUrl(const QString& commandLine, const QString& optionsPath);
+// The URL in force for the program (no command line) whose records folder is `recordsFolder`: its
+// data directory's options file names it.
+QString RecordsUrlOfFolder(const QString& recordsFolder);
 
 // What a PostgreSQL URL names, in the parts the database driver takes.
 struct PgAddress {

@@ -44,6 +44,17 @@ bool RecordsOutbox::Enqueue(const OutboxEntry& entry, QString& error) {
   return query.exec() || Fail(query, error);
 }
 
+bool RecordsOutbox::Requeue(const OutboxEntry& entry, QString& error) {
+  QSqlQuery query(database_.db());
+  if (!query.prepare(QStringLiteral("INSERT OR REPLACE INTO outbox (run_key, kind, recorder, payload) VALUES (?, ?, ?, ?)")))
+    return Fail(query, error);
+  query.addBindValue(entry.runKey.toString(QUuid::WithoutBraces));
+  query.addBindValue(entry.kind);
+  query.addBindValue(entry.recorder);
+  query.addBindValue(entry.payload);
+  return query.exec() || Fail(query, error);
+}
+
 bool RecordsOutbox::Oldest(OutboxEntry& entry, QString& error) {
   error.clear();
   QSqlQuery query(database_.db());

@@ -22,7 +22,7 @@ QUuid NewRunKey();
 struct OutboxEntry {
   qint64 sequence = 0;  // the order of queueing
   QUuid runKey;
-  QString kind;  // which records: "gong"
+  QString kind;  // which records: "gong" or "battery"
   QString recorder;
   QByteArray payload;  // the run as its feature writes it
 };
@@ -33,6 +33,10 @@ class RecordsOutbox {
   bool Open(const QString& dataDirectory, QString& error);
   // Queues a run in one transaction; a key already queued is left as it is.
   bool Enqueue(const OutboxEntry& entry, QString& error);
+  // Queues a run whose records changed since it was queued: one already queued under its key goes
+  // to the end in its new form, so that an upload of its earlier form, in flight meanwhile, does
+  // not take the new one off the outbox.
+  bool Requeue(const OutboxEntry& entry, QString& error);
   // The oldest queued run; false when none (then `error` is empty) or on a read error.
   bool Oldest(OutboxEntry& entry, QString& error);
   // Forgets an uploaded run.

@@ -3,8 +3,6 @@
 #include "app/core/text_helpers.h"
 
 #include <QRegularExpression>
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace veldar::ui {
 
@@ -43,14 +41,16 @@ QVariant Stored(int column, const QString& text) {
 
 BatteryRecordsModel::BatteryRecordsModel(QObject* parent) : PagedRecordsModel(BatteryExportColumns(), parent) {}
 
-bool BatteryRecordsModel::show(const QString& path, const RecordsFilter& filter, bool editable, QString& error) {
+bool BatteryRecordsModel::show(BatteryStore& store, const QString& recorderName, const RecordsFilter& filter,
+                               bool editable, QString& error) {
   beginResetModel();
+  store_ = &store;
+  recorderName_ = recorderName;
   filter_ = filter;
   editable_ = editable;
   qint64 count = 0;
-  const bool shown = database_.Open(path, error) && CreateBatteryTables(database_.db(), error) &&
-                     CountBatteryRecords(database_.db(), filter, count, error);
-  if (!shown) database_.Close();
+  const bool shown = store.count(recorderName, filter, count, error);
+  if (!shown) store_ = nullptr;
   setCount(shown ? count : 0);
   endResetModel();
   return shown;
@@ -58,7 +58,7 @@ bool BatteryRecordsModel::show(const QString& path, const RecordsFilter& filter,
 
 void BatteryRecordsModel::clear() {
   beginResetModel();
-  database_.Close();
+  store_ = nullptr;
   setCount(0);
   endResetModel();
 }
@@ -66,7 +66,7 @@ void BatteryRecordsModel::clear() {
 bool BatteryRecordsModel::readPage(qint64 offset, int limit, QVector<QVector<QVariant>>& rows) const {
   QVector<BatteryRecordRow> records;
   QString error;
-  if (!database_.isOpen() || !PageOfBatteryRecords(database_.db(), filter_, offset, limit, records, error)) return false;
+  if (!store_ || !store_->page(recorderName_, filter_, offset, limit, records, error)) return false;
   for (const BatteryRecordRow& record : records) rows.push_back(BatteryExportRow(record));
   return true;
 }
@@ -82,13 +82,9 @@ bool BatteryRecordsModel::setData(const QModelIndex& index, const QVariant& valu
   const QVector<QVariant>* values = row(index.row());
   const QVariant stored = Stored(index.column(), value.toString());
   if (!values || stored.isNull()) return false;
-  QSqlQuery update(database_.db());
-  update.prepare(QStringLiteral("update %1 set %2 = ? where \"Key\" = ?")
-                     .arg(QuoteIdentifier(QString::fromLatin1(kBatterySamplesTable)),
-                          QuoteIdentifier(columns()[index.column()].title)));
-  update.addBindValue(stored);
-  update.addBindValue((*values)[kKey]);
-  if (!update.exec()) return false;
+  QString error;
+  if (!store_ || !store_->updateSample(recorderName_, (*values)[kKey].toLongLong(), columns()[index.column()].title, stored, error))
+    return false;
   forgetPageOf(index.row());
   emit dataChanged(index, index);
   return true;

@@ -1,5 +1,6 @@
 #include "app/ui/form_battery.h"
 
+#include "app/records/records_location.h"
 #include "app/ui/form_battery_recorder.h"
 
 #include <qcustomplot.h>
@@ -290,6 +291,7 @@ BatterySettings TFormBattery::settings() const {
   s.samplePeriodMs = period_->value();
   s.recorderName = recorder_->text();
   s.recordsFolder = recordsFolder_;
+  s.recordsUrl = RecordsUrlOfFolder(recordsFolder_);
   s.port = port_;
   s.mode = static_cast<DischargeMode>(mode_->currentIndex());
   s.safetyNet = safetyNet_->isChecked();

@@ -1,8 +1,8 @@
 #include "app/ui/form_battery_recorder.h"
 
-#include "app/battery/recorder_owner.h"
 #include "app/battery/resistance_export.h"
 #include "app/records/recorder_name.h"
+#include "app/records/records_location.h"
 #include "app/ui/battery_report.h"
 #include "app/ui/file_chooser.h"
 #include "app/ui/form_battery.h"
@@ -13,7 +13,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -36,8 +35,11 @@ constexpr int kListedRows = 60;       // per run
 
 }  // namespace
 
-TFormBatteryRecorder::TFormBatteryRecorder(const TLoadSource& language, QString recordsFolder, QWidget* parent)
-    : QDialog(parent), recordsFolder_(std::move(recordsFolder)) {
+TFormBatteryRecorder::TFormBatteryRecorder(const TLoadSource& language, const QString& recordsFolder, QWidget* parent)
+    : QDialog(parent) {
+  QString error;
+  store_ = OpenBatteryStore(RecordsUrlOfFolder(recordsFolder), recordsFolder, error);
+  if (!store_) store_ = OpenBatteryStore({}, recordsFolder, error);  // as the window's status bar says
   setObjectName(QStringLiteral("TFormBatteryRecorder"));
   setWindowTitle(LanguageText(language, 207, "View Battery Recorder"));
   setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -115,7 +117,10 @@ TFormBatteryRecorder::~TFormBatteryRecorder() = default;
 
 void TFormBatteryRecorder::fillTableList() {
   tables_->clear();
-  tables_->addItems(ListRecorderNames(recordsFolder_));
+  QStringList names;
+  QString error;
+  if (!store_->recorderNames(names, error)) ShowMessage(this, error);
+  tables_->addItems(names);
   tables_->setMaxVisibleItems(tables_->count() < 5 ? std::max(1, tables_->count()) : 4);
   search_->setEnabled(tables_->count() > 0);
   display_->setEnabled(tables_->count() > 0);
@@ -125,20 +130,16 @@ void TFormBatteryRecorder::fillTableList() {
 void TFormBatteryRecorder::setSourceButtons(bool enabled) {
   report_->setEnabled(enabled);
   export_->setEnabled(enabled);
-  delete_->setEnabled(enabled);
+  QString why;
+  delete_->setEnabled(enabled && store_->mayDelete(why));
+  delete_->setToolTip(why);
 }
 
 bool TFormBatteryRecorder::openSelected() {
   const QString name = tables_->currentText();
   QString error;
   if (name.isEmpty() || !CheckRecorderName(name, error)) return false;
-  if (openName_ == name && database_.isOpen()) return true;
-  model_->clear();
-  openName_.clear();
-  if (!database_.Open(RecordsFilePath(recordsFolder_, name), error) || !CreateBatteryTables(database_.db(), error)) {
-    ShowMessage(this, error);
-    return false;
-  }
+  if (openName_ != name) model_->clear();
   openName_ = name;
   return true;
 }
@@ -150,7 +151,7 @@ RecordsFilter TFormBatteryRecorder::filter() const {
 void TFormBatteryRecorder::DisplayClick() {
   if (!openSelected()) return;
   QString error;
-  if (!model_->show(RecordsFilePath(recordsFolder_, openName_), {}, true, error)) return ShowMessage(this, error);
+  if (!model_->show(*store_, openName_, {}, true, error)) return ShowMessage(this, error);
   // Each edited cell is written at once, to the row of its key only.
   grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
   wholeTable_ = true;
@@ -160,7 +161,7 @@ void TFormBatteryRecorder::DisplayClick() {
 void TFormBatteryRecorder::SearchClick() {
   if (!openSelected()) return;
   QString error;
-  if (!model_->show(RecordsFilePath(recordsFolder_, openName_), filter(), false, error)) return ShowMessage(this, error);
+  if (!model_->show(*store_, openName_, filter(), false, error)) return ShowMessage(this, error);
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   wholeTable_ = false;
   setSourceButtons(true);
@@ -179,7 +180,7 @@ QVector<qint64> TFormBatteryRecorder::reportedRuns() {
 void TFormBatteryRecorder::DeleteClick() {
   if (!openSelected()) return;
   QString error;
-  if (DeleteBatteryRecords(database_.db(), wholeTable_ ? RecordsFilter{} : filter(), error) < 0) {
+  if (!store_->deleteRecords(openName_, wholeTable_ ? RecordsFilter{} : filter(), error)) {
     ShowMessage(this, error);
     return;
   }
@@ -191,14 +192,9 @@ void TFormBatteryRecorder::DeleteTableClick() {
   QString error;
   if (name.isEmpty() || !CheckRecorderName(name, error)) return;
   if (!AskYesNo(this, QStringLiteral("Delete the records table %1?").arg(name))) return;
-  const QString path = RecordsFilePath(recordsFolder_, name);
-  if (const QString holder = RecorderHolder(path); !holder.isEmpty())
-    return ShowMessage(this, QStringLiteral("%1 is being written by %2 and is not deleted.").arg(name, holder));
   model_->clear();
-  database_.Close();
   openName_.clear();
-  for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral(".owner")})
-    QFile::remove(path + suffix);
+  if (!store_->deleteTable(name, error)) ShowMessage(this, error);
   fillTableList();
 }
 
@@ -209,16 +205,17 @@ void TFormBatteryRecorder::ReportClick() {
   const QString path = ChooseFile(this, FileChoice::Save, QStringLiteral("PDF files (*.pdf)"));
   if (path.isEmpty()) return;
   QString error;
+  QVector<BatteryRunInfo> recorded;
+  if (!store_->runs(openName_, recorded, error)) return ShowMessage(this, error);
   QVector<BatteryRunReport> parts;
-  WorkProgress progress(this, QStringLiteral("Reading the curves of %1.db...").arg(openName_), runs.size());
-  for (const BatteryRunInfo& info : ReadBatteryRuns(database_.db(), error)) {
+  WorkProgress progress(this, QStringLiteral("Reading the curves of %1...").arg(openName_), runs.size());
+  for (const BatteryRunInfo& info : recorded) {
     if (!runs.contains(info.run)) continue;
     BatteryRunReport part{info, {}};
-    if (!ReadBatteryCurve(database_.db(), info, kReportBuckets, kListedRows, part.curve, error)) return ShowMessage(this, error);
+    if (!store_->curve(openName_, info, kReportBuckets, kListedRows, part.curve, error)) return ShowMessage(this, error);
     parts << part;
     if (!progress.at(parts.size())) return;
   }
-  if (!error.isEmpty()) return ShowMessage(this, error);
   if (!WriteReportPdf(BatteryReport(openName_, parts), path, error)) ShowMessage(this, error);
 }
 
@@ -228,17 +225,17 @@ void TFormBatteryRecorder::ExportClick() {
   const QString path = ChooseFile(this, FileChoice::Save,
                                   workbook ? QStringLiteral("Excel workbooks (*.xlsx)") : QStringLiteral("Text files (*.txt)"));
   if (path.isEmpty()) return;
-  BatteryExportRows rows;
   QString error;
-  if (!rows.open(database_.db(), wholeTable_ ? RecordsFilter{} : filter(), error)) return ShowMessage(this, error);
+  const std::unique_ptr<BatteryExportRows> rows = store_->exportRows(openName_, wholeTable_ ? RecordsFilter{} : filter(), error);
+  if (!rows) return ShowMessage(this, error);
   WorkProgress progress(this, QStringLiteral("Exporting Data,Please Wait..."), model_->count());
-  rows.progress = [&](qint64 read) { return progress.at(read); };
+  rows->progress = [&](qint64 read) { return progress.at(read); };
   bool written = false;
   if (workbook) {
-    written = WriteXlsx(rows, openName_, path, error);
+    written = WriteXlsx(*rows, openName_, path, error);
   } else {
     QSaveFile file(path);
-    written = file.open(QIODevice::WriteOnly) && WriteTabText(rows, file, error) && file.commit();
+    written = file.open(QIODevice::WriteOnly) && WriteTabText(*rows, file, error) && file.commit();
     if (!written && error.isEmpty()) error = file.errorString();
   }
   if (!written) return ShowMessage(this, error);
@@ -246,11 +243,9 @@ void TFormBatteryRecorder::ExportClick() {
 }
 
 void TFormBatteryRecorder::exportResistance(const QString& path, bool workbook) {
-  QVector<qint64> runs;
   ExportTable table;
   QString error;
-  if (!RunsOfBatteryRecords(database_.db(), wholeTable_ ? RecordsFilter{} : filter(), runs, error) ||
-      !BatteryResistanceTable(database_.db(), runs, table, error))
+  if (!store_->resistanceTable(openName_, wholeTable_ ? RecordsFilter{} : filter(), table, error))
     return ShowMessage(this, error);
   if (table.rows.isEmpty()) return;
   const QString beside = ResistanceExportPath(path);

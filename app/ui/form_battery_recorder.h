@@ -1,14 +1,13 @@
-// TFormBatteryRecorder: the battery records viewer. Lists the records files of the
-// "BatteryRecorder" folder; shows a whole table (editable in place, row by row through its key)
+// TFormBatteryRecorder: the battery records viewer. Lists the recorders of the records store (the
+// files of the "BatteryRecorder" folder, or the records server the options name); shows a whole table (editable in place, row by row through its key)
 // or the rows of a date and time search, read as the grid scrolls; deletes rows or whole tables;
 // writes the report (PDF) of the runs of the selected rows (of the last run shown when none is
 // selected), and exports the shown rows (workbook or tab-separated text) as they are read, with the
 // internal resistance measured during their runs in a second file beside them.
 #pragma once
 
-#include "app/battery/battery_records_query.h"
+#include "app/battery/battery_store.h"
 #include "app/core/load_source.h"
-#include "app/records/records_database.h"
 #include "app/ui/battery_records_model.h"
 
 #include <QDialog>
@@ -26,7 +25,9 @@ namespace veldar::ui {
 class TFormBatteryRecorder : public QDialog {
   Q_OBJECT
  public:
-  TFormBatteryRecorder(const TLoadSource& language, QString recordsFolder, QWidget* parent);
+  // `recordsFolder` is the "BatteryRecorder" folder of the data directory, whose options name the
+  // records store.
+  TFormBatteryRecorder(const TLoadSource& language, const QString& recordsFolder, QWidget* parent);
   ~TFormBatteryRecorder() override;
 
   void DisplayClick();
@@ -47,8 +48,7 @@ class TFormBatteryRecorder : public QDialog {
   // The internal resistance measured during the exported runs, beside the export at `path`.
   void exportResistance(const QString& path, bool workbook);
 
-  QString recordsFolder_;
-  RecordsDatabase database_;
+  std::unique_ptr<BatteryStore> store_;
   QString openName_;
   bool wholeTable_ = false;
   BatteryRecordsModel* model_;

@@ -60,7 +60,7 @@ void TFormBattery::tbStartClick() {
       const bool resumeIt = resumeChooser_ ? resumeChooser_(*interrupted) : AskToContinue(this, *interrupted);
       QString error;
       if (resumeIt) resume = interrupted;
-      else CloseInterruptedRun(path, interrupted->run, NotContinuedEnd(*interrupted), error);
+      else CloseInterruptedRun(path, interrupted->run, NotContinuedEnd(*interrupted), error, s.recordsUrl);
     }
   }
   if (!resume) {

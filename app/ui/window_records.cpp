@@ -1,5 +1,6 @@
 #include "app/ui/window_records.h"
 
+#include "app/battery/battery_upload.h"
 #include "app/core/poll_options.h"
 #include "app/records/records_location.h"
 
@@ -23,6 +24,7 @@ WindowRecords::WindowRecords(QStatusBar& statusBar, const QString& dataDirectory
     return;
   }
   if (!IsPgUrl(url)) return;
+  RegisterBatteryUpload();  // the window's battery runs wait in the same outbox
   uploader_ = std::make_unique<RecordsUploader>(url, dataDirectory);
   QObject::connect(uploader_.get(), &RecordsUploader::pendingChanged, label_,
                    [this](qint64 pending, const QString& problem) { showPending(pending, problem); });

@@ -13,6 +13,7 @@
 #include "app/sequencers/parameter_file.h"
 #include "tools/loadctl/errors.h"
 #include "tools/loadctl/poll_host.h"
+#include "tools/loadctl/records_command.h"
 #include "tools/loadctl/safe_exit.h"
 
 #include <QElapsedTimer>
@@ -180,7 +181,7 @@ std::optional<veldar::BatteryRunInfo> InterruptedRun(const BatteryRun& run, std:
   std::optional<veldar::BatteryRunInfo> found = veldar::FindInterruptedRun(path);
   if (!found || run.resume) return found;
   QString error;
-  veldar::CloseInterruptedRun(path, found->run, veldar::NotContinuedEnd(*found), error);
+  veldar::CloseInterruptedRun(path, found->run, veldar::NotContinuedEnd(*found), error, run.settings.recordsUrl);
   std::fprintf(out, "an interrupted discharge in %s was closed as ended (--resume continues it)\n",
                run.settings.recorderName.toUtf8().constData());
   return std::nullopt;
@@ -235,6 +236,8 @@ int RunBattery(const Options& options, std::FILE* out) {
   SafeExit safeExit(host, options);
   run.settings.recordsFolder =
       veldar::RecordsFolder(veldar::ProgramDirectory(), QString::fromLatin1(veldar::kBatteryRecordsFolder));
+  run.settings.recordsUrl = RecordsUrl(options);
+  UploadWaitingRuns(options);  // runs of earlier commands go first
   run.settings.port = PortName(options);
   host.Connect();
   CheckRunValues(run, host.engine());
@@ -293,6 +296,7 @@ int RunBattery(const Options& options, std::FILE* out) {
   veldar::PollEngine& engine = host.engine();
   host.Await([&engine] { return engine.stepIndex() == engine.batchLength() - 1; }, kLastBatchMs);
   PrintProgress(out, battery, measured);
+  UploadWaitingRuns(options);  // the run just ended, however it ended
   const std::optional<veldar::BatteryEnd> end = battery.lastEnd();
   if (outcome == PollHost::Outcome::Done && end == veldar::BatteryEnd::LoadCutOff) {
     std::fprintf(out, "ended: %s\n", battery.message().toUtf8().constData());

@@ -1,5 +1,6 @@
 #include "tools/loadctl/records_command.h"
 
+#include "app/battery/battery_upload.h"
 #include "app/core/poll_options.h"
 #include "app/core/program_directory.h"
 #include "app/records/records_location.h"
@@ -7,11 +8,24 @@
 
 namespace loadctl {
 
-std::unique_ptr<veldar::GoNgStore> OpenGoNgRecords(const Options& options, QString& error) {
+QString RecordsUrl(const Options& options) {
   if (!options.dataDir.empty()) veldar::SetProgramDirectory(QString::fromStdString(options.dataDir));
-  const QString url = veldar::ChooseRecordsUrl(QString::fromStdString(options.records),
-                                               veldar::ProgramFile(veldar::PollOptionsFileName()));
+  return veldar::ChooseRecordsUrl(QString::fromStdString(options.records), veldar::ProgramFile(veldar::PollOptionsFileName()));
+}
+
+std::unique_ptr<veldar::GoNgStore> OpenGoNgRecords(const Options& options, QString& error) {
+  const QString url = RecordsUrl(options);
+  if (veldar::IsPgUrl(url)) veldar::RegisterBatteryUpload();
   return veldar::OpenGoNgStore(url, veldar::ProgramDirectory(), true, error);
+}
+
+void UploadWaitingRuns(const Options& options) {
+  if (!veldar::IsPgUrl(RecordsUrl(options))) return;
+  QString error;
+  const std::unique_ptr<veldar::GoNgStore> store = OpenGoNgRecords(options, error);
+  if (store && store->pendingRuns() > 0) store->sync(error);
+  if (!error.isEmpty()) std::fprintf(stderr, "loadctl: %s\n", qPrintable(error));
+  if (store) SayPending(*store);
 }
 
 void SayPending(veldar::GoNgStore& store) {

@@ -13,8 +13,13 @@ namespace loadctl {
 inline constexpr char kRecordsUsage[] =
     "          records sync | records status   (the runs waiting for the records server) |\n";
 
-// The GO/NG records store; null with the reason in `error`.
+// The records URL in force: --records, else the environment, else the options file.
+QString RecordsUrl(const Options& options);
+// The GO/NG records store, whose outbox holds the battery runs too; null with the reason in `error`.
 std::unique_ptr<veldar::GoNgStore> OpenGoNgRecords(const Options& options, QString& error);
+// Uploads the runs that wait in the outbox and says on stderr how many still wait; nothing without
+// a records server.
+void UploadWaitingRuns(const Options& options);
 // "records pending: N" on stderr when runs wait in the outbox.
 void SayPending(veldar::GoNgStore& store);
 

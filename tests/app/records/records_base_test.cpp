@@ -1,10 +1,12 @@
 // Recorder names that must stay inside the records folder, quoted identifiers, a records file
-// opened in write-ahead mode, and the stored forms of the GO/NG and discharge steps.
+// opened in write-ahead mode, the outbox's queueing, and the stored forms of the GO/NG and discharge
+// steps.
 #include "app/battery/discharge_step.h"
 #include "app/core/byte_reader.h"
 #include "app/gong/gong_step.h"
 #include "app/records/recorder_name.h"
 #include "app/records/records_database.h"
+#include "app/records/records_outbox.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -51,6 +53,29 @@ TEST(RecordsDatabase, OpensInWriteAheadModeAndListsTheFolder) {
                               .arg(QuoteIdentifier(QStringLiteral("t\"x")), QuoteIdentifier(QStringLiteral("Read Choice")))));
   records.Close();
   EXPECT_EQ(ListRecorderNames(folder), QStringList{QStringLiteral("Run 1")});
+}
+
+// A continued battery run queued again while the upload of its earlier form is in flight: that
+// upload's removal leaves the new form waiting; a GO/NG run queued twice waits once.
+TEST(RecordsOutbox, ARequeuedRunOutlivesTheUploadOfItsEarlierForm) {
+  QTemporaryDir dir;
+  RecordsOutbox outbox;
+  QString error;
+  ASSERT_TRUE(outbox.Open(dir.path(), error)) << error.toStdString();
+  const QUuid key = NewRunKey();
+  ASSERT_TRUE(outbox.Enqueue({0, key, QStringLiteral("battery"), QStringLiteral("Pack1"), "lost"}, error));
+  OutboxEntry inFlight;
+  ASSERT_TRUE(outbox.Oldest(inFlight, error));
+  ASSERT_TRUE(outbox.Requeue({0, key, QStringLiteral("battery"), QStringLiteral("Pack1"), "ended"}, error));
+  ASSERT_TRUE(outbox.Remove(inFlight.sequence, error));
+  OutboxEntry waiting;
+  ASSERT_TRUE(outbox.Oldest(waiting, error));
+  EXPECT_EQ(waiting.runKey, key);
+  EXPECT_EQ(waiting.payload, QByteArray("ended"));
+  ASSERT_TRUE(outbox.Enqueue({0, key, QStringLiteral("gong"), QStringLiteral("Line"), "again"}, error));
+  qint64 pending = 0;
+  ASSERT_TRUE(outbox.Pending(pending, error));
+  EXPECT_EQ(pending, 1);
 }
 
 TEST(StoredSteps, RoundTripAndRefuseShortInput) {

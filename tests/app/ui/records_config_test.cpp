@@ -2,9 +2,12 @@
 // dialog's "Test connection" says in plain words what happened with each kind of URL, and the
 // status bar says runs are pending while the server is down, until the background upload has
 // taken them.
+#include "app/battery/battery_settings.h"
+#include "app/battery/battery_store.h"
 #include "app/core/poll_options.h"
 #include "app/gong/gong_store.h"
 #include "app/records/pg_database.h"
+#include "app/records/recorder_name.h"
 #include "app/records/records_location.h"
 #include "app/ui/form_config_sys.h"
 #include "app/ui/window_records.h"
@@ -90,15 +93,28 @@ TEST(RecordsWindow, StatusBarSaysRunsArePendingUntilTheUploadTakesThem) {
   timer.start();
   ASSERT_TRUE(records.goNg().appendRun(QStringLiteral("Line"), run, error)) << error.toStdString();
   EXPECT_LT(timer.elapsed(), 1000) << "the operator waits for nothing";
-  EXPECT_TRUE(WaitFor([&] { return label->text() == QStringLiteral("Records pending: 1"); }))
+  // A discharge ended meanwhile waits in the same outbox; its file holds no mode, end condition or
+  // settings (nulls, as a file written by hand may hold), which the server stores as empty texts.
+  const QString batteryFolder = RecordsFolder(data.path(), QString::fromLatin1(kBatteryRecordsFolder));
+  BatteryRecordsWriter discharge;
+  BatteryRunInfo info;
+  info.started = QDateTime::currentDateTime();
+  ASSERT_TRUE(discharge.Open(RecordsFilePath(batteryFolder, QStringLiteral("Pack1")), error, url)) << error.toStdString();
+  ASSERT_TRUE(discharge.BeginRun(info, info.started, error)) << error.toStdString();
+  for (int n = 0; n < 3; ++n) discharge.Append({info.started.addSecs(n), 12.5, 2.0, QStringLiteral("0.0010"), 0.0125});
+  ASSERT_TRUE(discharge.EndRun(info, QString::fromLatin1(kLinkLostEnd), error)) << error.toStdString();
+  EXPECT_TRUE(WaitFor([&] { return label->text() == QStringLiteral("Records pending: 2"); }))
       << label->text().toStdString();
   EXPECT_TRUE(label->toolTip().startsWith(QLatin1String(kPgUnreachable))) << label->toolTip().toStdString();
   ASSERT_TRUE(cluster.Start());
   // The upload waits a while after an unreachable server; then the runs go and the word with them.
-  EXPECT_TRUE(WaitFor([&] { return label->text().isEmpty(); })) << label->text().toStdString();
+  EXPECT_TRUE(WaitFor([&] { return label->text().isEmpty(); })) << label->text().toStdString() << ": " << label->toolTip().toStdString();
   qint64 rows = 0;
   ASSERT_TRUE(records.goNg().count(QStringLiteral("Line"), {}, rows, error)) << error.toStdString();
   EXPECT_EQ(rows, 1);
+  const std::unique_ptr<BatteryStore> battery = OpenBatteryStore(url, batteryFolder, error);
+  ASSERT_TRUE(battery && battery->count(QStringLiteral("Pack1"), {}, rows, error)) << error.toStdString();
+  EXPECT_EQ(rows, 3);
 }
 
 }  // namespace
