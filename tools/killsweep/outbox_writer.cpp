@@ -13,7 +13,7 @@ namespace killsweep {
 namespace {
 
 // Runs queued before each upload, and steps per run: enough for a kill to land among the runs.
-constexpr int kRuns = 60;
+constexpr int kRuns = 30;
 constexpr int kSteps = 10;
 // Where the children find the server the sweep started.
 constexpr char kUrlVariable[] = "KILLSWEEP_RECORDS_URL";
