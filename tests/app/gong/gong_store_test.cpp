@@ -536,6 +536,31 @@ TEST_F(GoNgServerTest, KillDuringUploadStoresEveryRunExactlyOnce) {
   std::printf("%d uploads killed midway\n", kills);
 }
 
+// A unit failed at a station that was offline, then passed at another that uploaded at once: its
+// first run is the one tested first, whichever reached the server first.
+TEST_F(GoNgServerTest, LineFiguresFollowTheTestingOrderNotTheUploads) {
+  QString error;
+  QTemporaryDir offlineDir;
+  const std::unique_ptr<GoNgStore> offline = OpenGoNgStore(url_, offlineDir.path(), false, error);  // queues only
+  ASSERT_TRUE(offline) << error.toStdString();
+  const auto run = [&](GoNgStore& store, const char* station, bool pass, int minute) {
+    ASSERT_TRUE(store.appendRun(QStringLiteral("Line"),
+                                GoNgRunRecords({GoNgStep{1, 12, false, 1, 12.1, 11.9, 1}}, {{pass ? 12.0 : 12.5, pass}},
+                                               kMorning.addSecs(60 * minute),
+                                               {QStringLiteral("U1"), {}, QString::fromLatin1(station), {}, {}}),
+                                error))
+        << error.toStdString();
+  };
+  run(*offline, "A", false, 0);
+  run(*store_, "B", true, 10);
+  ASSERT_TRUE(offline->sync(error)) << error.toStdString();
+  GoNgSummary summary;
+  ASSERT_TRUE(store_->summarize(QStringLiteral("Line"), {}, summary, error, {})) << error.toStdString();
+  EXPECT_EQ(summary.yield.units, 1);
+  EXPECT_EQ(summary.yield.firstPassUnits, 0);
+  EXPECT_EQ(summary.yield.finalPassUnits, 1);
+}
+
 TEST_F(GoNgServerTest, StationRoleMayRecordButNotDelete) {
   QString error;
   const QString database = url_.section(u'/', 3).section(u'?', 0, 0);
