@@ -205,6 +205,9 @@ constexpr TextCondition kTextConditions[] = {
     {&GoNgSearch::tableFile, "Table File", ":TableFile"},
 };
 
+// The parameter of the k-th of the search's stations.
+QString StationParameter(int k) { return QStringLiteral(":AnyStation%1").arg(k); }
+
 }  // namespace
 
 // " WHERE ..." for the search's ranges, bound as :OldDate, :NewDate, :OldTime and :NewTime, and its
@@ -221,12 +224,18 @@ QString GoNgWhereClause(const GoNgSearch& search, GoNgSqlDialect dialect) {
   for (const TextCondition& text : kTextConditions)
     if (!(search.*text.field).isEmpty())
       conditions << QStringLiteral("(%1=%2)").arg(QuoteIdentifier(QLatin1String(text.column)), QLatin1String(text.parameter));
+  if (!search.stations.isEmpty()) {
+    QStringList names;
+    for (int k = 0; k < search.stations.size(); ++k) names << StationParameter(k);
+    conditions << QStringLiteral("(\"Station\" IN (%1))").arg(names.join(QStringLiteral(", ")));
+  }
   return conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
 }
 
 void BindGoNgSearch(QSqlQuery& query, const GoNgSearch& search) {
   for (const TextCondition& text : kTextConditions)
     if (!(search.*text.field).isEmpty()) query.bindValue(QLatin1String(text.parameter), search.*text.field);
+  for (int k = 0; k < search.stations.size(); ++k) query.bindValue(StationParameter(k), search.stations[k]);
   if (search.dates) {
     query.bindValue(QStringLiteral(":OldDate"), DateText(search.dates->first));
     query.bindValue(QStringLiteral(":NewDate"), DateText(search.dates->second));

@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 #include <QVector>
 
@@ -87,7 +88,8 @@ struct GoNgNaming {
 };
 
 // Date and time ranges of a search, and the unit's serial number, the operator, the station and
-// the table file; an empty one does not restrict.
+// the table file; an empty one does not restrict. `stations` picks several stations of a line at
+// once (a run of any of them matches).
 struct GoNgSearch {
   std::optional<std::pair<QDate, QDate>> dates;
   std::optional<std::pair<QTime, QTime>> times;
@@ -95,6 +97,7 @@ struct GoNgSearch {
   QString operatorName;
   QString station;
   QString tableFile;
+  QStringList stations;
 };
 
 // " WHERE ..." of `search` (empty when it does not restrict), and its values bound to a prepared

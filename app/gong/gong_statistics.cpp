@@ -42,27 +42,28 @@ class Summarizer {
   }
 
   // A run passed when every one of its steps passed; a unit is its serial number, or the run
-  // itself when it has none. Runs that ended in a link error are only counted.
-  bool yield(GoNgYield& yield) {
+  // itself when it has none. Runs that ended in a link error are only counted. Over every station
+  // and per station (a unit's first and last runs there).
+  bool yield(GoNgYield& yield, QVector<GoNgStationYield>& stations) {
     QSqlQuery query(db_);
-    if (!run(query, QStringLiteral(
-                        "WITH runs AS (SELECT \"Run\" AS run, MIN(rowid) AS first,"
-                        "  MIN(CASE WHEN \"Pass\" = 'Pass' THEN 1 ELSE 0 END) AS passed,"
-                        "  MAX(CASE WHEN \"Link Error\" = 'Yes' THEN 1 ELSE 0 END) AS link_error,"
-                        "  CASE WHEN MAX(COALESCE(\"Serial\", '')) = '' THEN '#' || \"Run\" ELSE 's' || MAX(\"Serial\") END AS unit"
-                        "  FROM %1%2 GROUP BY \"Run\"),"
-                        " ordered AS (SELECT unit, passed,"
-                        "  ROW_NUMBER() OVER (PARTITION BY unit ORDER BY first) AS from_first,"
-                        "  ROW_NUMBER() OVER (PARTITION BY unit ORDER BY first DESC) AS from_last FROM runs WHERE link_error = 0)"
-                        " SELECT COUNT(*), TOTAL(passed), COUNT(DISTINCT unit),"
-                        "  TOTAL(CASE WHEN from_first = 1 THEN passed END), TOTAL(CASE WHEN from_last = 1 THEN passed END),"
-                        "  (SELECT COUNT(*) FROM runs WHERE link_error = 1)"
-                        " FROM ordered")
-                        .arg(table_, where_)) ||
-        !query.next())
+    yield = {};
+    if (!yields(query, QStringLiteral("''"))) return false;
+    if (query.next()) yield = yieldOf(query);
+    stations.clear();
+    if (!yields(query, QStringLiteral("MAX(COALESCE(\"Station\", ''))"))) return false;
+    while (query.next()) stations.push_back({query.value(0).toString(), query.value(7).toLongLong(), yieldOf(query)});
+    return true;
+  }
+
+  // The stations whose runs each table's figures cover.
+  bool tableStations(QVector<GoNgTableStatistics>& tables) {
+    QSqlQuery query(db_);
+    if (!run(query, QStringLiteral("SELECT DISTINCT COALESCE(\"Table Hash\", ''), COALESCE(\"Station\", '') FROM %1%2 ORDER BY 1, 2")
+                        .arg(table_, where_)))
       return false;
-    yield = {query.value(0).toLongLong(), query.value(5).toLongLong(), query.value(1).toLongLong(),
-             query.value(2).toLongLong(), query.value(3).toLongLong(), query.value(4).toLongLong()};
+    while (query.next())
+      for (GoNgTableStatistics& table : tables)
+        if (table.tableHash == query.value(0).toString()) table.stations << query.value(1).toString();
     return true;
   }
 
@@ -84,7 +85,7 @@ class Summarizer {
       return false;
     while (query.next()) {
       const QString hash = query.value(1).toString();
-      if (tables.isEmpty() || tables.back().tableHash != hash) tables.push_back({query.value(8).toString(), hash, 0, {}});
+      if (tables.isEmpty() || tables.back().tableHash != hash) tables.push_back({query.value(8).toString(), hash, 0, {}, {}});
       GoNgTableStatistics& table = tables.back();
       table.runs = std::max(table.runs, query.value(9).toLongLong());
       GoNgStepStatistics s;
@@ -161,6 +162,29 @@ class Summarizer {
     return false;
   }
   bool exec(QSqlQuery& query, const QString& statement) { return query.exec(statement) || fail(query); }
+  // Per value of `group` (an expression over a run's rows): the group, runs, passed runs, units,
+  // first-pass units, final-pass units, link-error runs and records.
+  bool yields(QSqlQuery& query, const QString& group) {
+    return run(query, QStringLiteral(
+                          "WITH runs AS (SELECT \"Run\" AS run, MIN(rowid) AS first, COUNT(*) AS records, %3 AS grp,"
+                          "  MIN(CASE WHEN \"Pass\" = 'Pass' THEN 1 ELSE 0 END) AS passed,"
+                          "  MAX(CASE WHEN \"Link Error\" = 'Yes' THEN 1 ELSE 0 END) AS link_error,"
+                          "  CASE WHEN MAX(COALESCE(\"Serial\", '')) = '' THEN '#' || \"Run\" ELSE 's' || MAX(\"Serial\") END AS unit"
+                          "  FROM %1%2 GROUP BY \"Run\"),"
+                          " ordered AS (SELECT grp, unit, passed, link_error, records,"
+                          "  ROW_NUMBER() OVER (PARTITION BY grp, link_error, unit ORDER BY first) AS from_first,"
+                          "  ROW_NUMBER() OVER (PARTITION BY grp, link_error, unit ORDER BY first DESC) AS from_last FROM runs)"
+                          " SELECT grp, TOTAL(1 - link_error), TOTAL(CASE WHEN link_error = 0 THEN passed END),"
+                          "  COUNT(DISTINCT CASE WHEN link_error = 0 THEN unit END),"
+                          "  TOTAL(CASE WHEN link_error = 0 AND from_first = 1 THEN passed END),"
+                          "  TOTAL(CASE WHEN link_error = 0 AND from_last = 1 THEN passed END), TOTAL(link_error), TOTAL(records)"
+                          " FROM ordered GROUP BY grp ORDER BY grp")
+                          .arg(table_, where_, group));
+  }
+  static GoNgYield yieldOf(const QSqlQuery& query) {
+    return {query.value(1).toLongLong(), query.value(6).toLongLong(), query.value(2).toLongLong(),
+            query.value(3).toLongLong(), query.value(4).toLongLong(), query.value(5).toLongLong()};
+  }
   // Runs a statement that holds the search's parameters.
   bool run(QSqlQuery& query, const QString& statement) {
     query.setForwardOnly(true);
@@ -219,11 +243,12 @@ bool SummarizeGoNgRecords(const QString& folder, const QString& recorderName, co
   if (!OpenGoNgTable(folder, recorderName, database, error)) return false;
   summary = {};
   Summarizer summarizer(database.db(), recorderName, search);
-  constexpr int kStages = 4;
+  constexpr int kStages = 5;
   const std::function<bool()> stages[kStages] = {
       [&] { return summarizer.population(summary.population); },
-      [&] { return summarizer.yield(summary.yield); },
+      [&] { return summarizer.yield(summary.yield, summary.stations); },
       [&] { return summarizer.steps(summary.tables); },
+      [&] { return summarizer.tableStations(summary.tables); },
       [&] { return summarizer.spreads(summary.tables); },
   };
   for (int stage = 0; stage < kStages; ++stage) {

@@ -7,6 +7,7 @@
 #include "app/gong/gong_records.h"
 
 #include <QDate>
+#include <QStringList>
 #include <QVector>
 
 #include <functional>
@@ -47,12 +48,14 @@ struct GoNgStepStatistics {
 GoNgStepStatistics StepStatistics(qint64 count, double mean, double squares, double minimum, double maximum,
                                   double lowerLimit, double upperLimit);
 
-// The steps of one table, told by its hash (an empty hash: records that carry none).
+// The steps of one table, told by its hash (an empty hash: records that carry none), over the
+// runs of every station that ran it.
 struct GoNgTableStatistics {
   QString tableFile;
   QString tableHash;
   qint64 runs = 0;
   QVector<GoNgStepStatistics> steps;
+  QStringList stations;  // sorted; "" for runs recorded without a station
 };
 
 // Runs that ended in a link error say nothing of their units: they are counted apart and left out
@@ -74,9 +77,18 @@ struct GoNgPopulation {
   QDate to;
 };
 
+// One station's share of the figures: its records and its own yield (a unit's first and last runs
+// at that station).
+struct GoNgStationYield {
+  QString station;  // "" for runs recorded without one
+  qint64 records = 0;
+  GoNgYield yield;
+};
+
 struct GoNgSummary {
   GoNgPopulation population;
-  GoNgYield yield;
+  GoNgYield yield;  // over every station covered
+  QVector<GoNgStationYield> stations;  // sorted by name
   QVector<GoNgTableStatistics> tables;
 };
 

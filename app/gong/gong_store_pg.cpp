@@ -18,6 +18,9 @@ constexpr int kRetrySeconds = 30;
 // The order of the records files, the order runs were stored in. "+ 0" keeps the planner from
 // walking every run's number for a page of a day: it takes the day's runs by the date index.
 constexpr char kRowsInOrder[] = " ORDER BY \"Run\" + 0, \"Step\"";
+// The order the runs were tested in, whenever their stations uploaded them: a unit's first and last
+// runs across a line's stations.
+constexpr char kRowsAsTested[] = " ORDER BY recorded_at, \"Run\", \"Step\"";
 
 bool Fail(const QSqlQuery& query, QString& error) {
   error = PlainPgError(query.lastError());
@@ -39,11 +42,11 @@ class PgGoNgCursor final : public GoNgCursor {
  public:
   ~PgGoNgCursor() override { query_.reset(); }
 
-  bool open(const QString& url, const QString& recorderName, const GoNgSearch& search, QString& error) {
+  bool open(const QString& url, const QString& recorderName, const GoNgSearch& search, const char* order, QString& error) {
     if (!database_.Open(url, error)) return false;
     query_ = std::make_unique<QSqlQuery>(database_.db());
     query_->setForwardOnly(true);
-    if (!Prepare(*query_, QStringLiteral("SELECT * FROM gong_records%1%2").arg(Where(search), QLatin1String(kRowsInOrder)),
+    if (!Prepare(*query_, QStringLiteral("SELECT * FROM gong_records%1%2").arg(Where(search), QLatin1String(order)),
                  recorderName, search, error))
       return false;
     if (!query_->exec()) return Fail(*query_, error);
@@ -118,7 +121,7 @@ bool PgGoNgStore::sync(QString& error) {
 
 std::unique_ptr<GoNgCursor> PgGoNgStore::cursor(const QString& recorderName, const GoNgSearch& search, QString& error) {
   auto rows = std::make_unique<PgGoNgCursor>();
-  if (!rows->open(url_, recorderName, search, error)) return nullptr;
+  if (!rows->open(url_, recorderName, search, kRowsInOrder, error)) return nullptr;
   return rows;
 }
 
@@ -182,12 +185,12 @@ bool PgGoNgStore::deleteTable(const QString& recorderName, QString& error) {
 }
 
 // The figures come from the same code as a records file's: the matching rows are copied, run by
-// run, into a temporary file and summed up there.
+// run in the order they were tested, into a temporary file and summed up there.
 bool PgGoNgStore::summarize(const QString& recorderName, const GoNgSearch& search, GoNgSummary& summary, QString& error,
                             const std::function<bool(int stage, int stages)>& progress) {
   const QTemporaryDir folder;
-  std::unique_ptr<GoNgCursor> rows = cursor(recorderName, search, error);
-  if (!folder.isValid() || !rows) {
+  auto rows = std::make_unique<PgGoNgCursor>();
+  if (!folder.isValid() || !rows->open(url_, recorderName, search, kRowsAsTested, error)) {
     if (error.isEmpty()) error = QStringLiteral("Cannot make a temporary folder.");
     return false;
   }

@@ -34,13 +34,18 @@ QString PopulationSection(const GoNgSummary& summary) {
   const GoNgPopulation& p = summary.population;
   const QString dates = p.from == p.to ? p.from.toString(Qt::ISODate)
                                        : QStringLiteral("%1 to %2").arg(p.from.toString(Qt::ISODate), p.to.toString(Qt::ISODate));
-  return QStringLiteral("<p>Covers %1 records of %2 runs of %3 units, with %4 GO/NG tables, dated %5.</p>")
+  const qsizetype stations = summary.stations.size();
+  return QStringLiteral("<p>Covers %1 records of %2 runs of %3 units at %4 %5, with %6 GO/NG tables, dated %7.</p>")
       .arg(p.records)
       .arg(summary.yield.runs + summary.yield.linkErrorRuns)
       .arg(summary.yield.units)
+      .arg(stations)
+      .arg(stations == 1 ? QStringLiteral("station") : QStringLiteral("stations"))
       .arg(p.tables)
       .arg(dates.toHtmlEscaped());
 }
+
+QString StationName(const QString& station) { return station.isEmpty() ? QStringLiteral("(no station)") : station; }
 
 QString YieldSection(const GoNgYield& yield) {
   QString html = QStringLiteral("<h2>Yield</h2><table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">");
@@ -52,10 +57,31 @@ QString YieldSection(const GoNgYield& yield) {
   return html + QStringLiteral("</table>");
 }
 
+// Each station's own yield and records, then the line's, when the records come from more than
+// one station.
+QString StationsSection(const GoNgSummary& summary) {
+  if (summary.stations.size() < 2) return {};
+  QString html = QStringLiteral("<h2>Yield per station</h2><table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">");
+  html += HeaderRow({QStringLiteral("Station"), QStringLiteral("Runs passed"), QStringLiteral("Link errors"),
+                     QStringLiteral("Units"), QStringLiteral("First-pass yield"), QStringLiteral("Final yield"),
+                     QStringLiteral("Records")});
+  const auto row = [](const QString& name, const GoNgYield& y, qint64 records, const QString& style) {
+    return Row({Cell(name, style), Cell(Percent(y.passedRuns, y.runs), style), Cell(QString::number(y.linkErrorRuns), style),
+                Cell(QString::number(y.units), style), Cell(Percent(y.firstPassUnits, y.units), style),
+                Cell(Percent(y.finalPassUnits, y.units), style), Cell(QString::number(records), style)});
+  };
+  for (const GoNgStationYield& station : summary.stations)
+    html += row(StationName(station.station), station.yield, station.records, {});
+  html += row(QStringLiteral("Line total"), summary.yield, summary.population.records, QStringLiteral("font-weight:bold"));
+  return html + QStringLiteral("</table>");
+}
+
 QString TableTitle(const GoNgTableStatistics& table) {
   const QString file = table.tableFile.isEmpty() ? QStringLiteral("(table file not recorded)") : table.tableFile;
   const QString hash = table.tableHash.isEmpty() ? QStringLiteral("no hash") : QStringLiteral("SHA-256 ") + table.tableHash.left(16) + QStringLiteral("…");
-  return QStringLiteral("Table %1 (%2), %3 runs").arg(file, hash).arg(table.runs);
+  QStringList stations;
+  for (const QString& station : table.stations) stations << StationName(station);
+  return QStringLiteral("Table %1 (%2), %3 runs at %4").arg(file, hash).arg(table.runs).arg(stations.join(QStringLiteral(", ")));
 }
 
 QString StepsSection(const QVector<GoNgTableStatistics>& tables, ReportDocument& report) {
@@ -164,6 +190,7 @@ ReportDocument GoNgReport(const QString& tableName, const GoNgSummary& summary, 
   report.html = QStringLiteral("<h1>%1</h1>").arg(report.title.toHtmlEscaped());
   report.html += PopulationSection(summary);
   report.html += YieldSection(summary.yield);
+  report.html += StationsSection(summary);
   report.html += StepsSection(summary.tables, report);
   report.html += RecordsSection(listed, summary.population.records);
   return report;

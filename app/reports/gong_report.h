@@ -1,7 +1,8 @@
 // The GO/NG records report: the table's name as its title, the population it covers, the yield over
-// the units tested, per GO/NG table and step the spread of the judged values against the limits
-// with a histogram and the count of steps not judged, and the records themselves with each verdict
-// coloured.
+// the units tested (and, over several stations, each station's yield beside the line's), per GO/NG
+// table and step the spread of the judged values against the limits with a histogram and the count
+// of steps not judged, naming the stations that ran it, and the records themselves with each
+// verdict coloured.
 #pragma once
 
 #include "app/gong/gong_records.h"

@@ -5,7 +5,8 @@
 //   killsweep [--kills N] [--only NAME] [--folder DIR]
 //
 // Prints per writer the kills, how many landed inside the write, and how many left the old, the new
-// and a damaged state; exits 1 when anything was damaged.
+// and a damaged state; exits 1 when anything was damaged. A writer that cannot run here (the
+// outbox upload without PostgreSQL's programs) says so and is skipped.
 #include "tools/killsweep/child_process.h"
 #include "tools/killsweep/writers.h"
 
@@ -144,7 +145,8 @@ Tally Sweep(const killsweep::Writer& writer, const QString& folder, int kills, s
     ++tally.kills;
     tally.inside += inside;
     switch (after.outcome) {
-      case Outcome::Old: ++tally.old; break;
+      // An old state may still have rows of its own: an upload started again after the kill.
+      case Outcome::Old: ++tally.old; rows = after.rows; break;
       case Outcome::New: ++tally.fresh; onDisk = generation; rows = after.rows; break;
       case Outcome::Damaged:
         ++tally.damaged;
@@ -193,6 +195,13 @@ int main(int argc, char** argv) {
   int index = 0;
   for (const killsweep::Writer& writer : writers) {
     if (!only.isEmpty() && writer.name != only) continue;
+    if (writer.unavailable) {
+      if (const QString why = writer.unavailable(); !why.isEmpty()) {
+        std::printf("%-20s skipped: %s\n", qPrintable(writer.name), qPrintable(why));
+        std::fflush(stdout);
+        continue;
+      }
+    }
     const Tally tally = Sweep(writer, QDir(base).filePath(QString::number(index++)), kills, random);
     std::printf("%-20s %6d %7d %6d %6d %8d %9.1f\n", qPrintable(writer.name), tally.kills, tally.inside, tally.old,
                 tally.fresh, tally.damaged, tally.writeMs);

@@ -1,5 +1,7 @@
 #include "tools/killsweep/writers.h"
 
+#include "tools/killsweep/outbox_writer.h"
+
 #include "app/battery/battery_records.h"
 #include "app/core/config_record.h"
 #include "app/gong/gong_records.h"
@@ -258,7 +260,8 @@ Writer BatteryWriter() {
 }  // namespace
 
 std::vector<Writer> AllWriters() {
-  return {ConfigWriter(), ParameterWriter(), GoNgTableWriter(), PortMapWriter(), GoNgRunWriter(), BatteryWriter()};
+  return {ConfigWriter(),  ParameterWriter(), GoNgTableWriter(),     PortMapWriter(),
+          GoNgRunWriter(), BatteryWriter(),   OutboxUploadWriter()};
 }
 
 QStringList StrayFiles(const QString& folder, const QStringList& expected) {

@@ -21,6 +21,9 @@ struct Finding {
 
 struct Writer {
   QString name;
+  // Called before the sweep of this writer: why it cannot run here ("" when it can). Empty: it
+  // always can.
+  std::function<QString()> unavailable;
   // The files a write may leave, relative to the folder: nothing else may remain after the next
   // start.
   QStringList files;

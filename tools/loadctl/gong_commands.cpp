@@ -193,17 +193,24 @@ int Export(const Options& options, std::FILE* out) {
   return kDone;
 }
 
+// The report over the runs of the stations named by `--station A,B` (none: every station).
 int Report(const Options& options, std::FILE* out) {
-  const NamedArguments words = ParseWords(options, {"--out"});
+  const NamedArguments words = ParseWords(options, {"--out", "--station"});
   const std::optional<std::string> target = words.value("--out");
   if (!target) throw UsageError(std::string("usage:\n") + kGoNgUsage);
   const QString name = QString::fromStdString(words.words.front());
+  veldar::GoNgSearch search;
+  if (const std::optional<std::string> stations = words.value("--station")) {
+    for (const QString& station : QString::fromStdString(*stations).split(u','))
+      if (!station.trimmed().isEmpty()) search.stations << station.trimmed();
+    if (search.stations.isEmpty()) throw UsageError("--station needs one or more station names, separated by commas");
+  }
   const std::unique_ptr<veldar::GoNgStore> records = Records(options);
   if (!records) return kFailed;
   veldar::ReportDocument report;
   qint64 count = 0;
   QString error;
-  if (!veldar::BuildGoNgReport(*records, name, {}, report, error) || !records->count(name, {}, count, error))
+  if (!veldar::BuildGoNgReport(*records, name, search, report, error) || !records->count(name, search, count, error))
     return Fail(error);
   const QString path = QString::fromStdString(*target);
   if (!veldar::WriteReportPdf(report, path, error)) return Fail(error);

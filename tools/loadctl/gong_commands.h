@@ -10,7 +10,7 @@ namespace loadctl {
 
 inline constexpr char kGoNgUsage[] =
     "          gong run FILE.gng [--recorder NAME] [--serial SN] [--operator NAME] [--station NAME] [--repeat N] |\n"
-    "          gong export NAME --format csv|xlsx|txt --out FILE | gong report NAME --out FILE.pdf |\n"
+    "          gong export NAME --format csv|xlsx|txt --out FILE | gong report NAME --out FILE.pdf [--station A,B] |\n"
     "          gong yield [--by station|table|day|operator|recorder] [--since DATE] [--until DATE]\n"
     "              [--format text|csv|json]   (export, report and yield need no port) |\n";
 

@@ -222,6 +222,80 @@ TEST_P(GoNgStoreTest, YieldIsCountedPerGroup) {
   EXPECT_TRUE(rows.isEmpty());
 }
 
+// The figures of a report over several stations: each station's own yield (a unit's first and
+// last runs there), the line's over the stations picked, and the stations each table was run at.
+TEST_P(GoNgStoreTest, SummaryCoversTheStationsPicked) {
+  QString error;
+  int minute = 0;
+  const auto run = [&](const char* serial, const char* station, bool pass, bool linkError = false) {
+    ASSERT_TRUE(store_->appendRun(QStringLiteral("Line"),
+                                  GoNgRunRecords({GoNgStep{1, 12, false, 1, 12.1, 11.9, 1}}, {{pass ? 12.0 : 12.5, pass}},
+                                                 kMorning.addSecs(60 * minute++),
+                                                 {QString::fromLatin1(serial), {}, QString::fromUtf8(station),
+                                                  QStringLiteral("psu.gng"), QStringLiteral("ab12")},
+                                                 linkError),
+                                  error))
+        << error.toStdString();
+  };
+  // U1 fails at A and passes at B; U3 passes at B, then fails there; a quote in a station's name.
+  run("U1", "A", false);
+  run("U2", "A", true);
+  run("U4", "A", false, true);
+  run("U1", "B", true);
+  run("U3", "B", true);
+  run("U3", "B", false);
+  run("U5", "C'1", true);
+  struct Expected {
+    const char* station;
+    GoNgYield yield;  // runs, link-error runs, passed runs, units, first-pass units, final-pass units
+    qint64 records;
+  };
+  const struct {
+    const char* what;
+    QStringList stations;
+    std::vector<Expected> perStation;
+    GoNgYield line;
+  } cases[] = {
+      {"two of three stations",
+       {QStringLiteral("A"), QStringLiteral("B")},
+       {{"A", {2, 1, 1, 2, 1, 1}, 3}, {"B", {3, 0, 2, 2, 2, 1}, 3}},
+       {5, 1, 3, 3, 2, 2}},
+      {"every station",
+       {},
+       {{"A", {2, 1, 1, 2, 1, 1}, 3}, {"B", {3, 0, 2, 2, 2, 1}, 3}, {"C'1", {1, 0, 1, 1, 1, 1}, 1}},
+       {6, 1, 4, 4, 3, 3}},
+      {"one station, by a name with a quote", {QStringLiteral("C'1")}, {{"C'1", {1, 0, 1, 1, 1, 1}, 1}}, {1, 0, 1, 1, 1, 1}},
+      {"a station without runs", {QStringLiteral("D")}, {}, {}},
+  };
+  const auto same = [](const GoNgYield& a, const GoNgYield& b) {
+    return a.runs == b.runs && a.linkErrorRuns == b.linkErrorRuns && a.passedRuns == b.passedRuns && a.units == b.units &&
+           a.firstPassUnits == b.firstPassUnits && a.finalPassUnits == b.finalPassUnits;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GoNgSearch search;
+    search.stations = c.stations;
+    GoNgSummary summary;
+    ASSERT_TRUE(store_->summarize(QStringLiteral("Line"), search, summary, error, {})) << error.toStdString();
+    ASSERT_EQ(summary.stations.size(), qsizetype(c.perStation.size()));
+    QStringList names;
+    for (std::size_t k = 0; k < c.perStation.size(); ++k) {
+      const GoNgStationYield& got = summary.stations[qsizetype(k)];
+      EXPECT_EQ(got.station, QString::fromUtf8(c.perStation[k].station));
+      EXPECT_TRUE(same(got.yield, c.perStation[k].yield)) << c.perStation[k].station;
+      EXPECT_EQ(got.records, c.perStation[k].records) << c.perStation[k].station;
+      names << got.station;
+    }
+    EXPECT_TRUE(same(summary.yield, c.line));
+    if (c.perStation.empty()) {
+      EXPECT_TRUE(summary.tables.isEmpty());
+    } else {
+      ASSERT_EQ(summary.tables.size(), 1);
+      EXPECT_EQ(summary.tables[0].stations, names);
+    }
+  }
+}
+
 // The child of the concurrency case: records runs as one station until the deadline.
 TEST(GoNgStoreChild, RecordsAsOneStation) {
   const QString station = qEnvironmentVariable("VELDAR_STORE_CHILD");
@@ -460,6 +534,31 @@ TEST_F(GoNgServerTest, KillDuringUploadStoresEveryRunExactlyOnce) {
   EXPECT_EQ(runs.size(), kRuns);
   for (auto run = runs.cbegin(); run != runs.cend(); ++run) EXPECT_EQ(run.value(), 1) << run.key().toStdString();
   std::printf("%d uploads killed midway\n", kills);
+}
+
+// A unit failed at a station that was offline, then passed at another that uploaded at once: its
+// first run is the one tested first, whichever reached the server first.
+TEST_F(GoNgServerTest, LineFiguresFollowTheTestingOrderNotTheUploads) {
+  QString error;
+  QTemporaryDir offlineDir;
+  const std::unique_ptr<GoNgStore> offline = OpenGoNgStore(url_, offlineDir.path(), false, error);  // queues only
+  ASSERT_TRUE(offline) << error.toStdString();
+  const auto run = [&](GoNgStore& store, const char* station, bool pass, int minute) {
+    ASSERT_TRUE(store.appendRun(QStringLiteral("Line"),
+                                GoNgRunRecords({GoNgStep{1, 12, false, 1, 12.1, 11.9, 1}}, {{pass ? 12.0 : 12.5, pass}},
+                                               kMorning.addSecs(60 * minute),
+                                               {QStringLiteral("U1"), {}, QString::fromLatin1(station), {}, {}}),
+                                error))
+        << error.toStdString();
+  };
+  run(*offline, "A", false, 0);
+  run(*store_, "B", true, 10);
+  ASSERT_TRUE(offline->sync(error)) << error.toStdString();
+  GoNgSummary summary;
+  ASSERT_TRUE(store_->summarize(QStringLiteral("Line"), {}, summary, error, {})) << error.toStdString();
+  EXPECT_EQ(summary.yield.units, 1);
+  EXPECT_EQ(summary.yield.firstPassUnits, 0);
+  EXPECT_EQ(summary.yield.finalPassUnits, 1);
 }
 
 TEST_F(GoNgServerTest, StationRoleMayRecordButNotDelete) {

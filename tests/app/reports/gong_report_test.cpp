@@ -1,6 +1,7 @@
-// The GO/NG report of a recorder holding two GO/NG tables and a run whose link was lost, written as
-// PDF and read back as text: the population it covers, a block of steps per table, the step that
-// was not judged counted apart and kept out of the figures, and the records with their run.
+// The GO/NG report of a recorder holding two GO/NG tables run at two stations and a run whose link
+// was lost, written as PDF and read back as text: the population it covers, each station's yield
+// beside the line's, a block of steps per table naming its stations, the step that was not judged
+// counted apart and kept out of the figures, and the records with their run.
 // With VELDAR_SHOT_DIR set, its pages are also rendered there as PNG for looking at.
 #include "app/reports/gong_report.h"
 
@@ -41,10 +42,10 @@ TEST(GoNgReport, TwoTablesAndALostRunAreReportedApart) {
   const QDateTime at(QDate(2026, 12, 12), QTime(10, 0, 0));
   QString error;
   const auto record = [&](const QVector<GoNgStep>& steps, const QVector<GoNgStepResult>& results, const char* serial,
-                          const char* file, int day, bool linkError = false) {
+                          const char* file, int day, bool linkError = false, const char* station = "bench-1") {
     ASSERT_TRUE(AppendGoNgRun(folder, QStringLiteral("Line"),
                               GoNgRunRecords(steps, results, at.addDays(day),
-                                             {QString::fromLatin1(serial), QStringLiteral("ann"), QStringLiteral("bench-1"),
+                                             {QString::fromLatin1(serial), QStringLiteral("ann"), QString::fromLatin1(station),
                                               QString::fromLatin1(file), GoNgTableHash(steps)},
                                              linkError),
                               error))
@@ -53,7 +54,7 @@ TEST(GoNgReport, TwoTablesAndALostRunAreReportedApart) {
   record(board, {{12.01, true}, {2.0, true}}, "B-1", "board.gng", 0);
   record(board, {{12.015, true}, {}}, "B-2", "board.gng", 0, true);  // the link was lost in step 2
   record(board, {{12.005, true}, {2.05, true}}, "B-2", "board.gng", 1);
-  record(psu, {{24.2, true}}, "P-1", "psu.gng", 1);
+  record(psu, {{24.2, true}}, "P-1", "psu.gng", 1, false, "bench-2");
 
   ReportDocument report;
   SqliteGoNgStore store(folder);
@@ -64,10 +65,18 @@ TEST(GoNgReport, TwoTablesAndALostRunAreReportedApart) {
   const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
   if (pdftotext.isEmpty()) GTEST_SKIP() << "pdftotext (poppler-utils, see scripts/install-deps) is missing: the PDF is not checked";
   const QString words = QString::fromUtf8(Output(pdftotext, {QStringLiteral("-layout"), path, QStringLiteral("-")})).simplified();
-  EXPECT_TRUE(words.contains(QStringLiteral("Covers 7 records of 4 runs of 3 units, with 2 GO/NG tables, dated 2026-12-12 to 2026-12-13")))
+  EXPECT_TRUE(words.contains(QStringLiteral(
+      "Covers 7 records of 4 runs of 3 units at 2 stations, with 2 GO/NG tables, dated 2026-12-12 to 2026-12-13")))
       << words.toStdString();
   EXPECT_TRUE(words.contains(QStringLiteral("Table board.gng"))) << words.toStdString();
+  EXPECT_TRUE(words.contains(QStringLiteral("3 runs at bench-1"))) << words.toStdString();
   EXPECT_TRUE(words.contains(QStringLiteral("Table psu.gng")));
+  EXPECT_TRUE(words.contains(QStringLiteral("1 runs at bench-2"))) << words.toStdString();
+  // Each station's runs passed, link errors, units, first-pass and final yields and records, then the line's.
+  EXPECT_TRUE(words.contains(QStringLiteral("bench-1 2 / 2 (100.0 %) 1 2 2 / 2 (100.0 %) 2 / 2 (100.0 %) 6")))
+      << words.toStdString();
+  EXPECT_TRUE(words.contains(QStringLiteral("bench-2 1 / 1 (100.0 %) 0 1 1 / 1 (100.0 %) 1 / 1 (100.0 %) 1")));
+  EXPECT_TRUE(words.contains(QStringLiteral("Line total 3 / 3 (100.0 %) 1 3 3 / 3 (100.0 %) 3 / 3 (100.0 %) 7")));
   EXPECT_TRUE(words.contains(QStringLiteral("(not judged: 1)")));
   // The run whose link was lost is no verdict on its unit: it is counted apart, out of the yield.
   EXPECT_TRUE(words.contains(QStringLiteral("Runs passed 3 / 3 (100.0 %)"))) << words.toStdString();

@@ -63,6 +63,19 @@ TEST_F(LoadctlGoNgRecords, ExportsEveryFormatAndWritesTheReport) {
   EXPECT_TRUE(words.contains("First-pass yield"));
 }
 
+TEST_F(LoadctlGoNgRecords, ReportCoversTheStationsNamed) {
+  const struct {
+    const char* stations;
+    const char* records;
+  } cases[] = {{"bench", "records: 4\n"}, {"nobody, bench", "records: 4\n"}, {"nobody", "records: 0\n"}};
+  for (const auto& c : cases) {
+    const LoadctlResult result =
+        Loadctl(command({"gong", "report", "Line", "--out", path("stations.pdf"), "--station", c.stations}));
+    EXPECT_EQ(result.exitCode, 0) << c.stations;
+    EXPECT_TRUE(result.out.contains(c.records)) << c.stations << ": " << result.out.toStdString();
+  }
+}
+
 TEST_F(LoadctlGoNgRecords, RefusesBadCommandLinesAndNames) {
   const struct {
     QStringList words;
@@ -71,6 +84,7 @@ TEST_F(LoadctlGoNgRecords, RefusesBadCommandLinesAndNames) {
       {{"gong", "export", "Line", "--format", "ods", "--out", "x"}, 2},
       {{"gong", "export", "Line", "--format", "csv"}, 2},
       {{"gong", "report", "Line"}, 2},
+      {{"gong", "report", "Line", "--out", "x.pdf", "--station", " , "}, 2},
       {{"gong", "export", "../Line", "--format", "csv", "--out", "x"}, 1},
       {{"gong", "report", "Missing", "--out", "x.pdf"}, 1},
   };
