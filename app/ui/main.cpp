@@ -1,8 +1,10 @@
 // Veldar: reads its data folders, shows the main window and connects to the load. The command line
 // is described in app/ui/startup_options.h.
+#include "app/core/interrupted_saves.h"
 #include "app/core/language_ids.h"
 #include "app/core/program_directory.h"
 #include "app/core/program_files.h"
+#include "app/sequencers/parameter_file.h"
 #include "app/ui/file_argument.h"
 #include "app/ui/form_main.h"
 #include "app/ui/message_box.h"
@@ -55,6 +57,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   loadlink::PortMap(QFile::encodeName(dataDirectory).toStdString()).RemoveStrayFiles();
+  veldar::RemoveInterruptedSaves(dataDirectory, {QStringLiteral("Config.dat"), QString::fromLatin1(veldar::kAllParamFileName)});
   veldar::ProgramFiles files;
   if (!veldar::LoadProgramFiles(dataDirectory, veldar::SystemDefaultLanguage(), files, error)) {
     std::fprintf(stderr, "veldar: %s\n", qPrintable(error));

@@ -7,6 +7,8 @@
 // Prints per writer the kills, how many landed inside the write, and how many left the old, the new
 // and a damaged state; exits 1 when anything was damaged. A writer that cannot run here (the
 // outbox upload without PostgreSQL's programs) says so and is skipped.
+#include "app/core/interrupted_saves.h"
+#include "app/sequencers/parameter_file.h"
 #include "tools/killsweep/child_process.h"
 #include "tools/killsweep/writers.h"
 
@@ -52,6 +54,7 @@ int RunWrite(const killsweep::Writer& writer, const QString& folder, int generat
 // The next start: the program's start-up tidying (as veldar's main does it), then the judgement, as "old|new|damaged ROWS reason".
 int RunStart(const killsweep::Writer& writer, const QString& folder, int oldGeneration, int newGeneration, qint64 oldRows) {
   loadlink::PortMap(QFile::encodeName(folder).toStdString()).RemoveStrayFiles();
+  veldar::RemoveInterruptedSaves(folder, {QStringLiteral("Config.dat"), QString::fromLatin1(veldar::kAllParamFileName)});
   killsweep::Finding finding = writer.check(folder, oldGeneration, newGeneration, oldRows);
   const QStringList stray = killsweep::StrayFiles(folder, writer.files);
   if (finding.outcome != Outcome::Damaged && !stray.isEmpty()) {

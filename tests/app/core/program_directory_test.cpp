@@ -1,5 +1,6 @@
 // Where the program keeps its data: the choice of folder, and an installed program's per-user
 // folder filled from the read-only installed data at the first start and reused afterwards.
+#include "app/core/interrupted_saves.h"
 #include "app/core/program_directory.h"
 
 #include <gtest/gtest.h>
@@ -149,3 +150,20 @@ TEST(DataDirectory, AFolderThatCannotBeMadeIsAnError) {
 }
 
 }  // namespace
+
+TEST(DataDirectory, AStartRemovesTheLeftoversOfInterruptedSavesOnly) {
+  QTemporaryDir folder;
+  const QStringList kept = {"Config.dat", "Config.dat.bak", "Config.dat.abc1234", "Config.dat.ab-12C", "Other.dat.ab12CD",
+                            "AllParam.Par", "Config.dat.ab12CD.x"};
+  const QStringList leftovers = {"Config.dat.ab12CD", "AllParam.Par.Zz09aQ"};
+  for (const QString& name : kept + leftovers) {
+    QFile file(QDir(folder.path()).filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
+  }
+  veldar::RemoveInterruptedSaves(folder.path(), {"Config.dat", "AllParam.Par"});
+  QStringList left = QDir(folder.path()).entryList(QDir::Files);
+  QStringList expected = kept;
+  left.sort();
+  expected.sort();
+  EXPECT_EQ(left, expected);
+}
