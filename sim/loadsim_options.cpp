@@ -137,8 +137,10 @@ prints "COMn <device> <model> <serial>", serves until SIGINT or SIGTERM and then
   --delay MS       processing delay before each reply (default 3)
   --trace FILE     writes every frame received ("COMn > AA ...") and sent ("COMn < AA ...") to FILE
   --report FILE    when it ends (also on SIGINT or SIGTERM) writes per load one line to FILE:
-                     COMn input=on|off short=on|off drawn_ah=AH drop=N corrupt=N split=N stray=N silence=N vanish=N
-                   (the battery's charge drawn by the simulator's own count; faults shown by kind)
+                     COMn input=on|off short=on|off drawn_ah=AH unanswered_ah=AH drop=N corrupt=N split=N
+                          stray=N silence=N vanish=N
+                   (the battery's charge drawn by the simulator's own count, the part of it drawn in
+                   silence and vanish windows, and the faults shown by kind)
 )";
 }
 

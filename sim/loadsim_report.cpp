@@ -27,6 +27,7 @@ std::string ReportText(const std::vector<LoadEnd>& loads) {
     const FaultCounts& f = load.state.faults;
     text += "COM" + std::to_string(load.com) + " input=" + OnOff(s.inputOn) +
             " short=" + OnOff(s.runMode == RunMode::Short) + " drawn_ah=" + Exact(load.state.drawnAh) +
+            " unanswered_ah=" + Exact(load.state.unansweredAh) +
             " drop=" + std::to_string(f.drop) + " corrupt=" + std::to_string(f.corrupt) +
             " split=" + std::to_string(f.split) + " stray=" + std::to_string(f.stray) +
             " silence=" + std::to_string(f.silence) + " vanish=" + std::to_string(f.vanish) + "\n";

@@ -1,7 +1,8 @@
 // The report loadsim leaves behind when it ends (--report FILE): for every load one line
-//   COM3 input=off short=off drawn_ah=1.2345 drop=12 corrupt=9 split=11 stray=10 silence=2 vanish=2
+//   COM3 input=off short=off drawn_ah=1.2345 unanswered_ah=0.0123 drop=12 corrupt=9 split=11 stray=10 silence=2 vanish=2
 // with the state of its input and short, the charge its battery gave (the simulator's own
-// integral; 0 for a supply) and the faults it showed by kind. Numbers read back exactly.
+// integral; 0 for a supply), the part of it drawn while a silence or vanish window was on (when
+// no PC can have measured it) and the faults it showed by kind. Numbers read back exactly.
 #pragma once
 
 #include <filesystem>

@@ -111,6 +111,7 @@ LoadSnapshot SimulatedPort::snapshot() const {
   s.recentCodes.assign(state_->recentCodes().begin(), state_->recentCodes().end());
   s.temperature = state_->Temperature();
   s.drawnAh = state_->source().DrawnAh();
+  s.unansweredAh = unansweredAh_ + (inWindow_ ? s.drawnAh - windowStartAh_ : 0);
   s.faults = faultCounts_;
   return s;
 }
@@ -214,8 +215,21 @@ void SimulatedPort::Serve() {
     }
     const double sinceStart = SinceStart();
     Reconcile(sinceStart);
+    WatchWindows(sinceStart);
     ServeBytes(sinceStart);
   }
+}
+
+// Keeps the charge drawn while a silence or vanish window is on: what no PC can have seen.
+void SimulatedPort::WatchWindows(double sinceStart) {
+  const bool inWindow = options_.faults.silence.Covers(sinceStart) || options_.faults.vanish.Covers(sinceStart);
+  std::lock_guard lock(stateMutex_);
+  if (inWindow == inWindow_) return;
+  state_->Measure();  // brings the charge up to now
+  const double drawn = state_->source().DrawnAh();
+  if (inWindow) windowStartAh_ = drawn;
+  else unansweredAh_ += drawn - windowStartAh_;
+  inWindow_ = inWindow;
 }
 
 void SimulatedPort::ServeBytes(double sinceStart) {
