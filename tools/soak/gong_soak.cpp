@@ -84,7 +84,7 @@ void GoNgSoak::Run(const std::function<bool()>& keepGoing) {
         break;
       }
     }
-    if (safeExit.Finish(0) != 0) Problem(QStringLiteral("the load did not confirm the safe state at the end"));
+    safeEndConfirmed_ = safeExit.Finish(0) == 0;
   } catch (const loadctl::LinkError& e) {
     Problem(QString::fromStdString(e.what()));
   }

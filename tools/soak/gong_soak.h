@@ -27,7 +27,8 @@ class GoNgSoak {
   GoNgSoak(loadctl::Options options, QVector<veldar::GoNgStep> steps, QString tableFile);
 
   // Runs until `keepGoing` says no, then leaves the load safe. Problems (a run that does not end
-  // in time, a link that does not come back, a load left unconfirmed) go to problems().
+  // in time, a link that does not come back) go to problems(); whether the load itself is left safe
+  // is the simulator's to say (a silent load cannot confirm it).
   void Run(const std::function<bool()>& keepGoing);
   // Compares the records with the runs reported; adds a problem for each mismatch.
   void CheckRecords();
@@ -38,6 +39,7 @@ class GoNgSoak {
   int linkErrors() const;
   qint64 recordedRuns() const { return recordedRuns_; }
   const QStringList& problems() const { return problems_; }
+  bool safeEndConfirmed() const { return safeEndConfirmed_; }
   static constexpr char kRecorder[] = "Soak";
 
  private:
@@ -49,6 +51,7 @@ class GoNgSoak {
   QMap<QString, ReportedRun> runs_;
   qint64 recordedRuns_ = 0;
   QStringList problems_;
+  bool safeEndConfirmed_ = false;
 };
 
 }  // namespace soak

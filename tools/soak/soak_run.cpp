@@ -312,6 +312,8 @@ int RunSoak(const SoakSettings& settings, std::FILE* out) {
                                  .arg(gong.failed())
                                  .arg(gong.linkErrors()));
   row("GO/NG runs recorded", QString::number(gong.recordedRuns()));
+  row("GO/NG safe end", gong.safeEndConfirmed() ? QStringLiteral("confirmed by the load")
+                                                : QStringLiteral("not confirmed by the load (its input and short are checked in the simulator's report)"));
   row("battery charge", QStringLiteral("%1 Ah counted by loadctl; the simulator drew %2 Ah, %3 Ah of it in fault windows "
                                        "(difference %4 % of the charge drawn)")
                             .arg(countedAh ? QString::number(*countedAh, 'f', 4) : QStringLiteral("-"))
