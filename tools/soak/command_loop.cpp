@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <signal.h>
+#include <sys/prctl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -62,6 +63,8 @@ void CommandLoop::Launch() {
     quiet_.restart();
   });
   QObject::connect(p, &QProcess::finished, p, [this](int code, QProcess::ExitStatus status) { Ended(code, status); });
+  // A soak killed outright takes its commands with it (they stop as on Ctrl-C).
+  p->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
   p->start(program_, step.arguments);
   if (!p->waitForStarted(10000)) {
     Problem(QStringLiteral("cannot start %1 %2: %3").arg(program_, Shown(step.arguments), p->errorString()));

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,10 +51,14 @@ struct Simulator {
   QString report;
 };
 
-// The children get a process group of their own, so that Ctrl-C at the terminal reaches only the
-// soak, which stops them in order (procedures first, then the loads).
+// The simulators get a process group of their own, so that Ctrl-C at the terminal leaves them to
+// the soak, which stops them after the procedures (which have to leave them safe); a soak killed
+// outright ends them too.
 void OwnProcessGroup(QProcess& process) {
-  process.setChildProcessModifier([] { ::setpgid(0, 0); });
+  process.setChildProcessModifier([] {
+    ::setpgid(0, 0);
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+  });
 }
 
 bool StartSimulator(Simulator& sim, const QString& binDir, const QString& workDir, const QString& faults, int seed,
