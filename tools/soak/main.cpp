@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "tools/loadctl/stop_signals.h"
@@ -52,11 +53,12 @@ int main(int argc, char** argv) {
       return Usage(("unknown or incomplete option " + arg).c_str());
     }
   }
-  QTemporaryDir temporary(QDir::temp().filePath(QStringLiteral("veldar-soak-XXXXXX")));
+  std::optional<QTemporaryDir> temporary;
   if (settings.workDir.isEmpty()) {
-    if (!temporary.isValid()) return Usage("cannot make a temporary folder");
-    settings.workDir = temporary.path();
-    temporary.setAutoRemove(!keep);
+    temporary.emplace(QDir::temp().filePath(QStringLiteral("veldar-soak-XXXXXX")));
+    if (!temporary->isValid()) return Usage("cannot make a temporary folder");
+    settings.workDir = temporary->path();
+    temporary->setAutoRemove(!keep);
   }
   if (!QDir().mkpath(settings.workDir)) return Usage("cannot make the work folder");
   settings.binDir = QCoreApplication::applicationDirPath();
@@ -74,6 +76,6 @@ int main(int argc, char** argv) {
   std::printf("soak: %.1f minutes in %s\n", settings.minutes, qPrintable(settings.workDir));
   std::fflush(stdout);
   const int failed = soak::RunSoak(settings, stdout);
-  if (settings.workDir != temporary.path() || keep) std::printf("work folder kept: %s\n", qPrintable(settings.workDir));
+  if (!temporary || keep) std::printf("work folder kept: %s\n", qPrintable(settings.workDir));
   return failed == 0 ? 0 : 1;
 }

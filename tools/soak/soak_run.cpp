@@ -147,7 +147,8 @@ QString FaultsFor(double seconds) {
 
 int RunSoak(const SoakSettings& settings, std::FILE* out) {
   const double seconds = settings.minutes * 60;
-  const double warmUp = std::min(600.0, seconds / 4);
+  // A process settles in its first half minute at least (its port opened, its records store made).
+  const double warmUp = std::clamp(seconds / 4, 30.0, 600.0);
   QStringList problems;
   QString gngPath, parPath, error;
   const QVector<veldar::GoNgStep> steps = WriteFiles(settings, gngPath, parPath, error);
