@@ -6,6 +6,14 @@
 #include <algorithm>
 
 namespace soak {
+namespace {
+
+constexpr double kGrowthPercentPerHour = 1.0;
+constexpr qint64 kGrowthNoiseKiB = 4096;
+constexpr int kFdSlack = 4;
+constexpr int kThreadSlack = 2;
+
+}  // namespace
 
 std::optional<ProcessFigures> ReadProcessFigures(qint64 pid) {
   const QString base = QStringLiteral("/proc/%1/").arg(pid);
@@ -75,5 +83,23 @@ int FigureSeries::rise(int ProcessFigures::*field) const {
 
 int FigureSeries::fdRise() const { return rise(&ProcessFigures::fds); }
 int FigureSeries::threadRise() const { return rise(&ProcessFigures::threads); }
+
+QString Mib(qint64 kib) { return QString::number(double(kib) / 1024.0, 'f', 1) + QStringLiteral(" MiB"); }
+
+QStringList CheckFigures(const QString& name, const FigureSeries& series) {
+  QStringList problems;
+  if (!series.warmedUp()) return problems;
+  const qint64 rise = series.last().rssKiB - series.first().rssKiB;
+  if (series.growthPercentPerHour() > kGrowthPercentPerHour && rise > kGrowthNoiseKiB)
+    problems << QStringLiteral("%1: resident memory grows %2 %/h after the warm-up (%3 to %4)")
+                    .arg(name)
+                    .arg(series.growthPercentPerHour(), 0, 'f', 2)
+                    .arg(Mib(series.first().rssKiB), Mib(series.last().rssKiB));
+  if (series.fdRise() > kFdSlack)
+    problems << QStringLiteral("%1: %2 more file descriptors after the warm-up").arg(name).arg(series.fdRise());
+  if (series.threadRise() > kThreadSlack)
+    problems << QStringLiteral("%1: %2 more threads after the warm-up").arg(name).arg(series.threadRise());
+  return problems;
+}
 
 }  // namespace soak

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <optional>
@@ -27,7 +28,8 @@ class FigureSeries {
   void Add(double seconds, const ProcessFigures& figures);
   void Clear() { samples_.clear(); }
 
-  // The first sample after the warm-up (the first at all when none came after it), and the last.
+  // The first sample, the first after the warm-up (the first at all when none came after it), and the last.
+  ProcessFigures initial() const { return samples_.isEmpty() ? ProcessFigures{} : samples_.front().figures; }
   ProcessFigures first() const;
   ProcessFigures last() const;
   // Resident memory's growth after the warm-up in percent of its size then, per hour: the slope of
@@ -50,5 +52,13 @@ class FigureSeries {
   double origin_ = 0;  // when the first sample was taken
   QVector<Sample> samples_;
 };
+
+// The checks on a series after the warm-up: resident memory growing more than 1 % an hour (and by
+// more than 4 MiB, the least a short run can tell from noise), more than 4 further file descriptors
+// or 2 further threads than at the busiest moment of the warm-up. One line per failed check.
+QStringList CheckFigures(const QString& name, const FigureSeries& series);
+
+// "12.3 MiB"
+QString Mib(qint64 kib);
 
 }  // namespace soak

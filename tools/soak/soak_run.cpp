@@ -8,6 +8,7 @@
 #include "tools/soak/gong_soak.h"
 #include "tools/soak/process_figures.h"
 #include "tools/soak/sim_report.h"
+#include "tools/soak/soak_summary.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -35,12 +36,6 @@ constexpr int kStallTickMs = 100;
 constexpr int kStopWaitMs = 30000;
 constexpr double kBatteryAmps = 5;
 constexpr double kAhTolerance = 0.02;
-// Resident memory may grow by this much per hour after the warm-up, and by this much in all (the
-// smallest growth a short run can tell from noise).
-constexpr double kGrowthPercentPerHour = 1.0;
-constexpr qint64 kGrowthNoiseKiB = 4096;
-constexpr int kFdSlack = 4;
-constexpr int kThreadSlack = 2;
 
 // One loadsim process: its loads, its report.
 struct Simulator {
@@ -125,8 +120,6 @@ std::optional<double> CountedAh(const QByteArray& output) {
     ah = match.next().captured(1).toDouble();
   return ah;
 }
-
-QString Mib(qint64 kib) { return QString::number(double(kib) / 1024.0, 'f', 1) + QStringLiteral(" MiB"); }
 
 // The process figures kept for one watched process.
 struct Watched {
@@ -259,7 +252,7 @@ int RunSoak(const SoakSettings& settings, std::FILE* out) {
   gong.CheckRecords();
 
   // The loads' own account.
-  QMap<QString, qint64> injected;
+  SoakResults results;
   QMap<int, SimulatedLoadEnd> ends;
   for (const Simulator& sim : sims) {
     const auto report = ReadSimReport(sim.report, error);
@@ -269,7 +262,7 @@ int RunSoak(const SoakSettings& settings, std::FILE* out) {
     }
     for (auto end = report->cbegin(); end != report->cend(); ++end) {
       ends[end.key()] = *end;
-      for (auto f = end->faults.cbegin(); f != end->faults.cend(); ++f) injected[f.key()] += *f;
+      for (auto f = end->faults.cbegin(); f != end->faults.cend(); ++f) results.injected[f.key()] += *f;
       if (end->inputOn || end->shortOn)
         problems << QStringLiteral("COM%1 was left with its input %2 and short %3 at the end")
                         .arg(end.key())
@@ -278,80 +271,35 @@ int RunSoak(const SoakSettings& settings, std::FILE* out) {
   }
   // What the discharge counted against what the simulated battery gave while it answered (in a
   // silence or vanish window no reading can come).
-  const std::optional<double> countedAh = CountedAh(battery.lastOutput());
-  const SimulatedLoadEnd cell = ends.value(12);
-  const double answeredAh = cell.drawnAh - cell.unansweredAh;
-  const double ahError = countedAh && cell.drawnAh > 0 ? std::abs(*countedAh - answeredAh) / cell.drawnAh : 1;
-  if (!countedAh) problems << QStringLiteral("the discharge printed no charge");
-  else if (ahError > kAhTolerance)
+  results.countedAh = CountedAh(battery.lastOutput());
+  results.battery = ends.value(12);
+  const double answeredAh = results.battery.drawnAh - results.battery.unansweredAh;
+  results.ahError = results.countedAh && results.battery.drawnAh > 0
+                        ? std::abs(*results.countedAh - answeredAh) / results.battery.drawnAh
+                        : 1;
+  if (!results.countedAh) problems << QStringLiteral("the discharge printed no charge");
+  else if (results.ahError > kAhTolerance)
     problems << QStringLiteral("the discharge counted %1 Ah, the simulated battery gave %2 Ah while answering")
-                    .arg(*countedAh)
+                    .arg(*results.countedAh)
                     .arg(answeredAh);
   for (const Watched& w : watched) {
-    if (!w.series.warmedUp()) continue;
-    const qint64 rise = w.series.last().rssKiB - w.series.first().rssKiB;
-    if (w.series.growthPercentPerHour() > kGrowthPercentPerHour && rise > kGrowthNoiseKiB)
-      problems << QStringLiteral("%1: resident memory grows %2 %/h after the warm-up (%3 to %4)")
-                      .arg(w.name)
-                      .arg(w.series.growthPercentPerHour(), 0, 'f', 2)
-                      .arg(Mib(w.series.first().rssKiB), Mib(w.series.last().rssKiB));
-    if (w.series.fdRise() > kFdSlack) problems << QStringLiteral("%1: %2 more file descriptors after the warm-up").arg(w.name).arg(w.series.fdRise());
-    if (w.series.threadRise() > kThreadSlack) problems << QStringLiteral("%1: %2 more threads after the warm-up").arg(w.name).arg(w.series.threadRise());
+    problems += CheckFigures(w.name, w.series);
+    results.figures.append({w.name, &w.series});
   }
   problems += gong.problems();
-  for (CommandLoop* loop : loops) problems += loop->problems();
+  for (CommandLoop* loop : loops) {
+    problems += loop->problems();
+    results.loops.append(loop);
+  }
 
-  // The summary.
-  const auto row = [out](const char* what, const QString& value) { std::fprintf(out, "| %s | %s |\n", what, qPrintable(value)); };
-  std::fprintf(out, "\n| Soak | |\n|---|---|\n");
-  row("duration", QStringLiteral("%1 min (planned %2 min, warm-up %3 min)")
-                      .arg(ranSeconds / 60, 0, 'f', 1)
-                      .arg(settings.minutes, 0, 'f', 1)
-                      .arg(std::min(warmUp, ranSeconds) / 60, 0, 'f', 1));
-  row("faults asked for", faults);
-  QStringList byKind;
-  for (auto f = injected.cbegin(); f != injected.cend(); ++f) byKind << QStringLiteral("%1 %2").arg(f.key()).arg(*f);
-  row("faults injected (all loads)", byKind.join(QStringLiteral(", ")));
-  row("GO/NG runs reported", QStringLiteral("%1 (%2 pass, %3 fail, %4 link error)")
-                                 .arg(gong.runs().size())
-                                 .arg(gong.passed())
-                                 .arg(gong.failed())
-                                 .arg(gong.linkErrors()));
-  row("GO/NG runs recorded", QString::number(gong.recordedRuns()));
-  row("GO/NG safe end", gong.safeEndConfirmed() ? QStringLiteral("confirmed by the load")
-                                                : QStringLiteral("not confirmed by the load (its input and short are checked in the simulator's report)"));
-  row("battery charge", QStringLiteral("%1 Ah counted by loadctl; the simulator drew %2 Ah, %3 Ah of it in fault windows "
-                                       "(difference %4 % of the charge drawn)")
-                            .arg(countedAh ? QString::number(*countedAh, 'f', 4) : QStringLiteral("-"))
-                            .arg(cell.drawnAh, 0, 'f', 4)
-                            .arg(cell.unansweredAh, 0, 'f', 4)
-                            .arg(ahError * 100, 0, 'f', 2));
-  for (const CommandLoop* loop : loops) {
-    QStringList exits;
-    for (auto e = loop->exits().cbegin(); e != loop->exits().cend(); ++e)
-      exits << (e.key() < 0 ? QStringLiteral("signal") : QStringLiteral("status %1").arg(e.key())) + QStringLiteral(" ×%1").arg(*e);
-    row(qPrintable(loop->name() + QStringLiteral(" commands")),
-        QStringLiteral("%1 started, %2 ended (%3), longest silence %4 s")
-            .arg(loop->started())
-            .arg(loop->finished())
-            .arg(exits.join(QStringLiteral(", ")))
-            .arg(loop->longestQuietMs() / 1000.0, 0, 'f', 1));
-  }
-  for (const Watched& w : watched) {
-    const ProcessFigures a = w.series.first(), b = w.series.last();
-    const QString growth = w.series.warmedUp() ? QString::number(w.series.growthPercentPerHour(), 'f', 2) + QStringLiteral(" %/h")
-                                               : QStringLiteral("no process of it outlived the warm-up");
-    row(qPrintable(w.name), QStringLiteral("memory %1 -> %2 (%3), fds %4 -> %5, threads %6 -> %7")
-                                .arg(Mib(a.rssKiB), Mib(b.rssKiB), growth)
-                                .arg(a.fds)
-                                .arg(b.fds)
-                                .arg(a.threads)
-                                .arg(b.threads));
-  }
-  row("longest event-loop stall", QStringLiteral("%1 ms").arg(longestStallMs));
-  row("failed checks", QString::number(problems.size()));
-  for (const QString& p : problems) std::fprintf(out, "FAILED: %s\n", qPrintable(p));
-  std::fflush(out);
+  results.plannedMinutes = settings.minutes;
+  results.ranSeconds = ranSeconds;
+  results.warmUpSeconds = warmUp;
+  results.faults = faults;
+  results.gong = &gong;
+  results.longestStallMs = longestStallMs;
+  results.problems = problems;
+  PrintSummary(results, out);
   return int(problems.size());
 }
 
