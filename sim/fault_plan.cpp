@@ -32,13 +32,23 @@ std::optional<double> ParseSeconds(std::string text) {
 std::optional<FaultWindow> ParseWindow(const std::string& text) {
   const std::size_t at = text.find('@');
   if (at == std::string::npos) return std::nullopt;
+  const std::size_t slash = text.find('/', at);
   const auto duration = ParseSeconds(text.substr(0, at));
-  const auto start = ParseSeconds(text.substr(at + 1));
-  if (!duration || !start) return std::nullopt;
-  return FaultWindow{*start, *duration};
+  const auto start = ParseSeconds(text.substr(at + 1, slash == std::string::npos ? std::string::npos : slash - at - 1));
+  const auto period = slash == std::string::npos ? std::optional<double>(0.0) : ParseSeconds(text.substr(slash + 1));
+  if (!duration || !start || !period) return std::nullopt;
+  if (slash != std::string::npos && !(*period > *duration)) return std::nullopt;
+  return FaultWindow{*start, *duration, *period};
 }
 
 }  // namespace
+
+long long FaultWindow::Occurrence(double sinceStart) const {
+  if (!(duration > 0) || sinceStart < start) return -1;
+  if (!(period > 0)) return sinceStart < start + duration ? 0 : -1;
+  const double number = std::floor((sinceStart - start) / period);
+  return sinceStart - start - number * period < duration ? static_cast<long long>(number) : -1;
+}
 
 std::optional<FaultSettings> ParseFaults(std::string_view text, std::string& error) {
   FaultSettings plan;
@@ -63,7 +73,9 @@ std::optional<FaultSettings> ParseFaults(std::string_view text, std::string& err
       *fraction = *parsed;
     } else if (window) {
       const auto parsed = ParseWindow(value);
-      if (!parsed) return error = name + " needs DURATION@START, e.g. 10s@30s", std::nullopt;
+      if (!parsed)
+        return error = name + " needs DURATION@START or DURATION@START/PERIOD with PERIOD above DURATION, e.g. 10s@30s/300s",
+               std::nullopt;
       *window = *parsed;
     } else {
       return error = "unknown fault \"" + term + "\"", std::nullopt;

@@ -9,11 +9,26 @@
 
 namespace loadsim {
 
-// A period of misbehaviour: `duration` seconds starting `start` seconds after the load starts.
+// A period of misbehaviour: `duration` seconds starting `start` seconds after the load starts, and
+// again every `period` seconds after that when `period` is above 0.
 struct FaultWindow {
   double start = 0;
   double duration = 0;
-  bool Covers(double sinceStart) const { return duration > 0 && sinceStart >= start && sinceStart < start + duration; }
+  double period = 0;
+  // The number of the window covering `sinceStart` (0 for the first), or -1 when none does.
+  long long Occurrence(double sinceStart) const;
+  bool Covers(double sinceStart) const { return Occurrence(sinceStart) >= 0; }
+};
+
+// How many faults a load has shown, by kind: replies for the fractions, windows entered for
+// silence (with at least one reply held back) and vanish.
+struct FaultCounts {
+  std::uint64_t drop = 0;
+  std::uint64_t corrupt = 0;
+  std::uint64_t split = 0;
+  std::uint64_t stray = 0;
+  std::uint64_t silence = 0;
+  std::uint64_t vanish = 0;
 };
 
 struct FaultSettings {
@@ -26,7 +41,9 @@ struct FaultSettings {
 };
 
 // Parses "drop=0.1,corrupt=0.05,split=0.1,stray=0.05,silence=10s@30s,vanish=5s@60s" (any subset,
-// any order; fractions 0..1; times in seconds with an optional "s" or "ms" unit). An empty text
+// any order; fractions 0..1; times in seconds with an optional "s" or "ms" unit). A window repeats
+// with "/PERIOD": "silence=10s@60s/300s" is silent from 60 s to 70 s, 360 s to 370 s, and so on;
+// the period must be longer than the window. An empty text
 // means no faults. Nothing and a message in `error` when the text does not parse.
 std::optional<FaultSettings> ParseFaults(std::string_view text, std::string& error);
 

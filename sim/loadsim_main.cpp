@@ -9,6 +9,7 @@
 #include "link/serial/port_map.h"
 #include "sim/frame_trace.h"
 #include "sim/loadsim_options.h"
+#include "sim/loadsim_report.h"
 #include "sim/simulated_port.h"
 
 namespace {
@@ -59,6 +60,16 @@ int Run(const loadsim::ProgramOptions& options, const sigset_t& stopSignals) {
     std::fflush(stdout);
     int signal = 0;
     sigwait(&stopSignals, &signal);
+    if (!options.report.empty()) {
+      std::vector<loadsim::LoadEnd> ends;
+      for (std::size_t i = 0; i < ports.size(); ++i) {
+        ports[i]->measure();  // brings the battery's charge up to now
+        ends.push_back({options.loads[i].com, ports[i]->snapshot()});
+      }
+      std::string error;
+      if (!loadsim::WriteReport(options.report, loadsim::ReportText(ends), error))
+        throw std::runtime_error(error);
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "loadsim: %s\n", e.what());
     status = 1;

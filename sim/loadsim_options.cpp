@@ -94,6 +94,8 @@ std::optional<ProgramOptions> ParseProgramOptions(const std::vector<std::string>
       options.delayMs = *delay;
     } else if (name == "--trace") {
       options.trace = value;
+    } else if (name == "--report") {
+      options.report = value;
     } else {
       return error = "unknown option " + name + " (see --help)", std::nullopt;
     }
@@ -105,7 +107,7 @@ std::optional<ProgramOptions> ParseProgramOptions(const std::vector<std::string>
 const char* UsageText() {
   return R"(usage: loadsim [--data-dir DIR] --load COMn[:MODEL[:SERIAL]] [--load ...] [--baud B]
                [--address A] [--source SOURCE] [--speed X] [--faults FAULTS] [--seed N] [--delay MS]
-               [--trace FILE]
+               [--trace FILE] [--report FILE]
 
 Simulates electronic loads, each on its own pseudo-terminal. For every load it writes the line
 COMn=DIR/loadsim-COMn into DIR/Ports.map (DIR/loadsim-COMn is a link to the pseudo-terminal),
@@ -129,10 +131,16 @@ prints "COMn <device> <model> <serial>", serves until SIGINT or SIGTERM and then
                      stray=F      fraction F of replies preceded by 1..5 stray bytes
                      silence=D@T  no answers for D seconds from T seconds after start
                      vanish=D@T   the pseudo-terminal closes at T and comes back D seconds later
+                   D@T/P repeats a window every P seconds (P above D), e.g. silence=10s@60s/300s;
                    times take an optional unit s or ms, e.g. silence=10s@30s,vanish=500ms@5s
   --seed N         seed of the reading noise and of the fault dice (default 1)
   --delay MS       processing delay before each reply (default 3)
   --trace FILE     writes every frame received ("COMn > AA ...") and sent ("COMn < AA ...") to FILE
+  --report FILE    when it ends (also on SIGINT or SIGTERM) writes per load one line to FILE:
+                     COMn input=on|off short=on|off drawn_ah=AH unanswered_ah=AH drop=N corrupt=N split=N
+                          stray=N silence=N vanish=N
+                   (the battery's charge drawn by the simulator's own count, the part of it drawn in
+                   silence and vanish windows, and the faults shown by kind)
 )";
 }
 

@@ -29,6 +29,7 @@ struct ProgramOptions {
   std::uint32_t seed = 1;
   int delayMs = 3;
   std::filesystem::path trace;  // empty: no trace
+  std::filesystem::path report;  // empty: no report
   bool help = false;
   bool version = false;
 };

@@ -82,6 +82,11 @@ double SimulatedPort::SinceStart() const {
   return std::chrono::duration<double>(SteadyClock::now() - start_).count();
 }
 
+void SimulatedPort::Count(std::uint64_t FaultCounts::*kind) {
+  std::lock_guard lock(stateMutex_);
+  ++(faultCounts_.*kind);
+}
+
 void SimulatedPort::Wake() {
   const char byte = 1;
   [[maybe_unused]] const ssize_t n = ::write(wakeWrite_, &byte, 1);
@@ -106,6 +111,8 @@ LoadSnapshot SimulatedPort::snapshot() const {
   s.recentCodes.assign(state_->recentCodes().begin(), state_->recentCodes().end());
   s.temperature = state_->Temperature();
   s.drawnAh = state_->source().DrawnAh();
+  s.unansweredAh = unansweredAh_ + (inWindow_ ? s.drawnAh - windowStartAh_ : 0);
+  s.faults = faultCounts_;
   return s;
 }
 
@@ -195,6 +202,7 @@ void SimulatedPort::Reconcile(double sinceStart) {
   } else {
     CloseTerminal();
     assembler_ = FrameAssembler{};
+    if (options_.faults.vanish.Covers(sinceStart)) Count(&FaultCounts::vanish);
   }
   controlChanged_.notify_all();
 }
@@ -207,8 +215,21 @@ void SimulatedPort::Serve() {
     }
     const double sinceStart = SinceStart();
     Reconcile(sinceStart);
+    WatchWindows(sinceStart);
     ServeBytes(sinceStart);
   }
+}
+
+// Keeps the charge drawn while a silence or vanish window is on: what no PC can have seen.
+void SimulatedPort::WatchWindows(double sinceStart) {
+  const bool inWindow = options_.faults.silence.Covers(sinceStart) || options_.faults.vanish.Covers(sinceStart);
+  std::lock_guard lock(stateMutex_);
+  if (inWindow == inWindow_) return;
+  state_->Measure();  // brings the charge up to now
+  const double drawn = state_->source().DrawnAh();
+  if (inWindow) windowStartAh_ = drawn;
+  else unansweredAh_ += drawn - windowStartAh_;
+  inWindow_ = inWindow;
 }
 
 void SimulatedPort::ServeBytes(double sinceStart) {
@@ -242,10 +263,20 @@ void SimulatedPort::Answer(const Frame& request, double sinceStart) {
     std::lock_guard lock(controlMutex_);
     answering = answering_;
   }
-  if (!reply || !answering || options_.faults.silence.Covers(sinceStart)) return;
+  if (!reply || !answering) return;
+  if (const long long silence = options_.faults.silence.Occurrence(sinceStart); silence >= 0) {
+    if (silence != lastSilence_) Count(&FaultCounts::silence);
+    lastSilence_ = silence;
+    return;
+  }
   const ReplyFaults faults = dice_.Roll();
-  if (faults.drop) return;
-  if (faults.corrupt) (*reply)[loadlink::kFrameLength - 1] ^= 0x5A;
+  if (faults.drop) return Count(&FaultCounts::drop);
+  if (faults.corrupt) {
+    (*reply)[loadlink::kFrameLength - 1] ^= 0x5A;
+    Count(&FaultCounts::corrupt);
+  }
+  if (faults.strayBytes > 0) Count(&FaultCounts::stray);
+  if (faults.split) Count(&FaultCounts::split);
   if (!SleepUntil(SteadyClock::now() + options_.processingDelay)) return;
   if (options_.trace) options_.trace->Record(traceName, false, *reply);
   std::vector<std::uint8_t> stray(faults.strayBytes);

@@ -60,6 +60,8 @@ struct LoadSnapshot {
   std::vector<int> recentCodes;  // request codes received, oldest first (at most 64)
   double temperature = 0;
   double drawnAh = 0;
+  double unansweredAh = 0;  // of drawnAh, what was drawn in silence and vanish windows
+  FaultCounts faults;  // shown so far
 };
 
 class SimulatedPort {
@@ -102,14 +104,20 @@ class SimulatedPort {
   bool SleepUntil(std::chrono::steady_clock::time_point due);  // false when stopping
   double SinceStart() const;
   void Wake();
+  void Count(std::uint64_t FaultCounts::*kind);
+  void WatchWindows(double sinceStart);
 
   LoadModel model_;
   SimulatedPortOptions options_;
   std::chrono::steady_clock::time_point start_;
 
-  mutable std::mutex stateMutex_;  // guards state_
+  mutable std::mutex stateMutex_;  // guards state_, faultCounts_ and the window charge below
   mutable std::condition_variable requestArrived_;
   std::unique_ptr<LoadState> state_;
+  FaultCounts faultCounts_;
+  bool inWindow_ = false;       // a silence or vanish window is on
+  double windowStartAh_ = 0;    // the charge drawn when it began
+  double unansweredAh_ = 0;     // drawn in the windows that are over
 
   mutable std::mutex controlMutex_;  // guards the fields below
   std::condition_variable controlChanged_;
@@ -123,6 +131,7 @@ class SimulatedPort {
   std::unique_ptr<PseudoTerminal> terminal_;
   FaultDice dice_;
   FrameAssembler assembler_;
+  long long lastSilence_ = -1;  // the silence window that last held a reply back
   int wakeRead_ = -1;
   int wakeWrite_ = -1;
   std::thread thread_;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -103,6 +104,69 @@ TEST(LoadsimProgram, PublishesServesAndWithdrawsItsPorts) {
   EXPECT_NE(after.find("COM7=/dev/keep"), std::string::npos) << after;
   EXPECT_FALSE(fs::exists(link3));
   fs::remove_all(dir);
+}
+
+// The report names each load's input and short, the battery's charge by the simulator's own count
+// (and the part of it drawn in silence and vanish windows) and the faults shown, also when the
+// program is stopped with SIGINT.
+TEST(LoadsimProgram, ReportsChargeStateAndFaultsWhenStopped) {
+  struct Case {
+    const char* faults;
+    const char* counts;  // the end of the line of the load driven
+    bool allUnanswered;  // everything was drawn in a window
+  };
+  const Case cases[] = {
+      {"drop=1", " drop=3 corrupt=0 split=0 stray=0 silence=0 vanish=0", false},
+      {"silence=1000s@0s", " drop=0 corrupt=0 split=0 stray=0 silence=1 vanish=0", true},
+  };
+  constexpr double kSpeed = 360, kAmps = 5;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.faults);
+    const fs::path dir = fs::temp_directory_path() / ("loadsim-report-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    Program program({"--data-dir", dir.string(), "--load", "COM3", "--load", "COM4", "--source",
+                     "battery:10Ah,12.6V-10.5V,0.05ohm", "--speed", "360", "--faults", c.faults, "--report",
+                     (dir / "report.txt").string()});
+    const std::string link3 = (dir / "loadsim-COM3").string();
+    ASSERT_EQ(program.Line(), "COM3 " + link3 + " VL150 VLA1000003\n");
+    program.Line();
+    const auto started = std::chrono::steady_clock::now();
+    {
+      simtest::PcEnd pc(link3);
+      // No reply comes, but the load still does what it is told.
+      pc.Send(simtest::Request(code::ControlMode, {1}));
+      pc.ReadChunk(std::chrono::milliseconds(200));
+      pc.Send(simtest::ScaledRequest(code::SetCcCurrent, kAmps, loadlink::kTenthMilliFactor));
+      pc.ReadChunk(std::chrono::milliseconds(200));
+      pc.Send(simtest::Request(code::InputState, {1}));
+      pc.ReadChunk(std::chrono::milliseconds(1000));
+    }
+    const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const int status = program.Stop(SIGINT);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    std::istringstream report(ReadFile(dir / "report.txt"));
+    std::string com3, com4, rest;
+    std::getline(report, com3);
+    std::getline(report, com4);
+    EXPECT_FALSE(std::getline(report, rest)) << rest;
+    EXPECT_EQ(com4.substr(0, com4.find(" drop=")), "COM4 input=off short=off drawn_ah=0 unanswered_ah=0");
+    const std::string head = "COM3 input=on short=off drawn_ah=";
+    ASSERT_EQ(com3.rfind(head, 0), 0u) << com3;
+    ASSERT_TRUE(com3.ends_with(c.counts)) << com3;
+    const std::size_t unansweredAt = com3.find(" unanswered_ah=");
+    ASSERT_NE(unansweredAt, std::string::npos) << com3;
+    const double drawn = std::stod(com3.substr(head.size(), unansweredAt - head.size()));
+    const double unanswered = std::stod(com3.substr(unansweredAt + 15));
+    // The input was on for about one second of the run's wall time, at 360 times the battery's speed.
+    EXPECT_GT(drawn, kAmps * 0.8 * kSpeed / 3600) << com3;
+    EXPECT_LT(drawn, kAmps * elapsed * kSpeed / 3600) << com3;
+    EXPECT_EQ(unanswered, c.allUnanswered ? drawn : 0.0) << com3;
+    for (const auto& entry : fs::directory_iterator(dir))
+      EXPECT_EQ(entry.path().filename().string().find("report.txt."), std::string::npos) << entry.path();
+    fs::remove_all(dir);
+  }
 }
 
 TEST(LoadsimProgram, BadArgumentsAreRefusedWithAMessage) {

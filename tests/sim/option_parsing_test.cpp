@@ -1,6 +1,8 @@
 // The text forms of sources, faults and the loadsim command line.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "sim/fault_plan.h"
 #include "sim/loadsim_options.h"
 #include "sim/source_model.h"
@@ -56,8 +58,38 @@ TEST(FaultSettings, ParsesFractionsAndWindows) {
   EXPECT_TRUE(loadsim::ParseFaults("", error));
 }
 
+TEST(FaultSettings, WindowsRepeatEveryPeriod) {
+  struct Case {
+    const char* text;
+    std::vector<double> inside, outside;
+  };
+  const Case cases[] = {
+      {"silence=10s@60s/300s", {60, 69.99, 360, 365, 660, 3060}, {0, 59.99, 70, 200, 359.99, 370, 3070}},
+      {"silence=10s@60s", {60, 69.99}, {59.99, 70, 360, 365}},
+      {"vanish=500ms@0/2", {0, 0.49, 2, 2.3, 4000.1}, {0.5, 1.99, 2.5, 4001}},
+      {"vanish=5@1e3/1e3", {1000, 2000, 2004.9}, {999, 1005, 1999}},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const auto parsed = loadsim::ParseFaults(c.text, error);
+    ASSERT_TRUE(parsed) << c.text << ": " << error;
+    const loadsim::FaultWindow& window = parsed->silence.duration > 0 ? parsed->silence : parsed->vanish;
+    for (const double t : c.inside) EXPECT_TRUE(window.Covers(t)) << c.text << " at " << t;
+    for (const double t : c.outside) EXPECT_FALSE(window.Covers(t)) << c.text << " at " << t;
+  }
+  std::string error;
+  const auto repeating = loadsim::ParseFaults("silence=10s@60s/300s", error);
+  ASSERT_TRUE(repeating);
+  EXPECT_EQ(repeating->silence.Occurrence(65), 0);
+  EXPECT_EQ(repeating->silence.Occurrence(665), 2);
+  EXPECT_EQ(repeating->silence.Occurrence(100), -1);
+}
+
 TEST(FaultSettings, RejectsNonsense) {
-  const char* bad[] = {"drop=2", "drop=-0.1", "drop", "flood=0.1", "silence=10s", "vanish=a@b", "split=0.1,"};
+  const char* bad[] = {"drop=2",         "drop=-0.1",          "drop",           "flood=0.1",
+                       "silence=10s",    "vanish=a@b",         "split=0.1,",     "silence=10s@60s/",
+                       "silence=10s@60s/10s", "silence=10s@60s/5s", "vanish=5s@1/abc", "vanish=5s@1/-300",
+                       "vanish=5s@1/nan", "silence=10s/300s@60s"};
   for (const char* text : bad) {
     std::string error;
     EXPECT_FALSE(loadsim::ParseFaults(text, error)) << text;

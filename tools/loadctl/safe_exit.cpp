@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 namespace loadctl {
 namespace {
@@ -74,10 +75,13 @@ bool SafeExit::LeaveLoadSafe() {
   QElapsedTimer elapsed;
   elapsed.start();
   Verdict last = Verdict::None;
-  while (last != Verdict::Safe && elapsed.elapsed() < confirmMs_) {
+  for (int round = 0; last != Verdict::Safe && elapsed.elapsed() < confirmMs_; ++round) {
     const auto accepted = std::make_shared<Acceptance>();
     veldar::PollBatch batch = veldar::SafeStateReadBackBatch(
         engine.modeIndex(), [accepted] { accepted->shortOpened = true; }, [accepted] { accepted->inputOff = true; });
+    // A load that takes requests but does not answer (a line that loses every reply) would only
+    // ever see the first setting: every other round sends the input off first.
+    if (round % 2 == 1) std::swap(batch[0], batch[1]);
     // The readings answer to the last step, once the load accepted both settings and answered the
     // run mode read-back (the engine's short switch), is the verdict.
     const auto readingsStep = static_cast<std::int16_t>(batch.size() - 1);

@@ -156,6 +156,26 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(Name(std::get<0>(info.param))) + (signal == SIGINT ? "Int" : signal == SIGTERM ? "Term" : "Hup");
     });
 
+// A load that takes requests but no longer answers when the procedure is stopped: loadctl cannot
+// confirm the safe state and says so, but both settings have reached the load.
+TEST_F(SafeExit, ASilentLoadStillGetsBothSettings) {
+  const pid_t loadctl = Start(ProcedureArgs(Procedure::Gong, dir_, true));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const loadsim::LoadSettings s = load_->snapshot().settings;
+        return s.inputOn && s.runMode == loadsim::RunMode::Short;
+      },
+      20))
+      << "the procedure never drove the load: " << RunErr();
+  load_->setAnswering(false);
+  kill(loadctl, SIGINT);
+  EXPECT_EQ(Wait(loadctl), 1);
+  EXPECT_TRUE(Contains(RunErr(), kUnconfirmed)) << RunErr();
+  const loadsim::LoadSettings settings = load_->snapshot().settings;
+  EXPECT_FALSE(settings.inputOn);
+  EXPECT_NE(settings.runMode, loadsim::RunMode::Short);
+}
+
 // The normal end: safe, or with --leave-on as the procedure left it (a GO/NG run: its last step's
 // settings with the input on, as the window keeps them).
 TEST_F(SafeExit, TheNormalEndLeavesTheLoadSafeUnlessLeaveOn) {
