@@ -33,20 +33,14 @@ bool RecordsOutbox::Open(const QString& dataDirectory, QString& error) {
          Fail(query, error);
 }
 
-bool RecordsOutbox::Enqueue(const OutboxEntry& entry, QString& error) {
-  QSqlQuery query(database_.db());
-  if (!query.prepare(QStringLiteral("INSERT OR IGNORE INTO outbox (run_key, kind, recorder, payload) VALUES (?, ?, ?, ?)")))
-    return Fail(query, error);
-  query.addBindValue(entry.runKey.toString(QUuid::WithoutBraces));
-  query.addBindValue(entry.kind);
-  query.addBindValue(entry.recorder);
-  query.addBindValue(entry.payload);
-  return query.exec() || Fail(query, error);
-}
+bool RecordsOutbox::Enqueue(const OutboxEntry& entry, QString& error) { return Insert("IGNORE", entry, error); }
 
-bool RecordsOutbox::Requeue(const OutboxEntry& entry, QString& error) {
+bool RecordsOutbox::Requeue(const OutboxEntry& entry, QString& error) { return Insert("REPLACE", entry, error); }
+
+bool RecordsOutbox::Insert(const char* conflict, const OutboxEntry& entry, QString& error) {
   QSqlQuery query(database_.db());
-  if (!query.prepare(QStringLiteral("INSERT OR REPLACE INTO outbox (run_key, kind, recorder, payload) VALUES (?, ?, ?, ?)")))
+  if (!query.prepare(QStringLiteral("INSERT OR %1 INTO outbox (run_key, kind, recorder, payload) VALUES (?, ?, ?, ?)")
+                         .arg(QLatin1String(conflict))))
     return Fail(query, error);
   query.addBindValue(entry.runKey.toString(QUuid::WithoutBraces));
   query.addBindValue(entry.kind);

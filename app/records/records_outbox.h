@@ -45,6 +45,9 @@ class RecordsOutbox {
   bool Pending(qint64& count, QString& error);
 
  private:
+  // Adds the entry; `conflict` ("IGNORE" or "REPLACE") says what becomes of one with its run key.
+  bool Insert(const char* conflict, const OutboxEntry& entry, QString& error);
+
   RecordsDatabase database_;
 };
 
