@@ -42,13 +42,9 @@ class BatteryStore {
   // Deletes the recorder's runs and rows; refused while a discharge is writing them.
   virtual bool deleteTable(const QString& recorderName, QString& error) = 0;
   // The internal resistance measured during the runs of the rows `filter` selects
-  // (resistance_export.h). A server holds no such measurements: the table stays empty.
+  // (resistance_export.h).
   virtual bool resistanceTable(const QString& recorderName, const RecordsFilter& filter, ExportTable& table,
-                               QString& error) {
-    (void)recorderName, (void)filter, (void)table;
-    error.clear();
-    return true;
-  }
+                               QString& error) = 0;
   // False when this login may not delete records (`why` says so).
   virtual bool mayDelete(QString& why) = 0;
   // Runs waiting in the outbox for the server, and their upload (oldest first, with the other

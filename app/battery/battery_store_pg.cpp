@@ -1,6 +1,7 @@
 #include "app/battery/battery_store_pg.h"
 
 #include "app/battery/battery_upload.h"
+#include "app/battery/resistance_export.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -255,7 +256,46 @@ bool PgBatteryStore::runs(const QString& recorderName, QVector<BatteryRunInfo>& 
   while (query.next())
     for (BatteryRunInfo& info : runs)
       if (info.run == query.value(0).toLongLong()) info.gaps.push_back({FromMs(query.value(1)), FromMs(query.value(2))});
+  QHash<qint64, QVector<ResistanceReading>> series;
+  if (!resistanceSeries(recorderName, series, error)) return false;
+  for (BatteryRunInfo& info : runs) info.resistanceSeries = series.value(info.run);
   return true;
+}
+
+bool PgBatteryStore::resistanceSeries(const QString& recorderName, QHash<qint64, QVector<ResistanceReading>>& series,
+                                      QString& error) {
+  QSqlQuery query(db_.db());
+  if (!select(query,
+              QStringLiteral("SELECT r.run_number, (EXTRACT(EPOCH FROM m.taken_at) * 1000)::bigint, m.elapsed_ms,"
+                             " m.ampere_hours, m.ohms, m.low_ohms, m.high_ohms FROM battery_resistance m"
+                             " JOIN battery_run r USING (run_key) WHERE r.recorder = :Recorder"
+                             " ORDER BY r.run_number, m.elapsed_ms"),
+              recorderName, {}, error))
+    return false;
+  while (query.next())
+    series[query.value(0).toLongLong()].push_back(
+        {FromMs(query.value(1)), query.value(2).toLongLong(), query.value(3).toDouble(),
+         {query.value(4).toDouble(), query.value(5).toDouble(), query.value(6).toDouble()}});
+  return !query.lastError().isValid() || Fail(query, error);
+}
+
+bool PgBatteryStore::resistanceTable(const QString& recorderName, const RecordsFilter& filter, ExportTable& table,
+                                     QString& error) {
+  if (!connect(error)) return false;
+  QSqlQuery query(db_.db());
+  QHash<qint64, QVector<ResistanceReading>> series;
+  if (!resistanceSeries(recorderName, series, error) ||
+      !select(query,
+              QStringLiteral("SELECT DISTINCT r.run_number") + kRecorderSamples + FilterConditions(filter) +
+                  QStringLiteral(" ORDER BY r.run_number"),
+              recorderName, filter, error))
+    return false;
+  StartResistanceTable(table);
+  while (query.next()) {
+    const qint64 run = query.value(0).toLongLong();
+    AddResistanceRows(run, series.value(run), table);
+  }
+  return !query.lastError().isValid() || Fail(query, error);
 }
 
 bool PgBatteryStore::curve(const QString& recorderName, const BatteryRunInfo& run, int buckets, int listed,

@@ -7,6 +7,8 @@
 #include "app/records/pg_database.h"
 #include "app/records/records_outbox.h"
 
+#include <QHash>
+
 namespace veldar {
 
 class PgBatteryStore final : public BatteryStore {
@@ -28,6 +30,8 @@ class PgBatteryStore final : public BatteryStore {
                     QString& error) override;
   bool deleteRecords(const QString& recorderName, const RecordsFilter& filter, QString& error) override;
   bool deleteTable(const QString& recorderName, QString& error) override;
+  bool resistanceTable(const QString& recorderName, const RecordsFilter& filter, ExportTable& table,
+                       QString& error) override;
   bool mayDelete(QString& why) override;
   qint64 pendingRuns() override;
   bool sync(QString& error) override;
@@ -37,6 +41,8 @@ class PgBatteryStore final : public BatteryStore {
   // Prepares `statement`, binds the recorder and the filter, and executes it.
   bool select(QSqlQuery& query, const QString& statement, const QString& recorderName, const RecordsFilter& filter,
               QString& error);
+  // The resistance measured during the recorder's runs, by run number, each in the order taken.
+  bool resistanceSeries(const QString& recorderName, QHash<qint64, QVector<ResistanceReading>>& series, QString& error);
 
   QString url_;
   QString dataDirectory_;

@@ -74,6 +74,31 @@ bool InsertGaps(QSqlQuery& query, const QString& key, const QVector<BatteryGap>&
   return query.exec() || Fail(query, error);
 }
 
+// The measurements the server does not hold yet, keyed by the discharge's time.
+bool InsertResistance(QSqlQuery& query, const QString& key, const QVector<ResistanceReading>& series, qint64& added,
+                      QString& error) {
+  if (series.isEmpty()) return true;
+  QJsonArray rows;
+  for (const ResistanceReading& reading : series)
+    rows.append(QJsonObject{{QStringLiteral("at"), Zoned(reading.at)},
+                            {QStringLiteral("ms"), reading.elapsedMs},
+                            {QStringLiteral("ah"), Exact(reading.ampereHours).toString()},
+                            {QStringLiteral("ohms"), Exact(reading.estimate.ohms).toString()},
+                            {QStringLiteral("low"), Exact(reading.estimate.lowOhms).toString()},
+                            {QStringLiteral("high"), Exact(reading.estimate.highOhms).toString()}});
+  if (!query.prepare(QStringLiteral(
+          "INSERT INTO battery_resistance (run_key, taken_at, elapsed_ms, ampere_hours, ohms, low_ohms, high_ohms)"
+          " SELECT CAST(? AS uuid), at::timestamptz, ms, ah::float8, ohms::float8, low::float8, high::float8"
+          " FROM json_to_recordset(CAST(? AS json)) AS r(at text, ms bigint, ah text, ohms text, low text, high text)"
+          " ON CONFLICT DO NOTHING")))
+    return Fail(query, error);
+  query.addBindValue(key);
+  query.addBindValue(Json(rows));
+  if (!query.exec()) return Fail(query, error);
+  added += query.numRowsAffected();
+  return true;
+}
+
 // Sends the samples of `run` from the file in statements of kSamplesPerStatement; `added` counts
 // those the server did not hold.
 bool InsertSamples(QSqlDatabase& file, qint64 run, QSqlQuery& insert, const QString& key, qint64& added, QString& error) {
@@ -141,6 +166,8 @@ bool UploadBatteryRun(QSqlDatabase& db, const OutboxEntry& entry, bool& stored, 
   BatteryRunInfo run;
   if (!file.Open(path, error) || !CreateBatteryTables(file.db(), error)) return false;
   if (!ReadBatteryRun(file.db(), where.value(QStringLiteral("run")).toInteger(), run, error)) return error.isEmpty();
+  run.resistanceSeries = ReadBatteryResistance(file.db(), run.run, error);
+  if (!error.isEmpty()) return false;
   if (!db.transaction()) {
     error = PlainPgError(db.lastError());
     return false;
@@ -150,6 +177,7 @@ bool UploadBatteryRun(QSqlDatabase& db, const OutboxEntry& entry, bool& stored, 
   bool changed = false;
   qint64 added = 0;
   const bool done = UpsertRun(query, key, entry.recorder, run, changed, error) && InsertGaps(query, key, run.gaps, error) &&
+                    InsertResistance(query, key, run.resistanceSeries, added, error) &&
                     InsertSamples(file.db(), run.run, query, key, added, error);
   if (done && db.commit()) {
     stored = changed || added > 0;

@@ -1,9 +1,10 @@
 // Battery runs on their way to the records server. The station's records file keeps every sample
 // as it is taken (a crash loses nothing, a run can be continued); when a run ends, however it
 // ends, the outbox of the data folder is told where the run is, and its upload reads the run from
-// the file then: the run, its samples and its gaps in one transaction, stored once per run key.
-// A continued run is queued again when it ends again; its upload brings the totals and the end up
-// to date and adds only the samples the server does not hold.
+// the file then: the run, its samples, its gaps and its resistance measurements in one
+// transaction, stored once per run key. A continued run is queued again when it ends again; its
+// upload brings the totals and the end up to date and adds only the samples, gaps and
+// measurements the server does not hold.
 #pragma once
 
 #include "app/battery/battery_records.h"

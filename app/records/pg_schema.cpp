@@ -106,6 +106,17 @@ const QStringList& Migration(int version) {
        // The viewer: a recorder's runs, the samples of a date and time range, a run's curve.
        QStringLiteral("CREATE INDEX battery_run_by_recorder ON battery_run (recorder, run_number)"),
        QStringLiteral("CREATE INDEX battery_sample_by_date ON battery_sample (sample_date, sample_time)")},
+      // 3: the internal resistance measured during a discharge, one row per measurement keyed by
+      // the discharge's time when it ended, so that a continued run's upload adds only the new ones.
+      {QStringLiteral("CREATE TABLE battery_resistance ("
+                      " run_key uuid NOT NULL REFERENCES battery_run ON DELETE CASCADE,"
+                      " taken_at timestamptz NOT NULL,"
+                      " elapsed_ms bigint NOT NULL,"
+                      " ampere_hours double precision NOT NULL,"
+                      " ohms double precision NOT NULL,"
+                      " low_ohms double precision NOT NULL,"
+                      " high_ohms double precision NOT NULL,"
+                      " PRIMARY KEY (run_key, elapsed_ms))")},
   };
   return kMigrations[version - 1];
 }

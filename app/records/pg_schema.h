@@ -8,7 +8,7 @@
 
 namespace veldar {
 
-inline constexpr int kPgSchemaVersion = 2;
+inline constexpr int kPgSchemaVersion = 3;
 
 // Brings the schema to kPgSchemaVersion; false with the reason in `error` (a newer schema than
 // this program knows is an error too).

@@ -1,8 +1,8 @@
 // The battery records contract, run against each store: the records files of a data folder and a
 // PostgreSQL server (a private cluster of this test process), the runs written by the station's
 // records writer either way. A run recorded, lost, continued and ended, read back field by field;
-// the viewer's date and time searches and its pages; Delete and Delete Table; the same exports and
-// report curves from each store. On the server alone: a run key stored once, a server stopped
+// the viewer's date and time searches and its pages; Delete and Delete Table; the same exports,
+// resistance tables and report curves from each store. On the server alone: a run key stored once, a server stopped
 // when runs end, and a station role that records and continues runs but may not delete. Without PostgreSQL installed its cases are skipped and say why.
 #include "app/battery/battery_store.h"
 #include "app/battery/battery_settings.h"
@@ -46,6 +46,13 @@ BatterySample SampleAt(const QDateTime& at, int n) {
           QString::number(n * 0.0125, 'f', 4), n * 1.0000000000000002};
 }
 
+// A resistance measurement after sample `n`, with values that read back exactly only if every
+// digit is kept.
+ResistanceReading ReadingAt(const QDateTime& at, int n) {
+  return {at.addMSecs(125), 250LL * (n + 1), n * 0.0125 + 5e-05,
+          {0.0523 + n * 1e-05, 0.05 - n * 1e-06, n % 2 == 0 ? 1e6 : 0.30000000000000004}};
+}
+
 // What a store must give back for one run.
 struct Expected {
   BatteryRunInfo info;
@@ -68,8 +75,9 @@ class Station {
     return Continue(recorder, run, start, 0, count, reason);
   }
 
-  // Samples `from` to `from + count - 1` of `run`, a quarter second apart from `now`; a run with
-  // a number is continued after the gap up to `now`.
+  // Samples `from` to `from + count - 1` of `run`, a quarter second apart from `now`, with a
+  // resistance measurement after every fourth; a run with a number is continued after the gap up
+  // to `now`.
   Expected Continue(const QString& recorder, Expected run, const QDateTime& now, int from, int count, const QString& reason) {
     BatteryRecordsWriter writer;
     QString error;
@@ -78,6 +86,10 @@ class Station {
     for (int n = from; n < from + count; ++n) {
       run.samples << SampleAt(now.addMSecs(250LL * (n - from)), n);
       writer.Append(run.samples.back());
+      if (n % 4 == 3) {
+        run.info.resistanceSeries << ReadingAt(run.samples.back().at, n);
+        writer.AppendResistance(run.info.resistanceSeries.back());
+      }
     }
     run.info.totals = {run.samples.back().ampereHours.toDouble(), run.samples.back().wattHours, 250LL * (from + count)};
     run.info.listPosition = 1;
@@ -170,6 +182,19 @@ TEST_P(BatteryStoreTest, RunLostContinuedAndEndedIsReadBackFieldByField) {
     EXPECT_EQ(got.internalResistance, want.internalResistance);
     EXPECT_EQ(got.resistanceSpread, want.resistanceSpread);
     EXPECT_EQ(got.startVoltage, want.startVoltage);
+    ASSERT_EQ(got.resistanceSeries.size(), want.resistanceSeries.size());
+    EXPECT_EQ(got.resistanceSeries.size(), 3);  // the continued run: two before it was lost, one after
+    for (int m = 0; m < got.resistanceSeries.size(); ++m) {
+      SCOPED_TRACE(m);
+      const ResistanceReading& g = got.resistanceSeries[m];
+      const ResistanceReading& w = want.resistanceSeries[m];
+      EXPECT_EQ(g.at, w.at);
+      EXPECT_EQ(g.elapsedMs, w.elapsedMs);
+      EXPECT_EQ(g.ampereHours, w.ampereHours);
+      EXPECT_EQ(g.estimate.ohms, w.estimate.ohms);
+      EXPECT_EQ(g.estimate.lowOhms, w.estimate.lowOhms);
+      EXPECT_EQ(g.estimate.highOhms, w.estimate.highOhms);
+    }
     ASSERT_EQ(got.gaps.size(), r);  // the continued run was not watched from its last sample to its continuation
     if (r == 1) {
       EXPECT_EQ(got.gaps[0].from, expected[r]->samples[7].at);
@@ -264,6 +289,7 @@ TEST(BatteryStores, ExportsAndReportCurvesAreTheSameFromEachStore) {
   const QString urls[] = {QString(), cluster.NewDatabase()};
   std::unique_ptr<BatteryStore> stores[2];
   QByteArray exports[2][2];
+  ExportTable resistance[2][2];  // the whole table's and the evening's
   QVector<BatteryCurve> curves[2];
   QString error;
   for (int s = 0; s < 2; ++s) {
@@ -282,6 +308,9 @@ TEST(BatteryStores, ExportsAndReportCurvesAreTheSameFromEachStore) {
       ASSERT_TRUE(rows) << error.toStdString();
       ASSERT_TRUE(format == 0 ? WriteCsv(*rows, buffer, error) : WriteTabText(*rows, buffer, error)) << error.toStdString();
     }
+    for (int f = 0; f < 2; ++f)
+      ASSERT_TRUE(stores[s]->resistanceTable(QStringLiteral("Pack1"), f == 0 ? RecordsFilter{} : evening, resistance[s][f], error))
+          << error.toStdString();
     QVector<BatteryRunInfo> runs;
     ASSERT_TRUE(stores[s]->runs(QStringLiteral("Pack1"), runs, error)) << error.toStdString();
     for (const BatteryRunInfo& run : runs) {
@@ -293,6 +322,23 @@ TEST(BatteryStores, ExportsAndReportCurvesAreTheSameFromEachStore) {
   for (int format = 0; format < 2; ++format) {
     EXPECT_GT(exports[0][format].count('\n'), 350) << format;
     EXPECT_EQ(exports[0][format], exports[1][format]) << format;
+  }
+  // 75 measurements in the morning's run, 87 in the evening's (37 before it was lost, 50 after).
+  const int measured[] = {162, 87};
+  for (int f = 0; f < 2; ++f) {
+    SCOPED_TRACE(f);
+    const ExportTable& file = resistance[0][f];
+    const ExportTable& server = resistance[1][f];
+    ASSERT_EQ(file.rows.size(), measured[f]);
+    EXPECT_EQ(file.rows.front().front(), f == 0 ? 1 : 2);
+    EXPECT_EQ(file.rows.back().front(), 2);
+    ASSERT_EQ(server.columns.size(), file.columns.size());
+    for (int c = 0; c < file.columns.size(); ++c) {
+      EXPECT_EQ(server.columns[c].title, file.columns[c].title);
+      EXPECT_EQ(server.columns[c].kind, file.columns[c].kind);
+    }
+    ASSERT_EQ(server.rows.size(), file.rows.size());
+    for (int r = 0; r < file.rows.size(); ++r) EXPECT_EQ(server.rows[r], file.rows[r]) << r;
   }
   ASSERT_EQ(curves[0].size(), 2);
   ASSERT_EQ(curves[1].size(), 2);
