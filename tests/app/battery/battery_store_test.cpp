@@ -10,6 +10,7 @@
 #include "app/records/pg_database.h"
 #include "app/records/recorder_name.h"
 #include "tests/support/pg_cluster.h"
+#include "tests/support/store_kinds.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -31,11 +32,8 @@ namespace {
 
 using testing::PgCluster;
 
-enum class Store { SQLite, PostgreSQL };
-
-std::string StoreName(const ::testing::TestParamInfo<Store>& info) {
-  return info.param == Store::SQLite ? "SQLite" : "PostgreSQL";
-}
+using testing::Store;
+using testing::StoreName;
 
 const QDateTime kMorning(QDate(2026, 12, 10), QTime(9, 15, 30, 250));
 const QDateTime kEvening(QDate(2026, 12, 11), QTime(18, 5, 0));
@@ -106,16 +104,11 @@ class Station {
 };
 
 // A fresh store of the kind under test, its data folder and a station recording into it.
-class BatteryStoreTest : public ::testing::TestWithParam<Store> {
+class BatteryStoreTest : public testing::StoreKindTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dataDir_.isValid());
-    if (GetParam() == Store::PostgreSQL) {
-      PgCluster& cluster = PgCluster::Shared();
-      if (!cluster.available()) GTEST_SKIP() << "PostgreSQL tests skipped: " << cluster.problem().toStdString();
-      url_ = cluster.NewDatabase();
-      ASSERT_FALSE(url_.isEmpty());
-    }
+    StoreKindTest::SetUp();
+    if (!Ready()) return;
     QString error;
     store_ = OpenBatteryStore(url_, folder(), error);
     ASSERT_TRUE(store_) << error.toStdString();
@@ -144,8 +137,6 @@ class BatteryStoreTest : public ::testing::TestWithParam<Store> {
     return count;
   }
 
-  QTemporaryDir dataDir_;
-  QString url_;
   std::unique_ptr<BatteryStore> store_;
 };
 

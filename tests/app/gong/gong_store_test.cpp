@@ -10,6 +10,7 @@
 #include "app/records/pg_database.h"
 #include "app/reports/gong_report.h"
 #include "tests/support/pg_cluster.h"
+#include "tests/support/store_kinds.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -30,11 +31,8 @@ namespace {
 
 using testing::PgCluster;
 
-enum class Store { SQLite, PostgreSQL };
-
-std::string StoreName(const ::testing::TestParamInfo<Store>& info) {
-  return info.param == Store::SQLite ? "SQLite" : "PostgreSQL";
-}
+using testing::Store;
+using testing::StoreName;
 
 // A step table whose values read back exactly only if every digit is kept.
 QVector<GoNgStep> OddSteps() {
@@ -53,16 +51,11 @@ const QDateTime kMorning(QDate(2026, 12, 10), QTime(9, 15, 30));
 const QDateTime kEvening(QDate(2026, 12, 11), QTime(18, 5, 0));
 
 // A fresh store of the kind under test, and its data folder.
-class GoNgStoreTest : public ::testing::TestWithParam<Store> {
+class GoNgStoreTest : public testing::StoreKindTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dataDir_.isValid());
-    if (GetParam() == Store::PostgreSQL) {
-      PgCluster& cluster = PgCluster::Shared();
-      if (!cluster.available()) GTEST_SKIP() << "PostgreSQL tests skipped: " << cluster.problem().toStdString();
-      url_ = cluster.NewDatabase();
-      ASSERT_FALSE(url_.isEmpty());
-    }
+    StoreKindTest::SetUp();
+    if (!Ready()) return;
     QString error;
     store_ = OpenGoNgStore(url_, dataDir_.path(), true, error);
     ASSERT_TRUE(store_) << error.toStdString();
@@ -78,8 +71,6 @@ class GoNgStoreTest : public ::testing::TestWithParam<Store> {
     return found;
   }
 
-  QTemporaryDir dataDir_;
-  QString url_;
   std::unique_ptr<GoNgStore> store_;
 };
 
