@@ -54,21 +54,7 @@ bool WriteTotals(QSqlDatabase& db, const BatteryRunInfo& info, QString& error) {
 }
 
 BatteryRunInfo RunOf(const QSqlQuery& query) {
-  BatteryRunInfo info;
-  info.run = query.value(0).toLongLong();
-  info.started = QDateTime::fromString(query.value(1).toString(), Qt::ISODateWithMs);
-  info.mode = query.value(2).toString();
-  info.endCondition = query.value(3).toString();
-  info.settings = query.value(4).toString();
-  info.totals = {query.value(5).toDouble(), query.value(6).toDouble(), query.value(7).toLongLong()};
-  info.listPosition = query.value(8).toInt();
-  info.ended = query.value(9).toString();
-  if (!query.value(10).isNull()) info.internalResistance = query.value(10).toDouble();
-  if (!query.value(11).isNull()) info.startVoltage = query.value(11).toDouble();
-  if (!query.value(12).isNull() && !query.value(13).isNull())
-    info.resistanceSpread = std::make_pair(query.value(12).toDouble(), query.value(13).toDouble());
-  info.runKey = QUuid::fromString(query.value(14).toString());
-  return info;
+  return BatteryRunOfRow(query, QDateTime::fromString(query.value(1).toString(), Qt::ISODateWithMs));
 }
 
 // Files written before a column existed get it, empty in their earlier rows.
@@ -88,6 +74,24 @@ bool AddMissingColumns(QSqlDatabase& db, const char* table, const QStringList& c
 }
 
 }  // namespace
+
+BatteryRunInfo BatteryRunOfRow(const QSqlQuery& query, const QDateTime& started) {
+  BatteryRunInfo info;
+  info.run = query.value(0).toLongLong();
+  info.started = started;
+  info.mode = query.value(2).toString();
+  info.endCondition = query.value(3).toString();
+  info.settings = query.value(4).toString();
+  info.totals = {query.value(5).toDouble(), query.value(6).toDouble(), query.value(7).toLongLong()};
+  info.listPosition = query.value(8).toInt();
+  info.ended = query.value(9).toString();
+  if (!query.value(10).isNull()) info.internalResistance = query.value(10).toDouble();
+  if (!query.value(11).isNull()) info.startVoltage = query.value(11).toDouble();
+  if (!query.value(12).isNull() && !query.value(13).isNull())
+    info.resistanceSpread = std::make_pair(query.value(12).toDouble(), query.value(13).toDouble());
+  info.runKey = QUuid::fromString(query.value(14).toString());
+  return info;
+}
 
 bool CreateBatteryTables(QSqlDatabase& db, QString& error) {
   return Exec(db,

@@ -11,6 +11,7 @@
 #include "app/records/records_database.h"
 
 #include <QDateTime>
+#include <QSqlQuery>
 #include <QString>
 #include <QUuid>
 #include <QVector>
@@ -97,6 +98,11 @@ QVector<ResistanceReading> ReadBatteryResistance(QSqlDatabase& db, qint64 run, Q
 
 // Every run of an open records file, by run number.
 QVector<BatteryRunInfo> ReadBatteryRuns(QSqlDatabase& db, QString& error);
+
+// A run from a row of a runs query whose columns are, in order: run, start (read by the caller
+// into `started`), mode, end condition, settings, Ah, Wh, elapsed ms, list position, ended,
+// internal resistance, start voltage, lowest and highest resistance, run key.
+BatteryRunInfo BatteryRunOfRow(const QSqlQuery& query, const QDateTime& started);
 // Run `run` of an open records file with its gaps; false with `error` empty when there is none.
 bool ReadBatteryRun(QSqlDatabase& db, qint64 run, BatteryRunInfo& info, QString& error);
 // The last run of the file at `path` that never ended (or ended as "link lost"), if any.

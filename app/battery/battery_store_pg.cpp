@@ -230,23 +230,7 @@ bool PgBatteryStore::runs(const QString& recorderName, QVector<BatteryRunInfo>& 
                              " ORDER BY run_number"),
               recorderName, {}, error))
     return false;
-  while (query.next()) {
-    BatteryRunInfo info;
-    info.run = query.value(0).toLongLong();
-    info.started = FromMs(query.value(1));
-    info.mode = query.value(2).toString();
-    info.endCondition = query.value(3).toString();
-    info.settings = query.value(4).toString();
-    info.totals = {query.value(5).toDouble(), query.value(6).toDouble(), query.value(7).toLongLong()};
-    info.listPosition = query.value(8).toInt();
-    info.ended = query.value(9).toString();
-    if (!query.value(10).isNull()) info.internalResistance = query.value(10).toDouble();
-    if (!query.value(11).isNull()) info.startVoltage = query.value(11).toDouble();
-    if (!query.value(12).isNull() && !query.value(13).isNull())
-      info.resistanceSpread = std::make_pair(query.value(12).toDouble(), query.value(13).toDouble());
-    info.runKey = QUuid::fromString(query.value(14).toString());
-    runs.push_back(info);
-  }
+  while (query.next()) runs.push_back(BatteryRunOfRow(query, FromMs(query.value(1))));
   if (!select(query,
               QStringLiteral("SELECT r.run_number, (EXTRACT(EPOCH FROM g.since) * 1000)::bigint,"
                              " (EXTRACT(EPOCH FROM g.until) * 1000)::bigint FROM battery_gap g JOIN battery_run r USING (run_key)"
