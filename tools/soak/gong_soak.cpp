@@ -9,6 +9,7 @@
 #include "tools/loadctl/safe_exit.h"
 
 #include <QDeadlineTimer>
+#include <QMap>
 
 #include <cstdio>
 #include <optional>
@@ -59,7 +60,7 @@ void GoNgSoak::Run(const std::function<bool()>& keepGoing) {
     const QString hash = veldar::GoNgTableHash(steps_);
 
     while (keepGoing()) {
-      const QString serial = QStringLiteral("SOAK%1").arg(runs_.size() + 1, 7, 10, QLatin1Char('0'));
+      const QString serial = SerialOf(runs_.size());
       runner.setTraceability({serial, QStringLiteral("soak"), QStringLiteral("soak"), tableFile_, hash});
       outcome.reset();
       if (!runner.Run()) {
@@ -77,7 +78,7 @@ void GoNgSoak::Run(const std::function<bool()>& keepGoing) {
         if (deadline.hasExpired()) Problem(QStringLiteral("run %1 did not end within %2 s").arg(serial).arg(boundMs / 1000));
         break;
       }
-      runs_[serial] = {outcome->passed, outcome->linkError, outcome->recorded};
+      runs_.append({outcome->passed, outcome->linkError, outcome->recorded});
       if (!outcome->recorded) Problem(QStringLiteral("run %1 was not recorded: %2").arg(serial, outcome->recordError));
       if (!poll.linkUp() && !host.Await([&] { return poll.linkUp() || !keepGoing(); }, kLinkBackMs)) {
         Problem(QStringLiteral("the link did not come back within %1 s").arg(kLinkBackMs / 1000));
@@ -99,11 +100,13 @@ void GoNgSoak::CheckRecords() {
   QMap<QString, QVector<veldar::GoNgRecord>> bySerial;
   for (const veldar::GoNgRecord& record : found) bySerial[record.trace.serial].append(record);
   recordedRuns_ = bySerial.size();
-  for (auto run = runs_.cbegin(); run != runs_.cend(); ++run) {
-    const QVector<veldar::GoNgRecord> rows = bySerial.take(run.key());
-    if (!run->recorded) continue;
+  for (qsizetype index = 0; index < runs_.size(); ++index) {
+    const ReportedRun& run = runs_[index];
+    const QString serial = SerialOf(index);
+    const QVector<veldar::GoNgRecord> rows = bySerial.take(serial);
+    if (!run.recorded) continue;
     if (rows.size() != steps_.size()) {
-      Problem(QStringLiteral("run %1 has %2 record rows, not %3").arg(run.key()).arg(rows.size()).arg(steps_.size()));
+      Problem(QStringLiteral("run %1 has %2 record rows, not %3").arg(serial).arg(rows.size()).arg(steps_.size()));
       continue;
     }
     bool allPass = true, linkError = true, oneRun = true;
@@ -112,12 +115,16 @@ void GoNgSoak::CheckRecords() {
       linkError = linkError && row.linkError;
       oneRun = oneRun && row.run == rows.front().run;
     }
-    if (!oneRun) Problem(QStringLiteral("run %1 is recorded under several run numbers").arg(run.key()));
-    if (linkError != run->linkError || (!run->linkError && allPass != run->passed))
-      Problem(QStringLiteral("run %1 is recorded with another verdict than reported").arg(run.key()));
+    if (!oneRun) Problem(QStringLiteral("run %1 is recorded under several run numbers").arg(serial));
+    if (linkError != run.linkError || (!run.linkError && allPass != run.passed))
+      Problem(QStringLiteral("run %1 is recorded with another verdict than reported").arg(serial));
   }
   for (auto extra = bySerial.cbegin(); extra != bySerial.cend(); ++extra)
     Problem(QStringLiteral("records hold run %1, which the runner never reported").arg(extra.key()));
+}
+
+QString GoNgSoak::SerialOf(qsizetype index) {
+  return QStringLiteral("SOAK%1").arg(index + 1, 7, 10, QLatin1Char('0'));
 }
 
 int GoNgSoak::passed() const {

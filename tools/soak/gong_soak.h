@@ -1,12 +1,12 @@
 // GO/NG runs, one after another, on the program's own GO/NG controller and poll engine in this
-// process, each recorded as the window records it. Every run the runner reports is kept (by the
-// serial number it carries) so that the records can be checked against it at the end.
+// process, each recorded as the window records it. Every run the runner reports is kept so that the
+// records can be checked against it at the end: run n carries the serial number SerialOf(n), so the
+// list holds three flags a run and adds next to nothing to the memory the soak watches.
 #pragma once
 
 #include "app/gong/gong_step.h"
 #include "tools/loadctl/options.h"
 
-#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -33,7 +33,8 @@ class GoNgSoak {
   // Compares the records with the runs reported; adds a problem for each mismatch.
   void CheckRecords();
 
-  const QMap<QString, ReportedRun>& runs() const { return runs_; }  // by serial number
+  const QVector<ReportedRun>& runs() const { return runs_; }
+  static QString SerialOf(qsizetype index);
   int passed() const;
   int failed() const;
   int linkErrors() const;
@@ -48,7 +49,7 @@ class GoNgSoak {
   loadctl::Options options_;
   QVector<veldar::GoNgStep> steps_;
   QString tableFile_;
-  QMap<QString, ReportedRun> runs_;
+  QVector<ReportedRun> runs_;
   qint64 recordedRuns_ = 0;
   QStringList problems_;
   bool safeEndConfirmed_ = false;
