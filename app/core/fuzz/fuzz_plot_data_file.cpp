@@ -1,13 +1,14 @@
 // libFuzzer target: the .plt reader in its three forms, then writing back what it read. The file
 // holds numbers to 15 significant digits, so the first writing may round what was read; from there
-// on, reading and writing again changes nothing: the same points, the same bytes.
+// on, reading and writing again changes nothing: the same points, the same bytes. The second
+// writing is compared byte for byte with the first, which also holds every value and every gap's
+// kind, without a third reading.
 // Everything stays in memory (QBuffer, unbuffered: no 16 KiB read buffer per device): no file per
 // input.
 #include "app/core/plot_data_file.h"
 
 #include <QBuffer>
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -36,12 +37,6 @@ QByteArray Write(const std::vector<veldar::PlotChannel>& channels) {
   return written;
 }
 
-bool SameValue(double a, double b) {
-  const auto kind = veldar::KindOfPlotValue(a);
-  if (kind != veldar::KindOfPlotValue(b)) return false;
-  return kind != veldar::PlotPointKind::Value || a == b;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -55,13 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t c = 0; c < first.size(); ++c) {
     if (second[c].points.size() != first[c].points.size()) std::abort();
   }
-  std::vector<veldar::PlotChannel> third = Channels();
-  if (!Read(Write(second), third, QLatin1Char('.'))) std::abort();
-  for (std::size_t c = 0; c < second.size(); ++c) {
-    for (std::size_t i = 0; i < second[c].points.size(); ++i) {
-      if (!SameValue(second[c].points[i].x, third[c].points[i].x) || !SameValue(second[c].points[i].y, third[c].points[i].y))
-        std::abort();
-    }
-  }
+  if (Write(second) != written) std::abort();
   return 0;
 }
