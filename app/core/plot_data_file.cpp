@@ -5,12 +5,16 @@
 #include <QLocale>
 #include <QSaveFile>
 #include <QStringList>
+#include <QStringTokenizer>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <vector>
 
 namespace veldar {
 
@@ -26,23 +30,34 @@ const QString kLoadingError = QStringLiteral("Error Loading Data - ");
 
 constexpr qsizetype kWriteChunk = 1 << 16;
 
-QString formatNumber(double value, QChar decimalSeparator) {
-  QString text = QString::number(value, 'g', 15);
-  if (decimalSeparator != QLatin1Char('.')) text.replace(QLatin1Char('.'), decimalSeparator);
-  return text;
-}
+// Numbers are written to 15 significant digits, their decimal point as the given separator.
+class NumberWriter {
+ public:
+  explicit NumberWriter(QChar decimalSeparator) : separator_(QString(decimalSeparator).toUtf8()) {}
 
-QString formatY(double y, QChar decimalSeparator) {
-  switch (KindOfPlotValue(y)) {
-    case PlotPointKind::Null:
-      return QStringLiteral("Null");
-    case PlotPointKind::Empty:
-      return QStringLiteral("Empty");
-    case PlotPointKind::Value:
-      break;
+  void append(QByteArray& out, double value) const {
+    QByteArray text = QByteArray::number(value, 'g', 15);
+    if (separator_ != ".") text.replace('.', separator_);
+    out += text;
   }
-  return formatNumber(y, decimalSeparator);
-}
+
+  void appendY(QByteArray& out, double y) const {
+    switch (KindOfPlotValue(y)) {
+      case PlotPointKind::Null:
+        out += "Null";
+        return;
+      case PlotPointKind::Empty:
+        out += "Empty";
+        return;
+      case PlotPointKind::Value:
+        break;
+    }
+    append(out, y);
+  }
+
+ private:
+  QByteArray separator_;
+};
 
 QByteArray headerLine(std::span<const PlotChannel> channels) {
   QStringList cells;
@@ -52,19 +67,19 @@ QByteArray headerLine(std::span<const PlotChannel> channels) {
   return (cells.join(QLatin1Char('\t')) + QStringLiteral("\r\n")).toUtf8();
 }
 
-QByteArray pointLine(std::span<const PlotChannel> channels, std::size_t index, QChar decimalSeparator) {
-  QString line;
+void appendPointLine(QByteArray& out, std::span<const PlotChannel> channels, std::size_t index, const NumberWriter& numbers) {
   for (std::size_t c = 0; c < channels.size(); ++c) {
-    if (c != 0) line += QLatin1Char('\t');
+    if (c != 0) out += '\t';
     const std::vector<PlotPoint>& points = channels[c].points;
     if (index < points.size()) {
-      line += formatNumber(points[index].x, decimalSeparator) + QLatin1Char('\t') + formatY(points[index].y, decimalSeparator);
+      numbers.append(out, points[index].x);
+      out += '\t';
+      numbers.appendY(out, points[index].y);
     } else {
-      line += QLatin1Char('\t');
+      out += '\t';
     }
   }
-  line += QStringLiteral("\r\n");
-  return line.toUtf8();
+  out += "\r\n";
 }
 
 enum class FileForm { Pairs, SharedX, CompactInterval };
@@ -76,17 +91,19 @@ class NumberReader {
     c_.setNumberOptions(QLocale::RejectGroupSeparator);
   }
 
-  bool read(const QString& cell, double& value) const {
-    QString text = cell.trimmed();
-    if (lenient_) {
-      text.replace(QLatin1Char(','), separator_);
-      text.replace(QLatin1Char('.'), separator_);
+  bool read(QStringView cell, double& value) const {
+    const QStringView text = cell.trimmed();
+    // The C locale's text of the number, in a buffer on the stack for any ordinary cell.
+    QVarLengthArray<QChar, 64> c;
+    c.reserve(text.size());
+    for (QChar ch : text) {
+      const bool point = ch == separator_ || (lenient_ && (ch == QLatin1Char(',') || ch == QLatin1Char('.')));
+      // Only the system's separator counts as the decimal point; any other punctuation is invalid.
+      if (!point && ch == QLatin1Char('.')) return false;
+      c.append(point ? QLatin1Char('.') : ch);
     }
-    // Only the system's separator counts as the decimal point; any other punctuation is invalid.
-    if (separator_ != QLatin1Char('.') && text.contains(QLatin1Char('.'))) return false;
-    text.replace(separator_, QLatin1Char('.'));
     bool ok = false;
-    value = c_.toDouble(text, &ok);
+    value = c_.toDouble(QStringView(c.constData(), c.size()), &ok);
     return ok && std::isfinite(value);
   }
 
@@ -98,55 +115,54 @@ class NumberReader {
 
 class PlotFileParser {
  public:
-  PlotFileParser(std::span<PlotChannel> channels, QChar decimalSeparator, const QString& header)
+  PlotFileParser(std::span<PlotChannel> channels, QChar decimalSeparator, QStringView header)
       : channels_(channels),
         delimiter_(header.contains(QLatin1Char('\t')) ? QLatin1Char('\t') : QLatin1Char(',')),
         form_(formOf(header)),
         numbers_(decimalSeparator, form_ != FileForm::SharedX) {}
 
   // One line after the header; false with the reason when a cell is not a number.
-  bool readLine(const QString& line, int lineNumber, QString& reason) {
+  bool readLine(QStringView line, int lineNumber, QString& reason) {
     lineNumber_ = lineNumber;
-    const QStringList cells = line.split(delimiter_);
+    cells_.clear();
+    for (QStringView cell : line.tokenize(delimiter_)) cells_.push_back(cell);
     switch (form_) {
       case FileForm::Pairs:
         for (std::size_t c = 0; c < channels_.size(); ++c) {
-          if (!addPoint(c, cell(cells, 2 * c), cell(cells, 2 * c + 1), reason)) return false;
+          if (!addPoint(c, cell(2 * c), cell(2 * c + 1), reason)) return false;
         }
         return true;
       case FileForm::SharedX:
         for (std::size_t c = 0; c < channels_.size(); ++c) {
-          if (!addPoint(c, cell(cells, 0), cell(cells, c + 1), reason)) return false;
+          if (!addPoint(c, cell(0), cell(c + 1), reason)) return false;
         }
         return true;
       case FileForm::CompactInterval:
-        return readCompactLine(cells, reason);
+        return readCompactLine(reason);
     }
     return true;
   }
 
  private:
-  static FileForm formOf(const QString& header) {
-    if (header.compare(QStringLiteral("Compact Interval"), Qt::CaseInsensitive) == 0) return FileForm::CompactInterval;
-    if (header.toUpper().startsWith(QStringLiteral("(X)"))) return FileForm::SharedX;
+  static FileForm formOf(QStringView header) {
+    if (header.compare(u"Compact Interval", Qt::CaseInsensitive) == 0) return FileForm::CompactInterval;
+    if (header.startsWith(u"(X)", Qt::CaseInsensitive)) return FileForm::SharedX;
     return FileForm::Pairs;
   }
 
-  static QString cell(const QStringList& cells, std::size_t index) {
-    return index < std::size_t(cells.size()) ? cells[qsizetype(index)] : QString();
-  }
+  QStringView cell(std::size_t index) const { return index < cells_.size() ? cells_[index] : QStringView(); }
 
-  bool number(const QString& text, double& value, QString& reason) const {
+  bool number(QStringView text, double& value, QString& reason) const {
     if (numbers_.read(text, value)) return true;
     reason = QStringLiteral("'%1' is not a valid floating point value (line %2)").arg(text.trimmed()).arg(lineNumber_);
     return false;
   }
 
-  bool yValue(const QString& text, double& y, QString& reason) const {
-    const QString word = text.trimmed().toUpper();
-    if (word == QStringLiteral("NULL")) {
+  bool yValue(QStringView text, double& y, QString& reason) const {
+    const QStringView word = text.trimmed();
+    if (word.compare(u"NULL", Qt::CaseInsensitive) == 0) {
       y = NullPlotValue();
-    } else if (word == QStringLiteral("EMPTY")) {
+    } else if (word.compare(u"EMPTY", Qt::CaseInsensitive) == 0) {
       y = EmptyPlotValue();
     } else {
       return number(text, y, reason);
@@ -154,7 +170,7 @@ class PlotFileParser {
     return true;
   }
 
-  bool addPoint(std::size_t channel, const QString& xText, const QString& yText, QString& reason) {
+  bool addPoint(std::size_t channel, QStringView xText, QStringView yText, QString& reason) {
     if (xText.trimmed().isEmpty()) return true;
     PlotPoint point;
     if (!number(xText, point.x, reason) || !yValue(yText, point.y, reason)) return false;
@@ -163,14 +179,14 @@ class PlotFileParser {
   }
 
   // The first line after the header holds the first x and the interval; then one y per channel.
-  bool readCompactLine(const QStringList& cells, QString& reason) {
+  bool readCompactLine(QString& reason) {
     if (!haveInterval_) {
-      haveInterval_ = number(cell(cells, 0), firstX_, reason) && number(cell(cells, 1), interval_, reason);
+      haveInterval_ = number(cell(0), firstX_, reason) && number(cell(1), interval_, reason);
       return haveInterval_;
     }
     const double x = firstX_ + double(pointIndex_++) * interval_;
     for (std::size_t c = 0; c < channels_.size(); ++c) {
-      const QString yText = cell(cells, c);
+      const QStringView yText = cell(c);
       if (yText.trimmed().isEmpty()) continue;
       PlotPoint point{x, 0};
       if (!yValue(yText, point.y, reason)) return false;
@@ -183,6 +199,7 @@ class PlotFileParser {
   QChar delimiter_;
   FileForm form_;
   NumberReader numbers_;
+  std::vector<QStringView> cells_;  // the current line's cells, kept to reuse their storage
   int lineNumber_ = 0;
   bool haveInterval_ = false;
   double firstX_ = 0;
@@ -212,10 +229,11 @@ bool WritePlotData(QIODevice& device, std::span<const PlotChannel> channels, QCh
   bool written = true;
   auto flush = [&] {
     written = device.write(pending) == pending.size();
-    pending.clear();
+    pending.resize(0);  // keeps its storage for the next chunk
   };
+  const NumberWriter numbers(decimalSeparator);
   for (std::size_t i = 0; i < rows && written; ++i) {
-    pending += pointLine(channels, i, decimalSeparator);
+    appendPointLine(pending, channels, i, numbers);
     if (pending.size() >= kWriteChunk) flush();
   }
   if (written && !pending.isEmpty()) flush();
@@ -228,14 +246,17 @@ bool ReadPlotData(QIODevice& device, std::span<PlotChannel> channels, QChar deci
     error = kLoadingError + device.errorString();
     return false;
   }
-  QStringList lines = QString::fromUtf8(device.readAll()).split(QLatin1Char('\n'));
-  for (QString& line : lines) {
+  const QString text = QString::fromUtf8(device.readAll());
+  std::optional<PlotFileParser> parser;
+  int lineNumber = 0;
+  for (QStringView line : QStringView(text).tokenize(QLatin1Char('\n'))) {
     if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-  }
-  PlotFileParser parser(channels, decimalSeparator, lines.front());
-  for (qsizetype i = 1; i < lines.size(); ++i) {
+    if (++lineNumber == 1) {
+      parser.emplace(channels, decimalSeparator, line);
+      continue;
+    }
     QString reason;
-    if (!parser.readLine(lines[i], int(i + 1), reason)) {
+    if (!parser->readLine(line, lineNumber, reason)) {
       error = kLoadingError + reason;
       return false;
     }

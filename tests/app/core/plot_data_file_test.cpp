@@ -97,6 +97,18 @@ TEST(PlotDataFile, LoadingAppendsToWhatTheChannelsHold) {
   EXPECT_DOUBLE_EQ(channels[0].points[8].y, 30);
 }
 
+TEST(PlotDataFile, SeparatorOutsideAsciiIsWrittenInUtf8AndReadBack) {
+  const QChar arabic(0x066B);
+  std::vector<PlotChannel> channels{{QStringLiteral("A"), {{0.5, -1.25}, {2, 1e-07}}}};
+  const QByteArray bytes = written(channels, arabic);
+  const QString line = QStringLiteral("0") + arabic + QStringLiteral("5\t-1") + arabic + QStringLiteral("25\r\n");
+  EXPECT_TRUE(bytes.contains(line.toUtf8()));
+  std::vector<PlotChannel> back{{QStringLiteral("A"), {}}};
+  QString error;
+  ASSERT_TRUE(read(bytes, back, error, arabic)) << error.toStdString();
+  expectPoints(back[0], channels[0].points);
+}
+
 // Each case: the file, the system's decimal separator, and the points expected in two channels.
 struct ReadCase {
   const char* name;
