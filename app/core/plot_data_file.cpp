@@ -9,7 +9,9 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -102,12 +104,29 @@ class NumberReader {
       if (!point && ch == QLatin1Char('.')) return false;
       c.append(point ? QLatin1Char('.') : ch);
     }
+    const QStringView number(c.constData(), c.size());
+    // Most cells are plain decimal numbers, read directly; the rest (a '+', letters, out of range)
+    // as the C locale reads them.
+    if (readPlain(number, value)) return std::isfinite(value);
     bool ok = false;
-    value = c_.toDouble(QStringView(c.constData(), c.size()), &ok);
+    value = c_.toDouble(number, &ok);
     return ok && std::isfinite(value);
   }
 
  private:
+  // A number of ASCII digits, point, sign and exponent read whole, which the C locale reads the same.
+  static bool readPlain(QStringView text, double& value) {
+    std::array<char, 64> ascii;
+    if (text.size() > qsizetype(ascii.size())) return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      if (text[i].unicode() >= 0x80) return false;
+      ascii[std::size_t(i)] = char(text[i].unicode());
+    }
+    const char* end = ascii.data() + text.size();
+    const auto [stop, error] = std::from_chars(ascii.data(), end, value);
+    return error == std::errc() && stop == end;
+  }
+
   QChar separator_;
   bool lenient_;
   QLocale c_ = QLocale::c();

@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QLocale>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <random>
 
 namespace veldar {
 namespace {
@@ -107,6 +111,38 @@ TEST(PlotDataFile, SeparatorOutsideAsciiIsWrittenInUtf8AndReadBack) {
   QString error;
   ASSERT_TRUE(read(bytes, back, error, arabic)) << error.toStdString();
   expectPoints(back[0], channels[0].points);
+}
+
+// Every cell is read as the C locale reads it, to the last bit, whichever way the reader takes.
+TEST(PlotDataFile, CellsAreReadAsTheCLocaleReadsThem) {
+  QStringList cells{QStringLiteral(".5"), QStringLiteral("5."), QStringLiteral("-.5"), QStringLiteral("5.e3"),
+                    QStringLiteral("0005"), QStringLiteral("-0"), QStringLiteral("1e0005"), QStringLiteral("+1"),
+                    QStringLiteral("1e"), QStringLiteral("1e+"), QStringLiteral("."), QStringLiteral("-"),
+                    QStringLiteral("1.5e-400"), QStringLiteral("1e400"), QStringLiteral("1e-320"), QStringLiteral("e5"),
+                    QStringLiteral("inf"), QStringLiteral("nan"), QStringLiteral("infinity"), QStringLiteral("0x10"),
+                    QStringLiteral("1e1.5"), QStringLiteral("-0.0e-0"), QStringLiteral("1.7976931348623157e308"),
+                    QStringLiteral("4.9e-324"), QStringLiteral("2.2250738585072011e-308"), QStringLiteral("0.1000000000000000055511151231257827"),
+                    QString(70, QLatin1Char('7')), QStringLiteral("12\u0663"), QStringLiteral("\u2212" "1")};
+  std::mt19937_64 random(27);
+  while (cells.size() < 3000) {
+    const double value = std::bit_cast<double>(random());
+    if (!std::isfinite(value)) continue;
+    cells << QString::number(value, 'g', 17) << QString::number(value, 'e', int(random() % 20));
+  }
+  QLocale c = QLocale::c();
+  c.setNumberOptions(QLocale::RejectGroupSeparator);
+  for (const QString& cell : cells) {
+    bool ok = false;
+    const double expected = c.toDouble(cell, &ok);
+    std::vector<PlotChannel> channels{{QStringLiteral("A"), {}}};
+    QString error;
+    const QByteArray file = (QStringLiteral("A(X)\tA(Y)\r\n1\t") + cell + QStringLiteral("\r\n")).toUtf8();
+    const bool accepted = read(file, channels, error);
+    ASSERT_EQ(accepted, ok && std::isfinite(expected)) << cell.toStdString();
+    if (accepted) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(channels[0].points[0].y), std::bit_cast<std::uint64_t>(expected)) << cell.toStdString();
+    }
+  }
 }
 
 // Each case: the file, the system's decimal separator, and the points expected in two channels.
