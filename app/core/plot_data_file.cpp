@@ -1,6 +1,7 @@
 #include "app/core/plot_data_file.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QLocale>
 #include <QSaveFile>
@@ -31,6 +32,7 @@ const QString kSavingError = QStringLiteral("Error Saving Data - ");
 const QString kLoadingError = QStringLiteral("Error Loading Data - ");
 
 constexpr qsizetype kWriteChunk = 1 << 16;
+constexpr qsizetype kReadChunk = 1 << 20;
 
 // Numbers are written to 15 significant digits, their decimal point as the given separator.
 class NumberWriter {
@@ -265,19 +267,32 @@ bool ReadPlotData(QIODevice& device, std::span<PlotChannel> channels, QChar deci
     error = kLoadingError + device.errorString();
     return false;
   }
-  const QString text = QString::fromUtf8(device.readAll());
+  // The file is decoded a block of whole lines at a time (a '\n' never falls inside a character),
+  // so that a large file never stands in memory as text beside the points read from it.
   std::optional<PlotFileParser> parser;
   int lineNumber = 0;
-  for (QStringView line : QStringView(text).tokenize(QLatin1Char('\n'))) {
-    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-    if (++lineNumber == 1) {
-      parser.emplace(channels, decimalSeparator, line);
-      continue;
-    }
-    QString reason;
-    if (!parser->readLine(line, lineNumber, reason)) {
-      error = kLoadingError + reason;
-      return false;
+  QByteArray pending;
+  for (bool atEnd = false; !atEnd;) {
+    const QByteArray block = device.read(kReadChunk);
+    atEnd = block.isEmpty();
+    pending += block;
+    // Only the new block is searched: a file of one endless line is read in linear time.
+    const qsizetype lineEnd = block.lastIndexOf('\n');
+    const qsizetype cut = atEnd ? pending.size() : lineEnd < 0 ? -1 : pending.size() - block.size() + lineEnd;
+    if (cut < 0) continue;
+    const QString text = QString::fromUtf8(pending.constData(), cut);
+    pending.remove(0, atEnd ? cut : cut + 1);
+    for (QStringView line : QStringView(text).tokenize(QLatin1Char('\n'))) {
+      if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+      if (++lineNumber == 1) {
+        parser.emplace(channels, decimalSeparator, line);
+        continue;
+      }
+      QString reason;
+      if (!parser->readLine(line, lineNumber, reason)) {
+        error = kLoadingError + reason;
+        return false;
+      }
     }
   }
   return true;
@@ -298,12 +313,24 @@ bool SavePlotFile(const QString& path, std::span<const PlotChannel> channels, QS
 }
 
 bool LoadPlotFile(const QString& path, std::span<PlotChannel> channels, QString& error) {
+  // A device or a FIFO is refused before it is opened: it may never end, or its open wait for a writer.
+  const QFileInfo info(path);
+  if (info.exists() && !info.isFile()) {
+    error = kLoadingError + QStringLiteral("%1 is not a file.").arg(path);
+    return false;
+  }
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
     error = kLoadingError + file.errorString();
     return false;
   }
-  return ReadPlotData(file, channels, SystemDecimalSeparator(), error);
+  if (!ReadPlotData(file, channels, SystemDecimalSeparator(), error)) return false;
+  // A read that failed part-way ends the text early: it is not a whole file.
+  if (file.error() != QFileDevice::NoError) {
+    error = kLoadingError + file.errorString();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace veldar

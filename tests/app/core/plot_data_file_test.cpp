@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFile>
 #include <QLocale>
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <random>
+
+#include <sys/stat.h>
 
 namespace veldar {
 namespace {
@@ -235,6 +238,45 @@ TEST(PlotDataFile, SaveAndLoadByFileName) {
   std::vector<PlotChannel> back{{QStringLiteral("Current"), {}}};
   ASSERT_TRUE(LoadPlotFile(dir.file(QStringLiteral("run.plt")), back, error)) << error.toStdString();
   expectPoints(back[0], {{0.15, 1.5}, {0.3, 1.75}});
+}
+
+// A device or a FIFO is refused before it is opened (an open of a FIFO would wait for a writer,
+// /dev/zero would never end).
+TEST(PlotDataFile, OnlyARegularFileIsLoaded) {
+  TempDataDir dir;
+  const QString fifo = dir.file(QStringLiteral("fifo.plt"));
+  ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  for (const QString& path : {QStringLiteral("/dev/zero"), fifo, dir.file(QString())}) {
+    std::vector<PlotChannel> channels{{QStringLiteral("Current"), {{1, 2}}}};
+    QString error;
+    EXPECT_FALSE(LoadPlotFile(path, channels, error)) << path.toStdString();
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Error Loading Data - ")) && error.contains(path)) << error.toStdString();
+    EXPECT_EQ(channels[0].points.size(), 1u);
+  }
+}
+
+// Lines longer than the reader's blocks, and blocks ending anywhere in a line or in a character.
+TEST(PlotDataFile, LinesAcrossTheReadersBlocksReadWhole) {
+  TempDataDir dir;
+  std::vector<PlotChannel> channels{{QStringLiteral("A"), {}}, {QStringLiteral("B"), {}}};
+  for (int i = 0; i < 200000; ++i) channels[i % 2].points.push_back({double(i), i * 0.001});
+  QString error;
+  const QString path = dir.file(QStringLiteral("long.plt"));
+  ASSERT_TRUE(SavePlotFile(path, channels, error)) << error.toStdString();
+  {
+    QFile file(path);  // a header of 3 MiB with a character of two bytes after every letter
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const QByteArray bytes = file.readAll();
+    file.resize(0);
+    file.write(QString(3 << 19, QChar(0x00E9)).toUtf8() + QByteArray("\tx\r\n") + bytes.mid(bytes.indexOf('\n') + 1));
+  }
+  std::vector<PlotChannel> back{{QStringLiteral("A"), {}}, {QStringLiteral("B"), {}}};
+  ASSERT_TRUE(LoadPlotFile(path, back, error)) << error.toStdString();
+  for (std::size_t c = 0; c < 2; ++c) {
+    ASSERT_EQ(back[c].points.size(), channels[c].points.size());
+    EXPECT_EQ(back[c].points.back().x, channels[c].points.back().x);
+    EXPECT_EQ(back[c].points.back().y, channels[c].points.back().y);
+  }
 }
 
 TEST(PlotDataFile, FileErrorsCarryTheirMessages) {
