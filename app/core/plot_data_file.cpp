@@ -32,7 +32,7 @@ const QString kSavingError = QStringLiteral("Error Saving Data - ");
 const QString kLoadingError = QStringLiteral("Error Loading Data - ");
 
 constexpr qsizetype kWriteChunk = 1 << 16;
-constexpr qsizetype kReadChunk = 1 << 20;
+constexpr qint64 kReadChunk = 1 << 20;
 
 // Numbers are written to 15 significant digits, their decimal point as the given separator.
 class NumberWriter {
@@ -273,7 +273,11 @@ bool ReadPlotData(QIODevice& device, std::span<PlotChannel> channels, QChar deci
   int lineNumber = 0;
   QByteArray pending;
   for (bool atEnd = false; !atEnd;) {
-    const QByteArray block = device.read(kReadChunk);
+    // A read allocates the size asked for: no more than a file or buffer holds, nothing at its end.
+    const qint64 available = device.bytesAvailable();
+    const bool sized = !device.isSequential();
+    const QByteArray block = sized && available <= 0 ? QByteArray()
+                                                     : device.read(sized ? std::min(available, kReadChunk) : kReadChunk);
     atEnd = block.isEmpty();
     pending += block;
     // Only the new block is searched: a file of one endless line is read in linear time.
