@@ -35,7 +35,9 @@ bool RecordsDatabase::Open(const QString& path, QString& error) {
   connectionName_ = NextConnectionName();
   db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
   db_.setDatabaseName(path);
-  db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+  // Stations sharing one records folder take turns at writing; on a loaded PC eight of them kept
+  // one waiting for more than five seconds, and a run that gives up waiting loses its record.
+  db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
   if (!db_.open()) {
     error = QStringLiteral("Cannot open %1: %2").arg(path, db_.lastError().text());
     Close();
