@@ -16,10 +16,7 @@ FileReadResult ReadBoundedFile(const QString& path, qint64 maximumBytes, QByteAr
     error = tr("The file %1 does not exist.").arg(path);
     return FileReadResult::Missing;
   }
-  if (!info.isFile()) {
-    error = tr("%1 is not a file.").arg(path);
-    return FileReadResult::Failed;
-  }
+  if (IsOtherThanAFile(path, error)) return FileReadResult::Failed;
   if (info.size() > maximumBytes) {
     error = tr("%1 is larger (%2 bytes) than such a file can be (%3 bytes).").arg(path).arg(info.size()).arg(maximumBytes);
     return FileReadResult::Failed;
@@ -41,6 +38,13 @@ FileReadResult ReadBoundedFile(const QString& path, qint64 maximumBytes, QByteAr
   }
   bytes = std::move(read);
   return FileReadResult::Read;
+}
+
+bool IsOtherThanAFile(const QString& path, QString& error) {
+  const QFileInfo info(path);
+  if (!info.exists() || info.isFile()) return false;
+  error = tr("%1 is not a file.").arg(path);
+  return true;
 }
 
 }  // namespace veldar

@@ -14,4 +14,8 @@ enum class FileReadResult { Read, Missing, Failed };
 // regular file, cannot be read or is larger than `maximumBytes`.
 FileReadResult ReadBoundedFile(const QString& path, qint64 maximumBytes, QByteArray& bytes, QString& error);
 
+// True (with the reason in `error`) when something other than a regular file is at `path`: a
+// reader of a file that may be large, read as a stream, refuses it before opening it the same way.
+bool IsOtherThanAFile(const QString& path, QString& error);
+
 }  // namespace veldar

@@ -1,7 +1,8 @@
 #include "app/core/plot_data_file.h"
 
+#include "app/core/bounded_file.h"
+
 #include <QFile>
-#include <QFileInfo>
 #include <QIODevice>
 #include <QLocale>
 #include <QSaveFile>
@@ -318,9 +319,8 @@ bool SavePlotFile(const QString& path, std::span<const PlotChannel> channels, QS
 
 bool LoadPlotFile(const QString& path, std::span<PlotChannel> channels, QString& error) {
   // A device or a FIFO is refused before it is opened: it may never end, or its open wait for a writer.
-  const QFileInfo info(path);
-  if (info.exists() && !info.isFile()) {
-    error = kLoadingError + QStringLiteral("%1 is not a file.").arg(path);
+  if (IsOtherThanAFile(path, error)) {
+    error = kLoadingError + error;
     return false;
   }
   QFile file(path);
